@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: MIT
+#include "dictionary.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace halvok5 {
+
+DictFile::~DictFile() { Close(); }
+
+void DictFile::Close() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+bool DictFile::Open(const char* path) {
+  Close();
+  loaded_ = false;
+  bytes_.clear();
+  size_ = 0;
+  // O_NONBLOCK keeps a FIFO from blocking the open; it is refused just below.
+  int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  size_ = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
+void DictFile::OpenBytes(std::vector<uint8_t> bytes) {
+  Close();
+  bytes_ = std::move(bytes);
+  size_ = bytes_.size();
+  loaded_ = true;
+}
+
+bool DictFile::LoadWhole() {
+  if (loaded_) return true;
+  if (fd_ < 0) return false;
+  std::vector<uint8_t> buf(size_);
+  uint64_t got = 0;
+  while (got < size_) {
+    ssize_t r = ::pread(fd_, buf.data() + got, size_ - got, static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;  // the file shrank: the rest reads as past the end
+    got += static_cast<uint64_t>(r);
+  }
+  // Bytes a shrinking file no longer holds read as past the end.
+  std::memset(buf.data() + got, kPastEnd, size_ - got);
+  bytes_ = std::move(buf);
+  loaded_ = true;
+  Close();
+  return true;
+}
+
+void DictFile::Read(uint64_t pos, size_t n, uint8_t* out) const {
+  size_t inside = 0;
+  if (pos < size_) {
+    uint64_t avail = size_ - pos;
+    inside = n < avail ? n : static_cast<size_t>(avail);
+  }
+  if (loaded_) {
+    if (inside) std::memcpy(out, bytes_.data() + pos, inside);
+  } else if (inside) {
+    size_t got = 0;
+    while (got < inside && fd_ >= 0) {
+      ssize_t r = ::pread(fd_, out + got, inside - got, static_cast<off_t>(pos + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      got += static_cast<size_t>(r);
+    }
+    inside = got;
+  }
+  std::memset(out + inside, kPastEnd, n - inside);
+}
+
+uint8_t DictFile::ByteAt(uint64_t pos) const {
+  uint8_t b;
+  Read(pos, 1, &b);
+  return b;
+}
+
+uint32_t DictFile::getValue(uint64_t start, int length) const {
+  if (length <= 0) return 0;
+  if (length > 4) length = 4;
+  uint8_t buf[4];
+  Read(start, static_cast<size_t>(length), buf);
+  uint32_t value = 0;
+  for (int k = 0; k < length; ++k) value = value * 256u + buf[k];
+  return value;
+}
+
+uint64_t EntriesInFile(uint64_t start, uint64_t count, uint64_t entry_size,
+                       uint64_t file_size) {
+  if (start >= file_size) return 0;
+  uint64_t fit = (file_size - start + entry_size - 1) / entry_size;
+  return count < fit ? count : fit;
+}
+
+}  // namespace halvok5

@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: MIT
+// Reading the dictionary file in place.
+//
+// Layout (integers unsigned, big-endian; offsets from the start of the file):
+//   0   7 bytes   header, not read
+//   7   4 bytes   word_total: number of first-level entries
+//   11  8 * word_total  first-level table; entry k at 11 + 8k:
+//         +0 lead byte, +1 addr (4, second-level table), +5 trail byte, +6 num (2)
+//   second-level table: num entries of 9 bytes, entry j at addr + 9j:
+//         +0 unused, +1 word-list offset (4; 1 = no list), +5 unused,
+//         +6 lead byte, +7 word flag, +8 trail byte
+//   word list: words each ended by '|', '?' bytes dropped, the list ends at a 0
+//         byte or at a word of 40 bytes or more.
+// Every byte at or past the end of the file reads as 0xFF. Positions are exact
+// 64-bit numbers, so an offset plus a table index never wraps around.
+#ifndef HALVOK5_DICTIONARY_H_
+#define HALVOK5_DICTIONARY_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "halvok5_types.h"
+
+namespace halvok5 {
+
+// Offset of word_total and of the first-level table.
+constexpr uint64_t kWordTotalOffset = 7;
+constexpr uint64_t kFirstTableOffset = 11;
+constexpr uint64_t kFirstEntrySize = 8;
+constexpr uint64_t kSecondEntrySize = 9;
+
+// One dictionary file, open for the length of one call. Reads go through
+// pread (or a copy of the whole file taken in one read), never through a
+// mapping, so a file truncated or replaced on disk cannot fault the process:
+// the call answers from the bytes it read. Not shared between threads.
+class DictFile {
+ public:
+  DictFile() = default;
+  ~DictFile();
+  DictFile(const DictFile&) = delete;
+  DictFile& operator=(const DictFile&) = delete;
+
+  // Opens path without blocking, for reading only. Returns false (and holds
+  // nothing) when the path cannot be opened or names anything but a regular
+  // file (directory, FIFO, device, socket).
+  bool Open(const char* path);
+
+  // Serves reads from the given bytes instead of a file (tests, fuzzers).
+  void OpenBytes(std::vector<uint8_t> bytes);
+
+  // Size of the file when it was opened; reads at or past it give 0xFF.
+  uint64_t size() const { return size_; }
+
+  // True once the whole file is held in memory.
+  bool whole() const { return loaded_; }
+
+  // Copies the file into memory with one read, so that later reads cost no
+  // system call. Returns false on a read error (reads then stay on pread).
+  bool LoadWhole();
+
+  // Fills out[0..n) with the bytes at pos; bytes at or past the end of the
+  // file (or that a shrinking file no longer holds) read as 0xFF.
+  void Read(uint64_t pos, size_t n, uint8_t* out) const;
+
+  // The byte at pos, 0xFF at or past the end of the file.
+  uint8_t ByteAt(uint64_t pos) const;
+
+  // Big-endian value of the length bytes at start (length 1..4; 0 or less
+  // gives 0). Missing bytes read as 0xFF, so an empty file's word_total is
+  // 4294967295.
+  uint32_t getValue(uint64_t start, int length) const;
+
+  // Pointer to the whole file's bytes; REQUIRES: whole().
+  const uint8_t* data() const { return bytes_.data(); }
+
+ private:
+  void Close();
+
+  int fd_ = -1;
+  uint64_t size_ = 0;
+  bool loaded_ = false;
+  std::vector<uint8_t> bytes_;
+};
+
+// Number of entries of a table of `count` entries of `entry_size` bytes at
+// `start` that begin inside a file of `file_size` bytes. Entries that begin at
+// or past the end would read as 0xFF only and can never yield a result.
+uint64_t EntriesInFile(uint64_t start, uint64_t count, uint64_t entry_size,
+                       uint64_t file_size);
+
+}  // namespace halvok5
+
+#endif  // HALVOK5_DICTIONARY_H_

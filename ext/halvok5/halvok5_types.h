@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: MIT
+// Small types shared by the dictionary reader and the segmenter.
+//
+// A word list is a byte string of entries, each one space (0x20) followed by
+// the entry's bytes, with nothing between entries. Lists only grow at their end.
+#ifndef HALVOK5_TYPES_H_
+#define HALVOK5_TYPES_H_
+
+#include <cstdint>
+#include <string>
+
+namespace halvok5 {
+
+// Word-list offset that says "nothing was found" in a lookup record.
+constexpr uint32_t kNotFound = 0xFFFFFFFFu;
+// Word-list offset that says "this pair has no word list".
+constexpr uint32_t kNoWordList = 1;
+// Word flag of a record that found nothing.
+constexpr uint8_t kNoFlag = 0xFF;
+// Value of every byte read at or past the end of the dictionary file.
+constexpr uint8_t kPastEnd = 0xFF;
+// A word in a word list holds at most this many bytes; a longer one ends the list.
+constexpr size_t kMaxWordBytes = 39;
+
+constexpr uint8_t kWordEnd = 0x7C;   // '|' ends every word of a list
+constexpr uint8_t kIgnored = 0x3F;   // '?' is dropped wherever it stands in a list
+constexpr uint8_t kSeparator = 0x20; // leads every entry of a result list
+
+// Result of the first-level lookup: the character's second-level table.
+struct word1_struct {
+  uint32_t addr;  // offset of the second-level table, kNotFound when absent
+  int32_t num;    // entries in that table, -1 when absent
+};
+
+// Result of the second-level lookup: the pair's word list and word flag.
+struct word2_struct {
+  uint32_t addr;  // word-list offset; kNoWordList: none; kNotFound: pair absent
+  uint8_t word2;  // word flag as stored (nonzero: the pair is a word); kNoFlag when absent
+};
+
+using WordList = std::string;
+
+// Appends one entry (a space, then the item's bytes) to a word list.
+inline void AppendEntry(WordList* list, const char* item, size_t n) {
+  list->push_back(static_cast<char>(kSeparator));
+  list->append(item, n);
+}
+
+}  // namespace halvok5
+
+#endif  // HALVOK5_TYPES_H_

@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: MIT
+#include "dict_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace halvok5 {
+namespace {
+
+void PutBE(std::string* out, uint64_t value, int bytes) {
+  for (int k = bytes - 1; k >= 0; --k) out->push_back(static_cast<char>((value >> (8 * k)) & 0xFF));
+}
+
+}  // namespace
+
+std::string EncodeWordList(const std::vector<std::string>& words) {
+  std::string out;
+  for (const std::string& w : words) {
+    out += w;
+    out.push_back('|');
+  }
+  return out;
+}
+
+std::string SerializeDictionary(const DictModel& model) {
+  const uint64_t first_end = 11 + 8ull * model.firsts.size();
+  uint64_t pos = first_end;
+  std::vector<uint64_t> table_at(model.firsts.size());
+  for (size_t k = 0; k < model.firsts.size(); ++k) {
+    table_at[k] = pos;
+    pos += 9ull * model.firsts[k].pairs.size();
+  }
+  std::vector<uint64_t> list_at(model.lists.size());
+  for (size_t k = 0; k < model.lists.size(); ++k) {
+    list_at[k] = pos;
+    pos += model.lists[k].size() + 1;
+  }
+  if (pos >= (1ull << 31)) return std::string();
+
+  std::string out;
+  out.reserve(pos);
+  out.append(reinterpret_cast<const char*>(model.header.data()), model.header.size());
+  PutBE(&out, model.firsts.size(), 4);
+  for (size_t k = 0; k < model.firsts.size(); ++k) {
+    const DictFirst& f = model.firsts[k];
+    out.push_back(static_cast<char>(f.first >> 8));
+    PutBE(&out, table_at[k], 4);
+    out.push_back(static_cast<char>(f.first & 0xFF));
+    PutBE(&out, f.pairs.size() > 0xFFFF ? 0xFFFF : f.pairs.size(), 2);
+  }
+  for (const DictFirst& f : model.firsts) {
+    for (const DictPair& p : f.pairs) {
+      uint64_t offset = 1;
+      if (p.raw) {
+        offset = p.raw_offset;
+      } else if (p.list >= 0 && static_cast<size_t>(p.list) < model.lists.size()) {
+        offset = list_at[p.list];
+      } else if (p.list != kNoList) {
+        return std::string();
+      }
+      out.push_back(0);
+      PutBE(&out, offset, 4);
+      out.push_back(0);
+      out.push_back(static_cast<char>(p.second >> 8));
+      out.push_back(static_cast<char>(p.flag));
+      out.push_back(static_cast<char>(p.second & 0xFF));
+    }
+  }
+  for (const std::string& l : model.lists) {
+    out += l;
+    out.push_back(0);
+  }
+  return out;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* error) {
+  std::string tmp = path + ".tmp.XXXXXX";
+  std::vector<char> name(tmp.begin(), tmp.end());
+  name.push_back('\0');
+  int fd = ::mkstemp(name.data());
+  if (fd < 0) {
+    *error = "cannot create a temporary file beside " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      *error = "cannot write " + std::string(name.data()) + ": " + std::strerror(errno);
+      ::close(fd);
+      ::unlink(name.data());
+      return false;
+    }
+    done += static_cast<size_t>(w);
+  }
+  ::fchmod(fd, 0644);
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    *error = "cannot write " + std::string(name.data()) + ": " + std::strerror(errno);
+    ::unlink(name.data());
+    return false;
+  }
+  if (::rename(name.data(), path.c_str()) != 0) {
+    *error = "cannot rename onto " + path + ": " + std::strerror(errno);
+    ::unlink(name.data());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace halvok5

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: MIT
+// Writing dictionary files in the layout the reader walks (see
+// ext/halvok5/dictionary.h): header, word_total, first-level table, the
+// second-level tables in first-level order, then the word lists, each ended
+// by a 0 byte. Pairs that name the same list share one copy of it.
+#ifndef HALVOK5_DICT_WRITER_H_
+#define HALVOK5_DICT_WRITER_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace halvok5 {
+
+// Header bytes of dictionaries written here: magic "HLVK" and format version 1.
+constexpr std::array<uint8_t, 7> kDictHeader = {'H', 'L', 'V', 'K', 0, 0, 1};
+
+// Marks a pair without a word list (stored as offset 1).
+constexpr int32_t kNoList = -1;
+
+struct DictPair {
+  uint16_t second = 0;       // second character: lead byte << 8 | trail byte
+  uint8_t flag = 0;          // nonzero: the pair itself is a word
+  int32_t list = kNoList;    // index into DictModel::lists, or kNoList
+  bool raw = false;          // store raw_offset as the word-list offset instead
+  uint32_t raw_offset = 0;
+};
+
+struct DictFirst {
+  uint16_t first = 0;        // first character: lead byte << 8 | trail byte
+  std::vector<DictPair> pairs;
+};
+
+struct DictModel {
+  std::array<uint8_t, 7> header = kDictHeader;
+  std::vector<DictFirst> firsts;    // first-level table, in file order
+  std::vector<std::string> lists;   // raw word-list bytes, without the final 0
+};
+
+// The bytes of a list holding these words, each followed by '|'.
+std::string EncodeWordList(const std::vector<std::string>& words);
+
+// The whole file for a model. REQUIRES: every list index is valid and the file
+// stays below 2^31 bytes (returns an empty string otherwise).
+std::string SerializeDictionary(const DictModel& model);
+
+// Writes bytes to path through a temporary file in the same directory and a
+// rename, so a reader sees either the old file or the whole new one. On
+// failure returns false with a message in *error and leaves path untouched.
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* error);
+
+}  // namespace halvok5
+
+#endif  // HALVOK5_DICT_WRITER_H_
