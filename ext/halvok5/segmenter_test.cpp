@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: MIT
+// Named cases of the text scan, each checked on the product and the reference.
+#include "segmenter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "compare.h"
+#include "dict_writer.h"
+
+namespace halvok5 {
+namespace {
+
+using testgen::Hex;
+
+// GBK characters used below.
+const std::string kWo = "\xCE\xD2";     // wo (I)
+const std::string kShi = "\xCA\xC7";    // shi (is)
+const std::string kZhong = "\xD6\xD0";  // zhong (middle)
+const std::string kGuo = "\xB9\xFA";    // guo (country)
+const std::string kRen = "\xC8\xCB";    // ren (person)
+const std::string kHua = "\xBB\xB0";    // hua (speech)
+const std::string kHe = "\xBA\xCD";     // he (and)
+const std::string kMin = "\xC3\xF1";    // min (people)
+
+uint16_t Ch(const std::string& c) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(c[0]) << 8 | static_cast<uint8_t>(c[1]));
+}
+
+// A dictionary in which only zhong has an entry; its table lists guo with the
+// given flag and list.
+std::string ZhongGuoDictionary(const std::string& list, uint8_t flag = 1) {
+  DictModel m;
+  m.lists.push_back(list);
+  DictPair p;
+  p.second = Ch(kGuo);
+  p.flag = flag;
+  p.list = 0;
+  m.firsts.push_back(DictFirst{Ch(kZhong), {p}});
+  return SerializeDictionary(m);
+}
+
+struct Case {
+  const char* name;
+  std::string dict;
+  std::string text;
+  bool oneword;
+  std::string expected;
+};
+
+void RunCases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = testing::TempDir() + "segmenter_test.dat";
+    EXPECT_EQ(Hex(testgen::ReferenceResult(path, c.dict, c.text, c.oneword)), Hex(c.expected));
+    EXPECT_EQ(Hex(testgen::ProductResult(c.dict, c.text, c.oneword)), Hex(c.expected));
+    EXPECT_EQ(Hex(testgen::ProductFileResult(path, c.dict, c.text, c.oneword)), Hex(c.expected));
+    std::remove(path.c_str());
+  }
+}
+
+TEST(Segmenter, WorkedExample) {
+  std::string d = ZhongGuoDictionary(kZhong + kGuo + kRen + "|" + kZhong + kGuo + kHua + "|");
+  std::string text = kWo + kShi + kZhong + kGuo + kRen;
+  RunCases({
+      {"oneword", d, text, true,
+       " " + kZhong + kGuo + kRen + " " + kZhong + kGuo + " " + kWo + " " + kShi + " " + kZhong +
+           " " + kGuo + " " + kRen},
+      {"no oneword", d, text, false, " " + kZhong + kGuo + kRen + " " + kZhong + kGuo},
+  });
+}
+
+TEST(Segmenter, ScanRules) {
+  std::string d = ZhongGuoDictionary(kZhong + kGuo + kRen + "|");
+  RunCases({
+      {"ascii splits the pair", d, kZhong + "a" + kGuo, true, " " + kZhong + " " + kGuo},
+      {"one character", d, kZhong, true, " " + kZhong},
+      {"pair met twice adds once", d, kZhong + kGuo + kHe + kZhong + kGuo + kRen, false,
+       " " + kZhong + kGuo + kRen + " " + kZhong + kGuo},
+      {"repeated character once", d, kRen + kRen + kRen, true, " " + kRen},
+      {"space splits pairs", d, kZhong + kGuo + " " + kRen, false, " " + kZhong + kGuo},
+      {"empty text", d, "", true, ""},
+      {"ascii only", d, "hello world", true, ""},
+      {"text ends at its first 0", d, kZhong + std::string(1, '\0') + kGuo + kRen, true, " " + kZhong},
+      {"word only after the 0 is not in the text", d,
+       kZhong + kGuo + std::string(1, '\0') + kZhong + kGuo + kRen, false, " " + kZhong + kGuo},
+      {"lone lead byte at the end", d, kZhong + kGuo + "\xB0", true,
+       " " + kZhong + kGuo + " " + kZhong + " " + kGuo},
+      {"lone lead byte alone", d, "\xB0", true, ""},
+  });
+}
+
+TEST(Segmenter, WordListRules) {
+  std::string text = kWo + kShi + kZhong + kGuo + kRen;
+  const std::string zgr = kZhong + kGuo + kRen;
+  RunCases({
+      {"question marks dropped", ZhongGuoDictionary(kZhong + "?" + kGuo + kRen + "|", 0), text, false,
+       " " + zgr},
+      {"last word without bar", ZhongGuoDictionary(kZhong + kGuo + "|" + zgr, 0), text, false,
+       " " + kZhong + kGuo},
+      {"duplicate word twice", ZhongGuoDictionary(zgr + "|" + zgr + "|", 0), text, false,
+       " " + zgr + " " + zgr},
+      {"40-byte word ends the list",
+       ZhongGuoDictionary(kZhong + kGuo + "|" + std::string(40, 'x') + "|" + zgr + "|", 0), text,
+       false, " " + kZhong + kGuo},
+      {"39-byte word is fine",
+       ZhongGuoDictionary(std::string(39, 'x') + "|" + zgr + "|", 0), text, false, " " + zgr},
+      {"bar inside a character splits it",
+       ZhongGuoDictionary("\x83|" + kZhong + "|", 0), "\x83\x7C" + kZhong + kGuo, false,
+       " \x83 " + kZhong},
+      {"word found anywhere in the text", ZhongGuoDictionary(kMin + "|", 0), kMin + "a" + kZhong + kGuo,
+       false, " " + kMin},
+      {"flag 0 and no list", ZhongGuoDictionary("", 0), text, false, ""},
+  });
+}
+
+TEST(Segmenter, SubstringTestsCrossEntries) {
+  // Later pairs' words that occur inside an entry already found are not added.
+  DictModel m;
+  m.lists.push_back(kZhong + kGuo + kRen + kMin + "|");
+  m.lists.push_back(kZhong + kGuo + kRen + "|" + kGuo + kRen + "|");
+  DictPair zg{Ch(kGuo), 0, 0};
+  DictPair gr{Ch(kRen), 0, 1};
+  m.firsts.push_back(DictFirst{Ch(kZhong), {zg}});
+  m.firsts.push_back(DictFirst{Ch(kGuo), {gr}});
+  std::string d = SerializeDictionary(m);
+  RunCases({{"inside a longer entry", d, kZhong + kGuo + kRen + kMin, false,
+             " " + kZhong + kGuo + kRen + kMin}});
+}
+
+TEST(Segmenter, StoredOffsets) {
+  auto with = [](uint32_t raw, uint8_t flag) {
+    DictModel m;
+    DictPair p{Ch(kGuo), flag, kNoList, true, raw};
+    m.firsts.push_back(DictFirst{Ch(kZhong), {p}});
+    return SerializeDictionary(m);
+  };
+  std::string text = kZhong + kGuo;
+  RunCases({
+      {"0xFFFFFFFF is not found, flag and all", with(0xFFFFFFFFu, 1), text, false, ""},
+      {"offset 1 is no list", with(1, 1), text, false, " " + kZhong + kGuo},
+      // From offset 0 the list reads the header bytes "HLVK" 00: no '|' before the 0.
+      {"offset 0 reads from the start", with(0, 1), text, false, " " + kZhong + kGuo},
+  });
+}
+
+TEST(Segmenter, FirstEntryWins) {
+  DictModel m;
+  m.firsts.push_back(DictFirst{Ch(kZhong), {DictPair{Ch(kGuo), 0}}});
+  m.firsts.push_back(DictFirst{Ch(kZhong), {DictPair{Ch(kGuo), 1}}});
+  m.firsts.push_back(DictFirst{Ch(kGuo), {DictPair{Ch(kRen), 1}, DictPair{Ch(kRen), 0}}});
+  RunCases({{"both tables", SerializeDictionary(m), kZhong + kGuo + kRen, false, " " + kGuo + kRen}});
+}
+
+}  // namespace
+}  // namespace halvok5
