@@ -128,7 +128,7 @@ struct Job {
 };
 
 // One call with its own DictFile; "<open failed>" when the file cannot be opened.
-std::string Run(const std::string& path, const std::string& text, bool oneword, Access access) {
+std::string SegmentOnce(const std::string& path, const std::string& text, bool oneword, Access access) {
   DictFile dict;
   if (access == Access::kBytes) {
     FILE* fp = std::fopen(path.c_str(), "rb");
@@ -171,7 +171,7 @@ TEST(ConcurrentSegment, ManyThreadsMatchSingleThreadedRuns) {
       for (bool oneword : {false, true})
         for (Access access : {Access::kPread, Access::kWholeCopy, Access::kBytes})
           jobs.push_back({d, &text, oneword, access, ""});
-  for (Job& j : jobs) j.expected = Run(j.dict->path(), *j.text, j.oneword, j.access);
+  for (Job& j : jobs) j.expected = SegmentOnce(j.dict->path(), *j.text, j.oneword, j.access);
   // The fixture must exercise every list: each dictionary finds words in the sentence.
   for (const Job& j : jobs) ASSERT_GT(j.expected.size(), 8u) << j.dict->path();
 
@@ -182,7 +182,7 @@ TEST(ConcurrentSegment, ManyThreadsMatchSingleThreadedRuns) {
     for (int round = 0; round < kRounds; ++round) {
       for (size_t k = 0; k < jobs.size(); ++k) {
         const Job& j = jobs[(k + static_cast<size_t>(t) * 7) % jobs.size()];
-        if (Run(j.dict->path(), *j.text, j.oneword, j.access) != j.expected)
+        if (SegmentOnce(j.dict->path(), *j.text, j.oneword, j.access) != j.expected)
           mismatches[t].push_back(j.dict->path() + (j.oneword ? " oneword" : ""));
       }
     }
@@ -202,8 +202,8 @@ TEST(ConcurrentSegment, FileReplacedDuringCallsGivesOldOrNewResult) {
   std::string expected_a, expected_b;
   {
     TempFile only_b("replaced_b.dat", b);
-    expected_a = Run(file.path(), text, true, Access::kPread);
-    expected_b = Run(only_b.path(), text, true, Access::kPread);
+    expected_a = SegmentOnce(file.path(), text, true, Access::kPread);
+    expected_b = SegmentOnce(only_b.path(), text, true, Access::kPread);
   }
   ASSERT_NE(expected_a, expected_b);
 
@@ -219,7 +219,7 @@ TEST(ConcurrentSegment, FileReplacedDuringCallsGivesOldOrNewResult) {
     }
     const Access access = t % 2 ? Access::kPread : Access::kWholeCopy;
     while (!done.load()) {
-      std::string got = Run(file.path(), text, true, access);
+      std::string got = SegmentOnce(file.path(), text, true, access);
       if (got == expected_a) ++seen_a[t];
       else if (got == expected_b) ++seen_b[t];
       else ++other[t];
