@@ -1,96 +1,118 @@
 // SPDX-License-Identifier: MIT
+// The scan runs in two passes. The first walks the text once, fills the lists
+// of characters and of pair words, and records, in order of discovery, the word
+// lists the pairs open. The second parses those lists, learns which of their
+// words occur in the text with one more walk over the text, and then replays the
+// lists in order against the list of words found.
+//
+// A pair met again needs no work: its character and its pair entry are already
+// in their lists, and every word of its list that occurs in the text was added
+// to the words found when the list was first read (a word not added then either
+// does not occur in the text or already occurred in the words found, which only
+// grow). The same holds for a list that two pairs share, so each list offset is
+// read once.
 #include "segmenter.h"
 
 #include <cstring>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
+
+#include "dictionary_tables.h"
+#include "item_list.h"
+#include "word_index.h"
 
 namespace halvok5 {
 namespace {
 
-bool Occurs(const std::string& hay, const std::string& needle) {
-  return hay.find(needle) != std::string::npos;
+// Reading the whole file costs about as much as a few hundred small reads;
+// below this many text bytes per dictionary byte the call reads tables one by one.
+constexpr uint64_t kWholeFileBytesPerTextByte = 256;
+constexpr uint64_t kWholeFileLimit = 256u << 20;
+
+bool ReadWholeFile(uint64_t file_size, size_t text_size) {
+  if (file_size > kWholeFileLimit) return false;
+  return file_size <= 64 * 1024 || file_size <= text_size * kWholeFileBytesPerTextByte;
 }
 
-void AppendIfAbsent(WordList* list, const char* item, size_t n) {
-  if (!Occurs(*list, std::string(item, n))) AppendEntry(list, item, n);
+uint32_t PairAt(const uint8_t* s) {
+  return static_cast<uint32_t>(s[0]) << 24 | static_cast<uint32_t>(s[1]) << 16 |
+         static_cast<uint32_t>(s[2]) << 8 | s[3];
 }
 
-struct PairInfo {
-  uint32_t list;  // word-list offset; kNotFound: the pair is not in the dictionary
-  uint8_t flag;
-  bool visited;
+// The lists opened by the text's pairs, in order of discovery, each once.
+struct ScanResult {
+  std::vector<uint32_t> list_offsets;
 };
 
-class Tables {
- public:
-  explicit Tables(DictFile& dict) : dict_(dict), first_index_(65536, -1) {
-    uint32_t word_total = dict.getValue(kWordTotalOffset, 4);
-    uint64_t n = EntriesInFile(kFirstTableOffset, word_total, kFirstEntrySize, dict.size());
-    first_.resize(n * kFirstEntrySize);
-    dict.Read(kFirstTableOffset, first_.size(), first_.data());
-    for (uint64_t k = 0; k < n; ++k) {
-      const uint8_t* e = &first_[k * kFirstEntrySize];
-      uint16_t ch = static_cast<uint16_t>(e[0] << 8 | e[5]);
-      if (first_index_[ch] < 0) first_index_[ch] = static_cast<int32_t>(k);
+ScanResult ScanText(const uint8_t* s, size_t n, PairLookup* pairs, bool oneword,
+                    ItemList* string1, ItemList* string2) {
+  ScanResult result;
+  FlatMap lists_seen;
+  const char* t = reinterpret_cast<const char*>(s);
+  size_t i = 0;
+  // s[n] is the text's terminating 0, so every look-ahead below stays inside.
+  while (i < n) {
+    if (s[i] < 0x80) {
+      ++i;
+      continue;
     }
-  }
-
-  PairInfo& Find(uint32_t pair) {
-    auto it = pairs_.find(pair);
-    if (it != pairs_.end()) return it->second;
-    LoadSecond(static_cast<uint16_t>(pair >> 16));
-    return pairs_.emplace(pair, PairInfo{kNotFound, kNoFlag, false}).first->second;
-  }
-
- private:
-  void LoadSecond(uint16_t ch) {
-    int32_t k = first_index_[ch];
-    if (k < 0) return;
-    first_index_[ch] = -1;  // loaded: later pairs of this character are all in pairs_
-    const uint8_t* e = &first_[static_cast<uint64_t>(k) * kFirstEntrySize];
-    uint64_t addr = static_cast<uint64_t>(e[1]) << 24 | e[2] << 16 | e[3] << 8 | e[4];
-    uint64_t num = static_cast<uint64_t>(e[6]) << 8 | e[7];
-    uint64_t n = EntriesInFile(addr, num, kSecondEntrySize, dict_.size());
-    std::vector<uint8_t> t(n * kSecondEntrySize);
-    dict_.Read(addr, t.size(), t.data());
-    uint32_t base = static_cast<uint32_t>(ch) << 16;
-    for (uint64_t j = 0; j < n; ++j) {
-      const uint8_t* s = &t[j * kSecondEntrySize];
-      uint32_t list = static_cast<uint32_t>(s[1]) << 24 | s[2] << 16 | s[3] << 8 | s[4];
-      uint32_t key = base | static_cast<uint32_t>(s[6]) << 8 | s[8];
-      pairs_.emplace(key, PairInfo{list, s[7], false});  // first entry wins
+    if (i + 1 >= n) break;  // a lone lead byte ends the text
+    uint8_t next = s[i + 2];
+    bool last = i + 2 >= n || (next >= 0x80 && i + 3 >= n);
+    if (next < 0x80 || last) {
+      if (oneword) string1->AppendIfAbsent(t + i);
+      if (last) break;
+      i += 3;
+      continue;
     }
-  }
-
-  DictFile& dict_;
-  std::vector<uint8_t> first_;
-  std::vector<int32_t> first_index_;
-  std::unordered_map<uint32_t, PairInfo> pairs_;
-};
-
-// The words of the list at offset that occur in text and not in string3.
-WordList ReadList(const DictFile& dict, uint64_t offset, const std::string& text,
-                  const WordList& string3) {
-  WordList a;
-  std::string b;
-  uint8_t chunk[256];
-  for (;;) {
-    dict.Read(offset, sizeof chunk, chunk);
-    offset += sizeof chunk;
-    for (uint8_t c : chunk) {
-      if (c == kIgnored) continue;
-      if (c == 0) return a;
-      if (c == kWordEnd) {
-        if (!b.empty() && Occurs(text, b) && !Occurs(string3, b)) AppendEntry(&a, b.data(), b.size());
-        b.clear();
-        continue;
+    PairEntry* p = pairs->Find(PairAt(s + i));
+    if (!p->visited) {
+      p->visited = true;
+      if (oneword) string1->AppendIfAbsent(t + i);
+      if (p->list != kNotFound) {
+        if (p->flag != 0) string2->AppendIfAbsent(t + i);
+        uint32_t fresh = static_cast<uint32_t>(result.list_offsets.size());
+        if (p->list != kNoWordList && lists_seen.Insert(uint64_t{p->list} + 1, fresh) == fresh)
+          result.list_offsets.push_back(p->list);
       }
-      b.push_back(static_cast<char>(c));
-      if (b.size() > kMaxWordBytes) return a;
     }
+    i += 2;
   }
+  return result;
+}
+
+// The words the lists contribute, in order: for each list, its words that occur
+// in the text and did not occur in the words found before that list was read.
+std::string CollectListWords(const DictFile& dict, const std::vector<uint32_t>& offsets,
+                             const uint8_t* text, size_t n) {
+  WordTable words;
+  std::vector<uint32_t> sequence;   // word ids of all lists, one list after the other
+  std::vector<size_t> list_ends;
+  ParsedList parsed;
+  for (uint32_t offset : offsets) {
+    ParseWordList(dict, offset, &parsed);
+    uint32_t start = 0;
+    for (uint32_t end : parsed.ends) {
+      sequence.push_back(words.Intern(parsed.words.data() + start, end - start));
+      start = end;
+    }
+    list_ends.push_back(sequence.size());
+  }
+  if (sequence.empty()) return std::string();
+
+  std::vector<bool> in_text = WordsInText(words, text, n);
+  FoundList found(words, in_text);
+  std::string added;
+  size_t k = 0;
+  for (size_t end : list_ends) {
+    added.clear();
+    for (; k < end; ++k) {
+      uint32_t id = sequence[k];
+      // Words added from this same list are not tested against each other.
+      if (in_text[id] && !found.Contains(id)) AppendEntry(&added, words.bytes(id), words.length(id));
+    }
+    if (!added.empty()) found.Append(added);
+  }
+  return found.bytes();
 }
 
 }  // namespace
@@ -98,49 +120,20 @@ WordList ReadList(const DictFile& dict, uint64_t offset, const std::string& text
 std::string Segment(const char* input, size_t len, DictFile& dict, bool oneword) {
   const void* nul = std::memchr(input, 0, len);
   if (nul) len = static_cast<size_t>(static_cast<const char*>(nul) - input);
-  std::string text(input, len);
+  std::string text(input, len);  // owns the terminating 0 the scan looks ahead to
   const uint8_t* s = reinterpret_cast<const uint8_t*>(text.c_str());
 
-  Tables tables(dict);
-  std::unordered_set<uint32_t> lists_read;
-  WordList string1, string2, string3;
-  const char* t = text.c_str();
-  size_t i = 0;
-  while (s[i] != 0) {
-    if (s[i] < 0x80) {
-      ++i;
-      continue;
-    }
-    if (s[i + 1] == 0) break;  // a lone lead byte ends the text
-    uint8_t n = s[i + 2];
-    bool last = n == 0 || (n >= 0x80 && s[i + 3] == 0);
-    if (n < 0x80 || last) {
-      if (oneword) AppendIfAbsent(&string1, t + i, 2);
-      if (last) break;
-      i += 3;
-      continue;
-    }
-    uint32_t pair = static_cast<uint32_t>(s[i]) << 24 | s[i + 1] << 16 | s[i + 2] << 8 | s[i + 3];
-    PairInfo& p = tables.Find(pair);
-    // A pair met again adds nothing: its character, its pair entry and every
-    // word of its list that occurs in the text are already in the lists.
-    if (!p.visited) {
-      p.visited = true;
-      if (oneword) AppendIfAbsent(&string1, t + i, 2);
-      if (p.list != kNotFound) {
-        if (p.flag != 0) AppendIfAbsent(&string2, t + i, 4);
-        // Lists read before (shared by another pair) cannot add anything either.
-        if (p.list != kNoWordList && lists_read.insert(p.list).second)
-          string3 += ReadList(dict, p.list, text, string3);
-      }
-    }
-    i += 2;
-  }
+  if (ReadWholeFile(dict.size(), len)) dict.LoadWhole();
+  PairLookup pairs(dict, len / 8);
+  ItemList string1(2), string2(4);
+  ScanResult scan = ScanText(s, len, &pairs, oneword, &string1, &string2);
+  std::string string3 = CollectListWords(dict, scan.list_offsets, s, len);
+
   std::string out;
-  out.reserve(string3.size() + string2.size() + string1.size());
+  out.reserve(string3.size() + string2.bytes().size() + (oneword ? string1.bytes().size() : 0));
   out += string3;
-  out += string2;
-  if (oneword) out += string1;
+  out += string2.bytes();
+  if (oneword) out += string1.bytes();
   return out;
 }
 

@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: MIT
+// The module as the PHP host sees it: the module record, its hooks and
+// information table, and halvok_fenci(), which checks its arguments and the
+// dictionary path, runs the core over the text and returns the result.
+//
+// Zend reports errors by longjmp, which skips C++ destructors. Every Zend call
+// that can raise (warnings, the open_basedir check) is made before any C++
+// object exists; the only one made while one lives is the final copy of the
+// result. No C++ exception leaves the handler.
+#ifdef HAVE_CONFIG_H
+#include "config.h"
+#endif
+
+#include <cstdint>
+#include <new>
+#include <string>
+
+#include "php.h"
+#include "ext/standard/info.h"
+
+#include "php_halvok5.h"
+#include "halvok5_arginfo.h"
+
+#include "dictionary.h"
+#include "segmenter.h"
+
+namespace {
+
+// Shown on the phpinfo page as the module's home.
+constexpr char kHomePage[] = "https://github.com/halvok5/halvok5";
+
+// "halvok分词" in GBK: the module's name and "word segmentation".
+constexpr char kInfoTitle[] = "halvok\xB7\xD6\xB4\xCA";
+// "版本" in GBK: "version".
+constexpr char kInfoVersion[] = "\xB0\xE6\xB1\xBE";
+// "主页" in GBK: "home page".
+constexpr char kInfoHomePage[] = "\xD6\xF7\xD2\xB3";
+
+// "错误提示：没找到词库文件!" in GBK: "error notice: dictionary file not found!".
+// The result for every dictionary path that cannot be used.
+constexpr char kNoDictionary[] =
+    "\xB4\xED\xCE\xF3\xCC\xE1\xCA\xBE\xA3\xBA\xC3\xBB\xD5\xD2\xB5\xBD\xB4\xCA\xBF\xE2\xCE\xC4\xBC\xFE"
+    "!";
+
+// The result when the arguments do not match (string, string [, bool]).
+constexpr zend_long kBadArguments = -1;
+
+// Raises, as E_WARNING, the message the host's own argument parser would throw
+// for this mismatch (the values the quiet parse leaves behind). Raises nothing
+// when an exception is already pending (for example from __toString).
+void WarnBadArguments(int error_code, uint32_t arg_num, zend_expected_type expected, zval* arg,
+                      uint32_t num_args, uint32_t min_args, uint32_t max_args) {
+  if (EG(exception)) return;
+  zend_string* func = get_active_function_or_method_name();
+  if (num_args < min_args || num_args > max_args) {
+    uint32_t limit = num_args < min_args ? min_args : max_args;
+    const char* bound = min_args == max_args ? "exactly" : num_args < min_args ? "at least" : "at most";
+    zend_error(E_WARNING, "%s() expects %s %u argument%s, %u given", ZSTR_VAL(func), bound, limit,
+               limit == 1 ? "" : "s", num_args);
+  } else if (error_code == ZPP_ERROR_WRONG_ARG && arg != nullptr) {
+    static const char* const kExpected[] = {Z_EXPECTED_TYPES(Z_EXPECTED_TYPE_STR) nullptr};
+    const char* name = get_active_function_arg_name(arg_num);
+    zend_error(E_WARNING, "%s(): Argument #%u%s%s%s must be %s, %s given", ZSTR_VAL(func), arg_num,
+               name ? " ($" : "", name ? name : "", name ? ")" : "", kExpected[expected],
+               zend_zval_type_name(arg));
+  }
+  zend_string_release(func);
+}
+
+enum class Outcome { kDone, kNoDictionary, kOutOfMemory, kFailed };
+
+// Segments text against the dictionary at path into *result. kNoDictionary
+// when path cannot be opened or is not a regular file. Makes no Zend call.
+Outcome SegmentWithDictionary(const zend_string* text, const char* path, bool oneword,
+                              std::string* result) noexcept {
+  try {
+    halvok5::DictFile dict;
+    if (!dict.Open(path)) return Outcome::kNoDictionary;
+    *result = halvok5::Segment(ZSTR_VAL(text), ZSTR_LEN(text), dict, oneword);
+    return Outcome::kDone;
+  } catch (const std::bad_alloc&) {
+    return Outcome::kOutOfMemory;
+  } catch (...) {
+    return Outcome::kFailed;
+  }
+}
+
+}  // namespace
+
+PHP_FUNCTION(halvok_fenci) {
+  zend_string* text = nullptr;
+  zend_string* dat = nullptr;
+  bool oneword = false;
+
+  ZEND_PARSE_PARAMETERS_START_EX(ZEND_PARSE_PARAMS_QUIET, 2, 3)
+    Z_PARAM_STR(text)
+    Z_PARAM_STR(dat)
+    Z_PARAM_OPTIONAL
+    Z_PARAM_BOOL(oneword)
+  ZEND_PARSE_PARAMETERS_END_EX({
+    WarnBadArguments(_error_code, _i, _expected_type, _arg, _num_args, _min_num_args,
+                     _max_num_args);
+    RETURN_LONG(kBadArguments);
+  });
+
+  // The 0 test comes first: the open_basedir check would see only the part
+  // before the 0.
+  if (zend_str_has_nul_byte(dat) || php_check_open_basedir(ZSTR_VAL(dat)) != 0) {
+    RETURN_STRINGL(kNoDictionary, sizeof kNoDictionary - 1);
+  }
+
+  Outcome outcome;
+  {
+    std::string result;
+    outcome = SegmentWithDictionary(text, ZSTR_VAL(dat), oneword, &result);
+    if (outcome == Outcome::kDone) {
+      RETVAL_STRINGL(result.data(), result.size());
+      return;
+    }
+  }
+  switch (outcome) {
+    case Outcome::kNoDictionary:
+      RETURN_STRINGL(kNoDictionary, sizeof kNoDictionary - 1);
+    case Outcome::kOutOfMemory:
+      zend_throw_error(nullptr, "halvok_fenci(): Out of memory");
+      RETURN_THROWS();
+    default:
+      zend_throw_error(nullptr, "halvok_fenci(): Internal error");
+      RETURN_THROWS();
+  }
+}
+
+static const zend_function_entry halvok5_functions[] = {
+  PHP_FE(halvok_fenci, arginfo_halvok_fenci)
+  PHP_FE_END
+};
+
+PHP_MINIT_FUNCTION(halvok5) {
+  (void)type;
+  (void)module_number;
+  return SUCCESS;
+}
+
+PHP_MSHUTDOWN_FUNCTION(halvok5) {
+  (void)type;
+  (void)module_number;
+  return SUCCESS;
+}
+
+PHP_RINIT_FUNCTION(halvok5) {
+  (void)type;
+  (void)module_number;
+  return SUCCESS;
+}
+
+PHP_RSHUTDOWN_FUNCTION(halvok5) {
+  (void)type;
+  (void)module_number;
+  return SUCCESS;
+}
+
+PHP_MINFO_FUNCTION(halvok5) {
+  (void)zend_module;
+  php_info_print_table_start();
+  php_info_print_table_header(2, kInfoTitle, "enabled");
+  php_info_print_table_row(2, kInfoVersion, PHP_HALVOK5_VERSION);
+  php_info_print_table_row(2, kInfoHomePage, kHomePage);
+  php_info_print_table_end();
+}
+
+zend_module_entry halvok5_module_entry = {
+  STANDARD_MODULE_HEADER,
+  "halvok5",
+  halvok5_functions,
+  PHP_MINIT(halvok5),
+  PHP_MSHUTDOWN(halvok5),
+  PHP_RINIT(halvok5),
+  PHP_RSHUTDOWN(halvok5),
+  PHP_MINFO(halvok5),
+  PHP_HALVOK5_VERSION,
+  STANDARD_MODULE_PROPERTIES
+};
+
+#ifdef COMPILE_DL_HALVOK5
+ZEND_GET_MODULE(halvok5)
+#endif

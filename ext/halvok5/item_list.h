@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+// A word list of fixed-width items (single characters, character pairs) filled
+// by "append if absent": an item is absent when its bytes occur nowhere in the
+// list, at any position, also across the boundary of two entries.
+#ifndef HALVOK5_ITEM_LIST_H_
+#define HALVOK5_ITEM_LIST_H_
+
+#include <cstdint>
+#include <string>
+
+#include "flat_hash.h"
+
+namespace halvok5 {
+
+class ItemList {
+ public:
+  // REQUIRES: 1 <= width <= 7.
+  explicit ItemList(size_t width) : width_(width) {}
+
+  // Appends one space and item[0..width) unless those bytes occur in the list.
+  // Every window of `width` bytes of the list is kept in a set, so the test
+  // costs one lookup.
+  void AppendIfAbsent(const char* item);
+
+  const std::string& bytes() const { return list_; }
+
+ private:
+  uint64_t Window(const uint8_t* p) const;
+
+  size_t width_;
+  std::string list_;
+  FlatMap windows_;
+};
+
+}  // namespace halvok5
+
+#endif  // HALVOK5_ITEM_LIST_H_

@@ -1,0 +1,221 @@
+// SPDX-License-Identifier: MIT
+#include "word_index.h"
+
+#include <cstring>
+
+#include "halvok5_types.h"
+
+namespace halvok5 {
+namespace {
+
+constexpr uint64_t kBase = 0x100000001B3ULL;
+
+// The k-th key of the probe chain for a word with this hash and length: words
+// whose keys collide move on to the next key of their chain.
+uint64_t ChainKey(uint64_t hash, size_t n, uint32_t k) {
+  uint64_t key = MixBits(hash + n * 0x9E3779B97F4A7C15ULL + k * 0xC2B2AE3D27D4EB4FULL);
+  return key ? key : 1;
+}
+
+struct Powers {
+  uint64_t p[kMaxWordBytes + 1];
+  Powers() {
+    p[0] = 1;
+    for (size_t k = 1; k <= kMaxWordBytes; ++k) p[k] = p[k - 1] * kBase;
+  }
+};
+const Powers kPowers;
+
+uint32_t Load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// A set of 4-byte grams that may hold false positives, small enough for the cache.
+class GramFilter {
+ public:
+  GramFilter() : bits_(kBits / 64, 0) {}
+  void Add(uint32_t gram) { uint64_t h = Slot(gram); bits_[h >> 6] |= 1ULL << (h & 63); }
+  bool MayHold(uint32_t gram) const { uint64_t h = Slot(gram); return bits_[h >> 6] >> (h & 63) & 1; }
+
+ private:
+  static constexpr uint64_t kBits = 1u << 20;
+  static uint64_t Slot(uint32_t gram) { return (gram * 0x9E3779B97F4A7C15ULL) >> 44; }
+  std::vector<uint64_t> bits_;
+};
+
+// Words of four bytes or more, as a trie below their first four bytes.
+class AnchoredTrie {
+ public:
+  void Insert(const char* w, size_t n, uint32_t id) {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(w);
+    uint32_t gram = Load32(p);
+    filter_.Add(gram);
+    uint32_t node = anchors_.Insert(gram, static_cast<uint32_t>(word_.size()));
+    if (node == word_.size()) NewNode();
+    ++live_[node];
+    for (size_t k = 4; k < n; ++k) {
+      uint64_t key = static_cast<uint64_t>(node) << 8 | p[k];
+      uint32_t child = edges_.Insert(key, static_cast<uint32_t>(word_.size()));
+      if (child == word_.size()) NewNode();
+      node = child;
+      ++live_[node];
+    }
+    word_[node] = id;
+  }
+
+  // Marks in found every word that occurs in text[0..n).
+  void Scan(const uint8_t* text, size_t n, std::vector<bool>* found) {
+    uint32_t path[kMaxWordBytes];
+    for (size_t i = 0; i + 4 <= n; ++i) {
+      uint32_t gram = Load32(text + i);
+      if (!filter_.MayHold(gram)) continue;
+      uint32_t node = anchors_.Find(gram);
+      if (node == FlatMap::kAbsent || live_[node] == 0) continue;
+      size_t depth = 0;
+      path[depth++] = node;
+      for (size_t j = i + 4;; ++j) {
+        uint32_t id = word_[node];
+        if (id != kNoWord && !(*found)[id]) {
+          (*found)[id] = true;
+          for (size_t k = 0; k < depth; ++k) --live_[path[k]];
+        }
+        if (j >= n) break;
+        uint32_t child = edges_.Find(static_cast<uint64_t>(node) << 8 | text[j]);
+        if (child == FlatMap::kAbsent || live_[child] == 0) break;
+        node = child;
+        path[depth++] = node;
+      }
+    }
+  }
+
+ private:
+  static constexpr uint32_t kNoWord = 0xFFFFFFFFu;
+  void NewNode() {
+    word_.push_back(kNoWord);
+    live_.push_back(0);
+  }
+
+  GramFilter filter_;
+  FlatMap anchors_;  // first four bytes -> node
+  FlatMap edges_;    // node << 8 | byte -> child node
+  std::vector<uint32_t> word_;  // node -> word id ending there
+  std::vector<uint32_t> live_;  // node -> words below it not found yet
+};
+
+}  // namespace
+
+uint64_t WordHash(const uint8_t* p, size_t n) {
+  uint64_t h = 0;
+  for (size_t k = 0; k < n; ++k) h = h * kBase + p[k];
+  return h;
+}
+
+uint32_t WordTable::Intern(const char* p, size_t n) {
+  uint64_t h = WordHash(reinterpret_cast<const uint8_t*>(p), n);
+  for (uint32_t k = 0;; ++k) {
+    uint64_t key = ChainKey(h, n, k);
+    uint32_t fresh = static_cast<uint32_t>(starts_.size());
+    uint32_t id = ids_.Insert(key, fresh);
+    if (id == fresh) {
+      starts_.push_back(static_cast<uint32_t>(bytes_.size()));
+      lengths_.push_back(static_cast<uint8_t>(n));
+      bytes_.append(p, n);
+      return id;
+    }
+    if (lengths_[id] == n && std::memcmp(bytes(id), p, n) == 0) return id;
+  }
+}
+
+uint32_t WordTable::Find(uint64_t hash, const char* p, size_t n) const {
+  for (uint32_t k = 0;; ++k) {
+    uint32_t id = ids_.Find(ChainKey(hash, n, k));
+    if (id == FlatMap::kAbsent) return id;
+    if (lengths_[id] == n && std::memcmp(bytes(id), p, n) == 0) return id;
+  }
+}
+
+std::vector<bool> WordsInText(const WordTable& words, const uint8_t* text, size_t n) {
+  std::vector<bool> found(words.size(), false);
+  std::vector<uint64_t> bytes1(4, 0);  // bytes of the text
+  std::vector<uint64_t> grams2;        // 2-byte grams of the text, filled when needed
+  FlatMap grams3;                      // 3-byte words: (bytes + 1) -> id
+  std::vector<uint32_t> ids3;
+  AnchoredTrie trie;
+  bool any_long = false;
+  for (size_t i = 0; i < n; ++i) bytes1[text[i] >> 6] |= 1ULL << (text[i] & 63);
+  for (uint32_t id = 0; id < words.size(); ++id) {
+    const uint8_t* w = reinterpret_cast<const uint8_t*>(words.bytes(id));
+    size_t len = words.length(id);
+    if (len == 1) {
+      found[id] = bytes1[w[0] >> 6] >> (w[0] & 63) & 1;
+    } else if (len == 2) {
+      if (grams2.empty()) {
+        grams2.assign(65536 / 64, 0);
+        for (size_t i = 0; i + 2 <= n; ++i) {
+          uint32_t g = static_cast<uint32_t>(text[i]) << 8 | text[i + 1];
+          grams2[g >> 6] |= 1ULL << (g & 63);
+        }
+      }
+      uint32_t g = static_cast<uint32_t>(w[0]) << 8 | w[1];
+      found[id] = grams2[g >> 6] >> (g & 63) & 1;
+    } else if (len == 3) {
+      grams3.Insert((static_cast<uint64_t>(w[0]) << 16 | w[1] << 8 | w[2]) + 1, id);
+      ids3.push_back(id);
+    } else {
+      trie.Insert(words.bytes(id), len, id);
+      any_long = true;
+    }
+  }
+  if (!ids3.empty()) {
+    for (size_t i = 0; i + 3 <= n; ++i) {
+      uint64_t key = (static_cast<uint64_t>(text[i]) << 16 | text[i + 1] << 8 | text[i + 2]) + 1;
+      uint32_t id = grams3.Find(key);
+      if (id != FlatMap::kAbsent) found[id] = true;
+    }
+  }
+  if (any_long) trie.Scan(text, n, &found);
+  return found;
+}
+
+FoundList::FoundList(const WordTable& table, const std::vector<bool>& tracked)
+    : table_(table), present_(table.size(), false) {
+  for (uint32_t id = 0; id < table.size(); ++id) {
+    if (!tracked[id]) continue;
+    const char* w = table.bytes(id);
+    size_t n = table.length(id);
+    uint64_t h = WordHash(reinterpret_cast<const uint8_t*>(w), n);
+    for (uint32_t k = 0; tracked_.Insert(ChainKey(h, n, k), id) != id; ++k) {
+    }
+    if (n > max_length_) max_length_ = n;
+    if (std::memchr(w, kSeparator, n)) tracked_space_ = true;
+  }
+}
+
+void FoundList::Append(const std::string& entries) {
+  size_t old_size = list_.size();
+  list_ += entries;
+  const uint8_t* s = reinterpret_cast<const uint8_t*>(list_.data());
+  // Every substring that ends in the new bytes is new; look up those that could
+  // be a tracked word. Without tracked words holding a space, no occurrence can
+  // reach across an entry's leading space.
+  for (size_t e = old_size; e < list_.size(); ++e) {
+    uint64_t h = 0;
+    for (size_t len = 1; len <= max_length_ && len <= e + 1; ++len) {
+      uint8_t c = s[e + 1 - len];
+      if (c == kSeparator && !tracked_space_) break;
+      h += c * kPowers.p[len - 1];
+      for (uint32_t k = 0;; ++k) {
+        uint32_t id = tracked_.Find(ChainKey(h, len, k));
+        if (id == FlatMap::kAbsent) break;
+        if (table_.length(id) == len && std::memcmp(table_.bytes(id), s + e + 1 - len, len) == 0) {
+          present_[id] = true;
+          break;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace halvok5

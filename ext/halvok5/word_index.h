@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+// Indexes over words for one call: the distinct words of the word lists read,
+// which of them occur in the text, and which occur in the growing list of words
+// found. Every "occurs" here is a plain byte-substring test, at any byte
+// alignment; the indexes only make it cheap.
+#ifndef HALVOK5_WORD_INDEX_H_
+#define HALVOK5_WORD_INDEX_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "flat_hash.h"
+
+namespace halvok5 {
+
+// Polynomial hash of bytes, extendable at the front: Hash(c + w) = c * B^|w| + Hash(w).
+uint64_t WordHash(const uint8_t* p, size_t n);
+
+// Distinct words, each with a dense id in order of first sight.
+class WordTable {
+ public:
+  // The id of the word p[0..n), adding it if new. REQUIRES: 1 <= n <= 39.
+  uint32_t Intern(const char* p, size_t n);
+  // The id of the word with this hash and bytes, or FlatMap::kAbsent.
+  uint32_t Find(uint64_t hash, const char* p, size_t n) const;
+
+  size_t size() const { return starts_.size(); }
+  const char* bytes(uint32_t id) const { return bytes_.data() + starts_[id]; }
+  size_t length(uint32_t id) const { return lengths_[id]; }
+
+ private:
+  std::string bytes_;
+  std::vector<uint32_t> starts_;
+  std::vector<uint8_t> lengths_;
+  FlatMap ids_;
+};
+
+// For every word of the table, whether it occurs in text[0..n). Linear in the
+// text and in the words' bytes: each text position is tested against the
+// words' first bytes and walks a trie of the rest only where a live word
+// starts, and words once found leave the trie's live counts.
+std::vector<bool> WordsInText(const WordTable& words, const uint8_t* text, size_t n);
+
+// The list of words found (each entry one space and the word), with, for a
+// chosen set of words, whether each occurs in the list as a byte substring,
+// across entry boundaries too. Kept up to date as entries are appended.
+class FoundList {
+ public:
+  // Tracks the words of table whose flag in tracked is set.
+  FoundList(const WordTable& table, const std::vector<bool>& tracked);
+
+  // Whether the tracked word id occurs in the list as it stands.
+  bool Contains(uint32_t id) const { return present_[id]; }
+
+  // Appends entries (each one space and a word) and brings Contains up to date.
+  void Append(const std::string& entries);
+
+  const std::string& bytes() const { return list_; }
+
+ private:
+  const WordTable& table_;
+  std::vector<bool> present_;
+  FlatMap tracked_;         // (hash, length) key -> id, for tracked words only
+  size_t max_length_ = 0;   // longest tracked word
+  bool tracked_space_ = false;  // some tracked word holds a space byte
+  std::string list_;
+};
+
+}  // namespace halvok5
+
+#endif  // HALVOK5_WORD_INDEX_H_
