@@ -1,0 +1,25 @@
+--TEST--
+The module loads with no settings of its own and halvok_fenci() works at once
+--EXTENSIONS--
+halvok5
+--FILE--
+<?php
+$ext = new ReflectionExtension('halvok5');
+echo "name: ", $ext->getName(), "\n";
+echo "ini entries: ", json_encode($ext->getINIEntries()), "\n";
+echo "functions: ", implode(', ', array_keys($ext->getFunctions())), "\n";
+echo "classes: ", json_encode($ext->getClassNames()), "\n";
+echo "constants: ", json_encode($ext->getConstants()), "\n";
+echo "dependencies: ", json_encode($ext->getDependencies()), "\n";
+// The first call of the process, with nothing set up before it.
+$r = halvok_fenci('abc', __DIR__ . '/module_loads_without_configuration.missing');
+echo "first call (GBK hex): ", bin2hex($r), "\n";
+?>
+--EXPECT--
+name: halvok5
+ini entries: []
+functions: halvok_fenci
+classes: []
+constants: []
+dependencies: []
+first call (GBK hex): b4edcef3cce1cabea3bac3bbd5d2b5bdb4cabfe2cec4bcfe21
