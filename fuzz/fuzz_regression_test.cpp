@@ -31,6 +31,8 @@ struct InputFile {
   fs::path path;
 };
 
+void PrintTo(const InputFile& f, std::ostream* os) { *os << f.path.string(); }
+
 std::string ReadAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
