@@ -108,11 +108,22 @@ PHP_FUNCTION(halvok_fenci) {
   if (zend_str_has_nul_byte(dat) || php_check_open_basedir(ZSTR_VAL(dat)) != 0) {
     RETURN_STRINGL(kNoDictionary, sizeof kNoDictionary - 1);
   }
+  const char* path = ZSTR_VAL(dat);
+#ifdef VIRTUAL_DIR
+  // A thread-safe host keeps each request's current directory to itself
+  // (chdir() leaves the process's alone); a relative path resolves against
+  // it, as it did for the open_basedir check.
+  char expanded[MAXPATHLEN];
+  if (expand_filepath(path, expanded) == nullptr) {
+    RETURN_STRINGL(kNoDictionary, sizeof kNoDictionary - 1);
+  }
+  path = expanded;
+#endif
 
   Outcome outcome;
   {
     std::string result;
-    outcome = SegmentWithDictionary(text, ZSTR_VAL(dat), oneword, &result);
+    outcome = SegmentWithDictionary(text, path, oneword, &result);
     if (outcome == Outcome::kDone) {
       RETVAL_STRINGL(result.data(), result.size());
       return;

@@ -30,8 +30,6 @@ $cases = [
     'object as text' => [new stdClass, $missing],
     'resource as path' => ['abc', fopen('php://memory', 'r')],
     'float as oneword' => ['abc', $missing, 1.5],
-    // An exception already pending: the parser adds no warning of its own.
-    'text whose __toString throws' => [$throwing, $missing],
     // What the host decides on its own, unchanged.
     'null as text (host deprecation, then coerced)' => [null, $missing],
     'int as text (coerced)' => [123, $missing],
@@ -50,6 +48,19 @@ foreach ($cases as $label => $args) {
         echo "  thrown: ", get_class($e), ": ", $e->getMessage(), "\n";
     }
 }
+
+// An exception already pending (from __toString) gets no warning added. A
+// user error handler would not be called then, so watch the host's own record.
+restore_error_handler();
+ini_set('display_errors', '0');
+error_clear_last();
+echo "text whose __toString throws:\n";
+try {
+    halvok_fenci($throwing, $missing);
+} catch (Throwable $e) {
+    echo "  thrown: ", get_class($e), ": ", $e->getMessage(), "\n";
+}
+echo "  last error: ", var_export(error_get_last(), true), "\n";
 ?>
 --EXPECT--
 no arguments:
@@ -78,8 +89,6 @@ resource as path:
   result: int -1
 float as oneword:
   result: string b4edcef3cce1cabea3bac3bbd5d2b5bdb4cabfe2cec4bcfe21
-text whose __toString throws:
-  thrown: RuntimeException: from __toString
 null as text (host deprecation, then coerced):
   E_DEPRECATED: halvok_fenci(): Passing null to parameter #1 ($string) of type string is deprecated
   result: string b4edcef3cce1cabea3bac3bbd5d2b5bdb4cabfe2cec4bcfe21
@@ -93,3 +102,6 @@ named argument repeats a positional one:
   thrown: Error: Named parameter $string overwrites previous argument
 required argument left out by name:
   thrown: ArgumentCountError: halvok_fenci(): Argument #1 ($string) not passed
+text whose __toString throws:
+  thrown: RuntimeException: from __toString
+  last error: NULL
