@@ -33,7 +33,7 @@ std::string ProductFileResult(const std::string& path, const std::string& dict,
   WriteFile(path, dict);
   DictFile f;
   if (!f.Open(path.c_str())) return "<cannot open>";
-  return Segment(text.data(), text.size(), f, oneword);
+  return Segment(text.data(), text.size(), f, oneword, ReadMode::kTables);
 }
 
 std::string ReferenceResult(const std::string& path, const std::string& dict,

@@ -10,7 +10,7 @@ namespace testgen {
 
 // The product's result for a dictionary held in memory.
 std::string ProductResult(const std::string& dict, const std::string& text, bool oneword);
-// The product's result through a real file (written to path first).
+// The product's result through a real file (written to path first), read table by table.
 std::string ProductFileResult(const std::string& path, const std::string& dict,
                               const std::string& text, bool oneword);
 // The reference's result, through a real file (written to path first).

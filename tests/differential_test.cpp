@@ -28,7 +28,7 @@ void Check(const Run& run, uint64_t seed) {
     std::string text = gen.Text();
     bool oneword = (seed + t) % 2 == 0;
     std::string want = ReferenceResult(path, dict, text, oneword);
-    std::string got = (seed + t) % 7 == 0 ? ProductFileResult(path, dict, text, oneword)
+    std::string got = (seed + t) % 3 == 0 ? ProductFileResult(path, dict, text, oneword)
                                           : ProductResult(dict, text, oneword);
     if (want != got) {
       ADD_FAILURE() << run.name << ": seed " << seed << " text " << t << " oneword " << oneword

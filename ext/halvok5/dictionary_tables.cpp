@@ -13,91 +13,87 @@ uint32_t BigEndian32(const uint8_t* p) {
 
 }  // namespace
 
-PairLookup::PairLookup(const DictFile& dict, size_t expected_pairs)
-    : dict_(dict), first_slot_(65536, 0), pairs_(expected_pairs) {
-  uint32_t word_total = dict.getValue(kWordTotalOffset, 4);
-  uint64_t n = EntriesInFile(kFirstTableOffset, word_total, kFirstEntrySize, dict.size());
-  first_table_.resize(n * kFirstEntrySize);
-  dict.Read(kFirstTableOffset, first_table_.size(), first_table_.data());
-  for (uint64_t k = n; k-- > 0;) {  // backwards, so that the first entry is stored last
-    const uint8_t* e = &first_table_[k * kFirstEntrySize];
-    if (e[0] < 0x80) continue;  // no text character starts with an ASCII byte
-    first_slot_[static_cast<uint16_t>(e[0] << 8 | e[5])] = static_cast<uint32_t>(k + 1);
-  }
-}
-
 namespace {
 
-uint16_t SecondKey(const uint8_t* entry) {
-  return static_cast<uint16_t>(entry[6] << 8 | entry[8]);
-}
+uint16_t FirstKey(const uint8_t* entry) { return static_cast<uint16_t>(entry[0] << 8 | entry[5]); }
+uint16_t SecondKey(const uint8_t* entry) { return static_cast<uint16_t>(entry[6] << 8 | entry[8]); }
 
 }  // namespace
 
-PairLookup::SecondTable* PairLookup::Table(uint16_t first) {
-  uint32_t slot = first_slot_[first];
-  if (slot == 0) return nullptr;
-  uint32_t fresh = static_cast<uint32_t>(loaded_.size());
-  uint32_t index = tables_.Insert(uint64_t{first} + 1, fresh);
-  if (index != fresh) return &loaded_[index];
-
-  loaded_.emplace_back();
-  SecondTable& t = loaded_.back();
-  const uint8_t* e = &first_table_[static_cast<uint64_t>(slot - 1) * kFirstEntrySize];
-  uint64_t addr = BigEndian32(e + 1);
-  uint64_t num = static_cast<uint64_t>(e[6]) << 8 | e[7];
-  uint64_t n = EntriesInFile(addr, num, kSecondEntrySize, dict_.size());
-  t.count = static_cast<uint32_t>(n);
-  size_t bytes = static_cast<size_t>(n * kSecondEntrySize);
-  if (dict_.whole() && addr + bytes <= dict_.size()) {
-    t.bytes = dict_.data() + addr;
+KeyedTable::KeyedTable(const DictFile& dict, uint64_t offset, uint64_t count, size_t entry_size,
+                       KeyFn key)
+    : count_(static_cast<uint32_t>(count)), entry_size_(entry_size), key_(key) {
+  size_t bytes = static_cast<size_t>(count) * entry_size;
+  if (dict.whole() && offset + bytes <= dict.size()) {
+    bytes_ = dict.data() + offset;
   } else {
-    t.storage.resize(bytes);
-    dict_.Read(addr, bytes, t.storage.data());
-    t.bytes = t.storage.data();
+    storage_.resize(bytes);
+    dict.Read(offset, bytes, storage_.data());
+    bytes_ = storage_.data();
   }
   bool sorted = true;
-  for (uint32_t j = 1; j < t.count && sorted; ++j)
-    sorted = SecondKey(t.bytes + (j - 1) * kSecondEntrySize) <= SecondKey(t.bytes + j * kSecondEntrySize);
-  if (!sorted) {
-    t.order.resize(t.count);
-    for (uint32_t j = 0; j < t.count; ++j) t.order[j] = j;
-    const uint8_t* b = t.bytes;
-    std::stable_sort(t.order.begin(), t.order.end(), [b](uint32_t x, uint32_t y) {
-      return SecondKey(b + x * kSecondEntrySize) < SecondKey(b + y * kSecondEntrySize);
-    });
-  }
-  return &t;
+  for (uint32_t j = 1; j < count_ && sorted; ++j)
+    sorted = key_(bytes_ + (j - 1) * entry_size_) <= key_(bytes_ + j * entry_size_);
+  if (sorted) return;
+  order_.resize(count_);
+  for (uint32_t j = 0; j < count_; ++j) order_[j] = j;
+  std::stable_sort(order_.begin(), order_.end(), [this](uint32_t x, uint32_t y) {
+    return key_(bytes_ + x * entry_size_) < key_(bytes_ + y * entry_size_);
+  });
 }
 
-PairEntry PairLookup::Lookup(const SecondTable& t, uint16_t second) const {
-  auto entry = [&t](uint32_t k) {
-    return t.bytes + static_cast<size_t>(t.order.empty() ? k : t.order[k]) * kSecondEntrySize;
-  };
-  uint32_t lo = 0, hi = t.count;  // first position whose key is >= second
+const uint8_t* KeyedTable::Entry(uint32_t position) const {
+  return bytes_ + static_cast<size_t>(order_.empty() ? position : order_[position]) * entry_size_;
+}
+
+const uint8_t* KeyedTable::Find(uint16_t key) const {
+  uint32_t lo = 0, hi = count_;  // the first position whose key is >= key
   while (lo < hi) {
     uint32_t mid = lo + (hi - lo) / 2;
-    if (SecondKey(entry(mid)) < second) lo = mid + 1; else hi = mid;
+    if (key_(Entry(mid)) < key) lo = mid + 1; else hi = mid;
   }
-  if (lo == t.count || SecondKey(entry(lo)) != second) return PairEntry{kNotFound, kNoFlag, false};
-  const uint8_t* s = entry(lo);
-  return PairEntry{BigEndian32(s + 1), s[7], false};
+  return lo < count_ && key_(Entry(lo)) == key ? Entry(lo) : nullptr;
+}
+
+PairLookup::PairLookup(const DictFile& dict, size_t expected_pairs)
+    : dict_(dict),
+      first_level_(dict, kFirstTableOffset,
+                   EntriesInFile(kFirstTableOffset, dict.getValue(kWordTotalOffset, 4),
+                                 kFirstEntrySize, dict.size()),
+                   kFirstEntrySize, FirstKey),
+      pairs_(expected_pairs) {}
+
+const KeyedTable* PairLookup::SecondLevel(uint16_t first) {
+  uint32_t index = second_index_.Find(uint64_t{first} + 1);
+  if (index == FlatMap::kAbsent) {
+    index = 0;
+    if (const uint8_t* e = first_level_.Find(first)) {
+      uint64_t addr = BigEndian32(e + 1);
+      uint64_t num = static_cast<uint64_t>(e[6]) << 8 | e[7];
+      second_level_.emplace_back(dict_, addr, EntriesInFile(addr, num, kSecondEntrySize, dict_.size()),
+                                 kSecondEntrySize, SecondKey);
+      index = static_cast<uint32_t>(second_level_.size());
+    }
+    second_index_.Insert(uint64_t{first} + 1, index);
+  }
+  return index ? &second_level_[index - 1] : nullptr;
 }
 
 PairEntry* PairLookup::Find(uint32_t pair) {
   uint32_t fresh = static_cast<uint32_t>(entries_.size());
   uint32_t index = pairs_.Insert(pair, fresh);
   if (index == fresh) {
-    SecondTable* t = Table(static_cast<uint16_t>(pair >> 16));
-    entries_.push_back(t ? Lookup(*t, static_cast<uint16_t>(pair)) : PairEntry{kNotFound, kNoFlag, false});
+    PairEntry entry{kNotFound, kNoFlag, false};
+    if (const KeyedTable* t = SecondLevel(static_cast<uint16_t>(pair >> 16))) {
+      if (const uint8_t* s = t->Find(static_cast<uint16_t>(pair))) entry = PairEntry{BigEndian32(s + 1), s[7], false};
+    }
+    entries_.push_back(entry);
   }
   return &entries_[index];
 }
 
 void ParseWordList(const DictFile& dict, uint64_t offset, ParsedList* out) {
-  out->words.clear();
-  out->ends.clear();
-  size_t word_start = 0;
+  size_t word_start = out->words.size();
   uint8_t chunk[512];
   const uint8_t* p;
   for (;;) {

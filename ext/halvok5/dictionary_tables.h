@@ -7,6 +7,7 @@
 #define HALVOK5_DICTIONARY_TABLES_H_
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,35 @@ struct PairEntry {
   bool visited;   // set by the caller once it has handled the pair
 };
 
+// A table of fixed-size entries read in one piece (in place in a whole-file
+// copy, or into storage of its own), searchable by a 16-bit key of each entry.
+// When the keys already stand in order in the file (as a sorting tool writes
+// them) the search runs on the entries themselves; otherwise on an index
+// sorted once, stably, so that of entries with equal keys the first in the
+// file is still found first.
+class KeyedTable {
+ public:
+  using KeyFn = uint16_t (*)(const uint8_t* entry);
+
+  // Reads count entries of entry_size bytes at offset (past-the-end bytes as
+  // 0xFF). REQUIRES: count * entry_size fits in memory (callers bound it by the
+  // file size).
+  KeyedTable(const DictFile& dict, uint64_t offset, uint64_t count, size_t entry_size, KeyFn key);
+
+  // The first entry (in file order) whose key is key, or nullptr.
+  const uint8_t* Find(uint16_t key) const;
+
+ private:
+  const uint8_t* Entry(uint32_t position) const;
+
+  const uint8_t* bytes_ = nullptr;
+  uint32_t count_ = 0;
+  size_t entry_size_;
+  KeyFn key_;
+  std::vector<uint8_t> storage_;
+  std::vector<uint32_t> order_;  // entry numbers by key, when the file's are out of order
+};
+
 class PairLookup {
  public:
   // Reads word_total and the first-level table. Entries that begin at or past
@@ -35,37 +65,24 @@ class PairLookup {
   PairEntry* Find(uint32_t pair);
 
  private:
-  // One character's second-level table, read once. Lookups binary-search it
-  // in file order when its second characters are sorted there (as a sorting
-  // tool writes them), else through an index sorted once, stably, so that the
-  // first of equal entries still wins.
-  struct SecondTable {
-    const uint8_t* bytes = nullptr;
-    uint32_t count = 0;
-    std::vector<uint8_t> storage;  // the table's bytes when not read in place
-    std::vector<uint32_t> order;   // entry numbers by second character, when unsorted
-  };
-
-  SecondTable* Table(uint16_t first);
-  PairEntry Lookup(const SecondTable& t, uint16_t second) const;
+  // The second-level table of a first character, read the first time it is needed.
+  const KeyedTable* SecondLevel(uint16_t first);
 
   const DictFile& dict_;
-  std::vector<uint8_t> first_table_;
-  // Per first character: 1 + index of its first entry, 0 when absent.
-  std::vector<uint32_t> first_slot_;
-  FlatMap tables_;  // first character + 1 -> index into loaded_
-  std::vector<SecondTable> loaded_;
-  FlatMap pairs_;   // text pair -> index into entries_
+  KeyedTable first_level_;
+  FlatMap second_index_;  // first character + 1 -> 1 + index into second_level_, or 0: none
+  std::deque<KeyedTable> second_level_;  // a deque: tables never move
+  FlatMap pairs_;         // text pair -> index into entries_
   std::vector<PairEntry> entries_;
 };
 
-// The words of one word list in order: word k is words[ends[k-1] .. ends[k]).
+// Words in order: word k is words[ends[k-1] .. ends[k]) (word 0 starts at 0).
 struct ParsedList {
   std::string words;
   std::vector<uint32_t> ends;
 };
 
-// Parses the list at offset: '?' bytes dropped, '|' ends each word, empty words
+// Appends the words of the list at offset to out: '?' bytes dropped, '|' ends each word, empty words
 // skipped, a trailing word without '|' dropped; the list ends at a 0 byte or
 // at a word of 40 bytes or more. Bytes past the end of the file read as 0xFF,
 // so the list always ends within 40 bytes of the end of the file.

@@ -25,6 +25,12 @@ class FlatMap {
 
   size_t size() const { return size_; }
 
+  // Makes room for this many keys without rehashing on the way.
+  void Reserve(size_t expected) {
+    size_t c = Capacity(expected);
+    if (c > keys_.size()) Rehash(c);
+  }
+
   // The value for key, or kAbsent. REQUIRES: key != 0.
   uint32_t Find(uint64_t key) const {
     size_t mask = keys_.size() - 1;

@@ -29,14 +29,14 @@ namespace {
 // Shown on the phpinfo page as the module's home.
 constexpr char kHomePage[] = "https://github.com/halvok5/halvok5";
 
-// "halvok分词" in GBK: the module's name and "word segmentation".
+// GBK "halvok" + "word segmentation": the table's title.
 constexpr char kInfoTitle[] = "halvok\xB7\xD6\xB4\xCA";
-// "版本" in GBK: "version".
+// GBK "version".
 constexpr char kInfoVersion[] = "\xB0\xE6\xB1\xBE";
-// "主页" in GBK: "home page".
+// GBK "home page".
 constexpr char kInfoHomePage[] = "\xD6\xF7\xD2\xB3";
 
-// "错误提示：没找到词库文件!" in GBK: "error notice: dictionary file not found!".
+// GBK "error notice: dictionary file not found!".
 // The result for every dictionary path that cannot be used.
 constexpr char kNoDictionary[] =
     "\xB4\xED\xCE\xF3\xCC\xE1\xCA\xBE\xA3\xBA\xC3\xBB\xD5\xD2\xB5\xBD\xB4\xCA\xBF\xE2\xCE\xC4\xBC\xFE"

@@ -23,14 +23,18 @@
 namespace halvok5 {
 namespace {
 
-// Reading the whole file costs about as much as a few hundred small reads;
-// below this many text bytes per dictionary byte the call reads tables one by one.
-constexpr uint64_t kWholeFileBytesPerTextByte = 256;
-constexpr uint64_t kWholeFileLimit = 256u << 20;
+// One read of the whole file costs about as much as a thousand reads of single
+// tables (a pread is a system call; copying from the page cache is fast), and a
+// call reads a table or a list for most pairs of a short text. Dictionaries up
+// to kWholeFileAlways are always read whole; larger ones when the text is long
+// enough to need a good part of them.
+constexpr uint64_t kWholeFileAlways = 16u << 20;
+constexpr uint64_t kWholeFileBytesPerTextByte = 1024;
+constexpr uint64_t kWholeFileLimit = 1u << 30;
 
 bool ReadWholeFile(uint64_t file_size, size_t text_size) {
   if (file_size > kWholeFileLimit) return false;
-  return file_size <= 64 * 1024 || file_size <= text_size * kWholeFileBytesPerTextByte;
+  return file_size <= kWholeFileAlways || file_size <= text_size * kWholeFileBytesPerTextByte;
 }
 
 uint32_t PairAt(const uint8_t* s) {
@@ -84,18 +88,21 @@ ScanResult ScanText(const uint8_t* s, size_t n, PairLookup* pairs, bool oneword,
 // in the text and did not occur in the words found before that list was read.
 std::string CollectListWords(const DictFile& dict, const std::vector<uint32_t>& offsets,
                              const uint8_t* text, size_t n) {
-  WordTable words;
-  std::vector<uint32_t> sequence;   // word ids of all lists, one list after the other
-  std::vector<size_t> list_ends;
-  ParsedList parsed;
+  // All lists first, so that the word indexes are sized once.
+  ParsedList all;
+  std::vector<size_t> list_ends;  // number of words up to the end of each list
   for (uint32_t offset : offsets) {
-    ParseWordList(dict, offset, &parsed);
-    uint32_t start = 0;
-    for (uint32_t end : parsed.ends) {
-      sequence.push_back(words.Intern(parsed.words.data() + start, end - start));
-      start = end;
-    }
-    list_ends.push_back(sequence.size());
+    ParseWordList(dict, offset, &all);
+    list_ends.push_back(all.ends.size());
+  }
+  WordTable words;
+  words.Reserve(all.ends.size());
+  std::vector<uint32_t> sequence;  // word ids of all lists, one list after the other
+  sequence.reserve(all.ends.size());
+  uint32_t start = 0;
+  for (uint32_t end : all.ends) {
+    sequence.push_back(words.Intern(all.words.data() + start, end - start));
+    start = end;
   }
   if (sequence.empty()) return std::string();
 
@@ -117,13 +124,14 @@ std::string CollectListWords(const DictFile& dict, const std::vector<uint32_t>& 
 
 }  // namespace
 
-std::string Segment(const char* input, size_t len, DictFile& dict, bool oneword) {
+std::string Segment(const char* input, size_t len, DictFile& dict, bool oneword, ReadMode mode) {
   const void* nul = std::memchr(input, 0, len);
   if (nul) len = static_cast<size_t>(static_cast<const char*>(nul) - input);
   std::string text(input, len);  // owns the terminating 0 the scan looks ahead to
   const uint8_t* s = reinterpret_cast<const uint8_t*>(text.c_str());
 
-  if (ReadWholeFile(dict.size(), len)) dict.LoadWhole();
+  if (mode == ReadMode::kWhole || (mode == ReadMode::kAuto && ReadWholeFile(dict.size(), len)))
+    dict.LoadWhole();
   PairLookup pairs(dict, len / 8);
   ItemList string1(2), string2(4);
   ScanResult scan = ScanText(s, len, &pairs, oneword, &string1, &string2);

@@ -17,10 +17,15 @@
 
 namespace halvok5 {
 
+// How the call reads the dictionary: table by table with pread, or the whole
+// file in one read. kAuto picks by the sizes of the file and the text.
+enum class ReadMode { kAuto, kTables, kWhole };
+
 // Segments text[0..len) (up to its first 0 byte) against an open dictionary and
 // returns the composed result: empty, or entries each led by one space.
 // May throw std::bad_alloc; touches no state outside the call.
-std::string Segment(const char* text, size_t len, DictFile& dict, bool oneword);
+std::string Segment(const char* text, size_t len, DictFile& dict, bool oneword,
+                    ReadMode mode = ReadMode::kAuto);
 
 }  // namespace halvok5
 

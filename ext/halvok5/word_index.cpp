@@ -32,22 +32,32 @@ uint32_t Load32(const uint8_t* p) {
   return v;
 }
 
-// A set of 4-byte grams that may hold false positives, small enough for the cache.
+// A set of 4-byte grams that may hold false positives, sized to the grams it
+// holds and small enough for the cache.
 class GramFilter {
  public:
-  GramFilter() : bits_(kBits / 64, 0) {}
+  explicit GramFilter(size_t grams) {
+    while (shift_ > 44 && (uint64_t{1} << (64 - shift_)) < grams * 16) --shift_;
+    bits_.assign(((uint64_t{1} << (64 - shift_)) + 63) / 64, 0);
+  }
   void Add(uint32_t gram) { uint64_t h = Slot(gram); bits_[h >> 6] |= 1ULL << (h & 63); }
   bool MayHold(uint32_t gram) const { uint64_t h = Slot(gram); return bits_[h >> 6] >> (h & 63) & 1; }
 
  private:
-  static constexpr uint64_t kBits = 1u << 20;
-  static uint64_t Slot(uint32_t gram) { return (gram * 0x9E3779B97F4A7C15ULL) >> 44; }
+  uint64_t Slot(uint32_t gram) const { return (gram * 0x9E3779B97F4A7C15ULL) >> shift_; }
+  unsigned shift_ = 52;  // 2^12 bits at least, 2^20 at most
   std::vector<uint64_t> bits_;
 };
 
 // Words of four bytes or more, as a trie below their first four bytes.
 class AnchoredTrie {
  public:
+  // Room for words of this many bytes in all.
+  AnchoredTrie(size_t words, size_t bytes) : filter_(words), anchors_(words), edges_(bytes) {
+    word_.reserve(bytes);
+    live_.reserve(bytes);
+  }
+
   void Insert(const char* w, size_t n, uint32_t id) {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(w);
     uint32_t gram = Load32(p);
@@ -138,28 +148,34 @@ uint32_t WordTable::Find(uint64_t hash, const char* p, size_t n) const {
 
 std::vector<bool> WordsInText(const WordTable& words, const uint8_t* text, size_t n) {
   std::vector<bool> found(words.size(), false);
-  std::vector<uint64_t> bytes1(4, 0);  // bytes of the text
-  std::vector<uint64_t> grams2;        // 2-byte grams of the text, filled when needed
+  std::vector<uint8_t> bytes1;   // bytes of the text, filled when needed
+  std::vector<uint8_t> grams2;   // 2-byte grams of the text, filled when needed
   FlatMap grams3;                      // 3-byte words: (bytes + 1) -> id
   std::vector<uint32_t> ids3;
-  AnchoredTrie trie;
+  size_t long_words = 0, long_bytes = 0;
+  for (uint32_t id = 0; id < words.size(); ++id) {
+    if (words.length(id) >= 4) {
+      ++long_words;
+      long_bytes += words.length(id) - 3;
+    }
+  }
+  AnchoredTrie trie(long_words, long_bytes);
   bool any_long = false;
-  for (size_t i = 0; i < n; ++i) bytes1[text[i] >> 6] |= 1ULL << (text[i] & 63);
   for (uint32_t id = 0; id < words.size(); ++id) {
     const uint8_t* w = reinterpret_cast<const uint8_t*>(words.bytes(id));
     size_t len = words.length(id);
     if (len == 1) {
-      found[id] = bytes1[w[0] >> 6] >> (w[0] & 63) & 1;
+      if (bytes1.empty()) {
+        bytes1.assign(256, 0);
+        for (size_t i = 0; i < n; ++i) bytes1[text[i]] = 1;
+      }
+      found[id] = bytes1[w[0]];
     } else if (len == 2) {
       if (grams2.empty()) {
-        grams2.assign(65536 / 64, 0);
-        for (size_t i = 0; i + 2 <= n; ++i) {
-          uint32_t g = static_cast<uint32_t>(text[i]) << 8 | text[i + 1];
-          grams2[g >> 6] |= 1ULL << (g & 63);
-        }
+        grams2.assign(65536, 0);
+        for (size_t i = 0; i + 2 <= n; ++i) grams2[static_cast<uint32_t>(text[i]) << 8 | text[i + 1]] = 1;
       }
-      uint32_t g = static_cast<uint32_t>(w[0]) << 8 | w[1];
-      found[id] = grams2[g >> 6] >> (g & 63) & 1;
+      found[id] = grams2[static_cast<uint32_t>(w[0]) << 8 | w[1]];
     } else if (len == 3) {
       grams3.Insert((static_cast<uint64_t>(w[0]) << 16 | w[1] << 8 | w[2]) + 1, id);
       ids3.push_back(id);
@@ -181,6 +197,9 @@ std::vector<bool> WordsInText(const WordTable& words, const uint8_t* text, size_
 
 FoundList::FoundList(const WordTable& table, const std::vector<bool>& tracked)
     : table_(table), present_(table.size(), false) {
+  size_t count = 0;
+  for (uint32_t id = 0; id < table.size(); ++id) count += tracked[id];
+  tracked_.Reserve(count);
   for (uint32_t id = 0; id < table.size(); ++id) {
     if (!tracked[id]) continue;
     const char* w = table.bytes(id);

@@ -20,6 +20,8 @@ uint64_t WordHash(const uint8_t* p, size_t n);
 // Distinct words, each with a dense id in order of first sight.
 class WordTable {
  public:
+  // Makes room for this many words.
+  void Reserve(size_t words) { ids_.Reserve(words); }
   // The id of the word p[0..n), adding it if new. REQUIRES: 1 <= n <= 39.
   uint32_t Intern(const char* p, size_t n);
   // The id of the word with this hash and bytes, or FlatMap::kAbsent.
