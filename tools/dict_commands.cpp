@@ -1,0 +1,625 @@
+// SPDX-License-Identifier: MIT
+#include "dict_commands.h"
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <sstream>
+
+#include "dict_compiler.h"
+#include "dict_walker.h"
+#include "dict_writer.h"
+#include "dictionary.h"
+#include "gbk_codec.h"
+#include "word_rules.h"
+#include "word_source.h"
+
+namespace halvok5 {
+namespace {
+
+constexpr char kProgram[] = "halvok-dict";
+constexpr char kVersion[] = "0.1";
+
+const char kMainHelp[] =
+    "usage: halvok-dict COMMAND [options] ...\n"
+    "Builds and inspects the dictionary files that halvok_fenci() reads.\n"
+    "\n"
+    "commands:\n"
+    "  build [--format jieba|plain] [--encoding utf-8|gbk] [--order ORDER] -o OUT INPUT...\n"
+    "                 compile word lists into a dictionary\n"
+    "  dump [-o OUT] DICT    write a dictionary's words back as a word list\n"
+    "  check DICT            report what the reader sees; exit 0 only for a sound file\n"
+    "  info DICT             counts and sizes\n"
+    "\n"
+    "halvok-dict COMMAND --help describes each command.\n";
+
+const char kBuildHelp[] =
+    "usage: halvok-dict build [options] -o OUT INPUT...\n"
+    "Compiles word lists into a dictionary. OUT is written through a temporary\n"
+    "file and a rename, so a reader sees either the old file or the whole new one.\n"
+    "\n"
+    "  -o, --output OUT       the dictionary to write\n"
+    "  --format jieba|plain   jieba (default): \"word [freq [tag]]\" lines;\n"
+    "                         plain: one word per line\n"
+    "  --encoding utf-8|gbk   encoding of the inputs (default utf-8)\n"
+    "  --order ORDER          order of the words inside each word list, which is\n"
+    "                         the order they appear in results:\n"
+    "                           longest   longer words first (default)\n"
+    "                           shortest  shorter words first\n"
+    "                           freq      more frequent words first\n"
+    "                           input     as first met in the inputs\n"
+    "                         ties go to the more frequent, then the first met\n"
+    "  --show N               skipped words shown per reason (default 3)\n"
+    "  -q, --quiet            print only errors\n"
+    "\n"
+    "INPUT - reads standard input. Blank lines and lines starting with # are\n"
+    "ignored; a word given twice is kept once. Words the format cannot hold are\n"
+    "skipped and counted by reason: bad input encoding, not in GBK, a GBK byte\n"
+    "0x7C or 0x3F, a space or control byte, over 39 bytes, no two adjacent\n"
+    "double-byte characters.\n";
+
+const char kDumpHelp[] =
+    "usage: halvok-dict dump [options] DICT\n"
+    "Writes the words a text can reach in DICT as a word list, one per line:\n"
+    "for each pair in table order its two-character word, then its list.\n"
+    "\"halvok-dict build --order input\" of the dump gives the same dictionary\n"
+    "back; for one built with the default order the default order does too.\n"
+    "\n"
+    "  -o, --output OUT       write OUT (atomically) instead of standard output\n"
+    "  --encoding utf-8|gbk   encoding of the output (default utf-8)\n"
+    "  --pairs                a comment line \"# XY\" before the words of each pair\n"
+    "\n"
+    "A word that a rebuild would place elsewhere or skip is preceded by a\n"
+    "comment saying so.\n";
+
+const char kCheckHelp[] =
+    "usage: halvok-dict check [--show N] DICT\n"
+    "Walks DICT with the reader's own rules and reports what it would see: the\n"
+    "header, word_total, tables that run past the end of the file, characters\n"
+    "listed twice (the later entry is never reached), word lists without a\n"
+    "terminating 0 byte or with a word over 39 bytes (the rest is lost), offsets\n"
+    "of 2^31 or more, and lesser oddities as warnings.\n"
+    "\n"
+    "  --show N   instances shown per kind of defect (default 5)\n"
+    "\n"
+    "Exit status: 0 sound (warnings allowed), 1 problems found, 2 unreadable.\n";
+
+const char kInfoHelp[] =
+    "usage: halvok-dict info DICT\n"
+    "Prints the counts and sizes of what a text can reach in DICT.\n";
+
+// ---- argument parsing
+
+struct OptionSpec {
+  const char* name;  // long name without "--"
+  char short_name;   // 0: none
+  bool value;        // takes a value
+};
+
+struct Parsed {
+  std::map<std::string, std::string> values;
+  std::vector<std::string> positional;
+  bool help = false;
+};
+
+// Splits args by the specs. On a bad argument writes a message and returns false.
+bool ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+               const char* command, Parsed* p, std::ostream& err) {
+  auto fail = [&](const std::string& msg) {
+    err << kProgram << " " << command << ": " << msg << "\n"
+        << "Try '" << kProgram << " " << command << " --help'.\n";
+    return false;
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--") {
+      for (++i; i < args.size(); ++i) p->positional.push_back(args[i]);
+      break;
+    }
+    if (a == "-h" || a == "--help") {
+      p->help = true;
+      continue;
+    }
+    if (a.size() < 2 || a[0] != '-') {
+      p->positional.push_back(a);
+      continue;
+    }
+    const OptionSpec* spec = nullptr;
+    std::string value;
+    bool has_value = false;
+    if (a[1] == '-') {
+      std::string name = a.substr(2);
+      size_t eq = name.find('=');
+      if (eq != std::string::npos) {
+        value = name.substr(eq + 1);
+        name.resize(eq);
+        has_value = true;
+      }
+      for (const OptionSpec& s : specs)
+        if (name == s.name) spec = &s;
+    } else {
+      for (const OptionSpec& s : specs)
+        if (s.short_name && a[1] == s.short_name) spec = &s;
+      if (spec && a.size() > 2) {
+        if (!spec->value) spec = nullptr;
+        value = a.substr(2);
+        has_value = true;
+      }
+    }
+    if (!spec) return fail("unknown option '" + a + "'");
+    if (spec->value && !has_value) {
+      if (i + 1 >= args.size()) return fail("option '" + a + "' needs a value");
+      value = args[++i];
+    } else if (!spec->value && has_value) {
+      return fail("option '--" + std::string(spec->name) + "' takes no value");
+    }
+    if (p->values.count(spec->name) && spec->value)
+      return fail("option '--" + std::string(spec->name) + "' given twice");
+    p->values[spec->name] = value;
+  }
+  return true;
+}
+
+bool ParseCount(const std::string& s, size_t* out) {
+  if (s.empty() || s.size() > 9) return false;
+  size_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<size_t>(c - '0');
+  }
+  *out = v;
+  return true;
+}
+
+int UsageError(const char* command, const std::string& msg, std::ostream& err) {
+  err << kProgram << " " << command << ": " << msg << "\n"
+      << "Try '" << kProgram << " " << command << " --help'.\n";
+  return kExitUsage;
+}
+
+// Opens a dictionary and loads it whole. On failure writes a message.
+bool OpenDictionary(const char* command, const std::string& path, DictFile* dict, std::ostream& err) {
+  errno = 0;
+  if (!dict->Open(path.c_str())) {
+    err << kProgram << " " << command << ": cannot open " << path << ": "
+        << (errno ? std::strerror(errno) : "not a regular file") << "\n";
+    return false;
+  }
+  if (!dict->LoadWhole()) {
+    err << kProgram << " " << command << ": cannot read " << path << "\n";
+    return false;
+  }
+  return true;
+}
+
+std::string PairText(DictWalker* w, uint32_t pair) {
+  return w->ShowChar(static_cast<uint16_t>(pair >> 16)) + " " + w->ShowChar(static_cast<uint16_t>(pair & 0xFFFF));
+}
+
+// The two characters of a pair in UTF-8 (or their hex when no GBK).
+std::string PairUtf8(GbkCodec* codec, uint32_t pair) {
+  const char b[4] = {static_cast<char>(pair >> 24), static_cast<char>(pair >> 16), static_cast<char>(pair >> 8),
+                     static_cast<char>(pair)};
+  std::string utf8;
+  if (codec->ToUtf8(std::string_view(b, 4), &utf8) == GbkCodec::Status::kOk) return ShowBytes(utf8);
+  return "bytes " + HexBytes(std::string_view(b, 4));
+}
+
+std::string Seconds(double s) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f s", s);
+  return buf;
+}
+
+// ---- build
+
+struct SkipLog {
+  struct Example {
+    std::string where, word, detail;
+  };
+  std::array<uint64_t, kSkipReasonCount> counts{};
+  std::array<std::vector<Example>, kSkipReasonCount> examples;
+  size_t show = 3;
+
+  void Add(SkipReason r, const std::string& where, const InputWord& w) {
+    int k = static_cast<int>(r);
+    ++counts[k];
+    if (examples[k].size() < show) examples[k].push_back({where, w.shown, w.detail});
+  }
+  uint64_t total() const {
+    uint64_t t = 0;
+    for (uint64_t c : counts) t += c;
+    return t;
+  }
+};
+
+}  // namespace
+
+int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  const auto started = std::chrono::steady_clock::now();
+  Parsed p;
+  if (!ParseArgs(args,
+                 {{"output", 'o', true}, {"format", 0, true}, {"encoding", 0, true}, {"order", 0, true},
+                  {"show", 0, true}, {"quiet", 'q', false}},
+                 "build", &p, err))
+    return kExitUsage;
+  if (p.help) {
+    out << kBuildHelp;
+    return kExitOk;
+  }
+  InputFormat format = InputFormat::kJieba;
+  InputEncoding encoding = InputEncoding::kUtf8;
+  ListOrder order = ListOrder::kLongest;
+  SkipLog skips;
+  if (p.values.count("format") && !ParseInputFormat(p.values["format"], &format))
+    return UsageError("build", "unknown format '" + p.values["format"] + "' (jieba or plain)", err);
+  if (p.values.count("encoding") && !ParseInputEncoding(p.values["encoding"], &encoding))
+    return UsageError("build", "unknown encoding '" + p.values["encoding"] + "' (utf-8 or gbk)", err);
+  if (p.values.count("order") && !ParseListOrder(p.values["order"], &order))
+    return UsageError("build", "unknown order '" + p.values["order"] + "' (longest, shortest, freq or input)",
+                      err);
+  if (p.values.count("show") && !ParseCount(p.values["show"], &skips.show))
+    return UsageError("build", "--show needs a number", err);
+  const bool quiet = p.values.count("quiet") > 0;
+  if (!p.values.count("output") || p.values["output"].empty())
+    return UsageError("build", "no output file (-o OUT)", err);
+  if (p.positional.empty()) return UsageError("build", "no input file", err);
+  const std::string output = p.values["output"];
+
+  GbkCodec codec;
+  if (!codec.ok()) {
+    err << kProgram << " build: the C library offers no UTF-8/GBK conversion (iconv)\n";
+    return kExitFailed;
+  }
+  DictCompiler compiler;
+  uint64_t words_in = 0, merged = 0;
+  std::string bytes, error;
+  for (const std::string& input : p.positional) {
+    if (!ReadInputFile(input, &bytes, &error)) {
+      err << kProgram << " build: " << error << "\n";
+      return kExitFailed;
+    }
+    const std::string name = input == "-" ? "<stdin>" : input;
+    ReadWords(bytes, format, encoding, &codec, [&](const InputWord& w) {
+      ++words_in;
+      if (!w.ok) {
+        skips.Add(w.reason, name + ":" + std::to_string(w.line), w);
+        return;
+      }
+      SkipReason reason;
+      switch (compiler.Add(w.gbk, w.freq, &reason)) {
+        case DictCompiler::Added::kNew: break;
+        case DictCompiler::Added::kMerged: ++merged; break;
+        case DictCompiler::Added::kSkipped: skips.Add(reason, name + ":" + std::to_string(w.line), w); break;
+      }
+    });
+  }
+
+  if (!quiet) {
+    for (int k = 0; k < kSkipReasonCount; ++k) {
+      if (skips.counts[k] == 0 || skips.show == 0) continue;
+      SkipReason r = static_cast<SkipReason>(k);
+      err << kProgram << ": skipped " << skips.counts[k] << " (" << SkipReasonLabel(r)
+          << "): " << SkipReasonText(r) << "\n";
+      for (const SkipLog::Example& e : skips.examples[k])
+        err << "  " << e.where << ": " << e.word << (e.detail.empty() ? "" : "  [" + e.detail + "]") << "\n";
+      if (skips.counts[k] > skips.examples[k].size())
+        err << "  ... and " << skips.counts[k] - skips.examples[k].size() << " more\n";
+    }
+  }
+  if (compiler.words() == 0) {
+    err << kProgram << " build: no word could be kept, " << output << " was not written\n";
+    return kExitFailed;
+  }
+  DictShape shape;
+  const std::string dict = SerializeDictionary(compiler.Model(order, &shape));
+  if (dict.empty()) {
+    err << kProgram << " build: the dictionary would reach 2 GiB, which the format cannot address\n";
+    return kExitFailed;
+  }
+  if (!WriteFileAtomically(output, dict, &error)) {
+    err << kProgram << " build: " << error << "\n";
+    return kExitFailed;
+  }
+  const double secs =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  if (!quiet) {
+    out << output << ": " << words_in << " words in, " << compiler.words() << " kept (" << merged
+        << " duplicates merged); " << shape.pairs << " pairs (" << shape.pair_words
+        << " two-character words), " << shape.lists << " lists of " << shape.list_words << " words; skipped "
+        << skips.total();
+    bool first = true;
+    for (int k = 0; k < kSkipReasonCount; ++k) {
+      if (!skips.counts[k]) continue;
+      out << (first ? " (" : ", ") << SkipReasonLabel(static_cast<SkipReason>(k)) << " " << skips.counts[k];
+      first = false;
+    }
+    if (!first) out << ")";
+    out << "; " << dict.size() << " bytes, order " << ListOrderName(order) << ", " << Seconds(secs) << "\n";
+  }
+  return kExitOk;
+}
+
+// ---- dump
+
+namespace {
+
+class DumpVisitor : public WalkVisitor {
+ public:
+  DumpVisitor(DictWalker* walker, bool utf8, bool pairs, std::string* out)
+      : walker_(walker), utf8_(utf8), pairs_(pairs), out_(out) {}
+
+  void OnPair(const ReachedPair& p) override {
+    const uint32_t key = static_cast<uint32_t>(p.first) << 16 | p.second;
+    if (pairs_) Comment(PairUtf8(&codec_, key));
+    if (p.flag) {
+      const char b[4] = {static_cast<char>(p.first >> 8), static_cast<char>(p.first),
+                         static_cast<char>(p.second >> 8), static_cast<char>(p.second)};
+      ++pair_words;
+      Word(std::string(b, 4), key, true);
+    }
+    if (p.list != kNoWordList) {
+      walker_->lists().ForEachWord(p.list, [&](const std::string& w) {
+        ++list_words;
+        Word(w, key, false);
+      });
+    }
+  }
+
+  uint64_t pair_words = 0, list_words = 0, moved = 0, unbuildable = 0, unconvertible = 0;
+
+ private:
+  void Comment(const std::string& utf8) {
+    out_->append("# ");
+    if (utf8_) {
+      out_->append(utf8);
+    } else {
+      std::string gbk;
+      if (codec_.ToGbk(utf8, &gbk) != GbkCodec::Status::kOk) gbk = ShowBytes(utf8);
+      out_->append(gbk);
+    }
+    out_->push_back('\n');
+  }
+
+  void Word(const std::string& gbk, uint32_t pair, bool flag) {
+    SkipReason reason;
+    if (!CanHold(gbk, &reason)) {
+      ++unbuildable;
+      Comment(std::string("a rebuild skips the next word: ") + SkipReasonText(reason));
+    } else if (!flag) {
+      if (IsPairWord(gbk)) {
+        ++moved;
+        Comment("the next word sits in the list of " + PairUtf8(&codec_, pair) +
+                "; a rebuild makes it the word flag of its pair");
+      } else if (PairKeyAt(gbk.data() + FirstPairOffset(gbk)) != pair) {
+        ++moved;
+        Comment("the next word sits in the list of " + PairUtf8(&codec_, pair) +
+                "; a rebuild moves it to the list of " + PairUtf8(&codec_, PairKeyAt(gbk.data() + FirstPairOffset(gbk))));
+      }
+    }
+    if (!utf8_) {
+      out_->append(gbk);
+      out_->push_back('\n');
+      return;
+    }
+    std::string utf8;
+    if (codec_.ToUtf8(gbk, &utf8) != GbkCodec::Status::kOk) {
+      ++unconvertible;
+      Comment("a word with no UTF-8 form, GBK bytes " + HexBytes(gbk));
+      return;
+    }
+    out_->append(utf8);
+    out_->push_back('\n');
+  }
+
+  DictWalker* walker_;
+  bool utf8_, pairs_;
+  std::string* out_;
+  GbkCodec codec_;
+};
+
+}  // namespace
+
+int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Parsed p;
+  if (!ParseArgs(args, {{"output", 'o', true}, {"encoding", 0, true}, {"pairs", 0, false}}, "dump", &p, err))
+    return kExitUsage;
+  if (p.help) {
+    out << kDumpHelp;
+    return kExitOk;
+  }
+  InputEncoding encoding = InputEncoding::kUtf8;
+  if (p.values.count("encoding") && !ParseInputEncoding(p.values["encoding"], &encoding))
+    return UsageError("dump", "unknown encoding '" + p.values["encoding"] + "' (utf-8 or gbk)", err);
+  if (p.positional.size() != 1) return UsageError("dump", "give exactly one dictionary", err);
+  const std::string path = p.positional[0];
+  DictFile dict;
+  if (!OpenDictionary("dump", path, &dict, err)) return kExitUsage;
+
+  DictWalker walker(dict);
+  std::string text = "# halvok-dict dump of " + ShowBytes(path) + "; rebuild with: halvok-dict build --order input";
+  if (encoding == InputEncoding::kGbk) text += " --encoding gbk";
+  text += " -o NEW.dat THIS-FILE\n";
+  DumpVisitor visitor(&walker, encoding == InputEncoding::kUtf8, p.values.count("pairs") > 0, &text);
+  walker.Walk(&visitor);
+
+  const WalkStats& s = walker.stats();
+  if (p.values.count("output")) {
+    std::string error;
+    if (!WriteFileAtomically(p.values["output"], text, &error)) {
+      err << kProgram << " dump: " << error << "\n";
+      return kExitFailed;
+    }
+    err << p.values["output"] << ": " << visitor.pair_words + visitor.list_words << " words ("
+        << visitor.pair_words << " two-character words, " << visitor.list_words << " from " << s.lists
+        << " lists)\n";
+  } else {
+    out << text;
+  }
+  if (s.problems)
+    err << kProgram << " dump: " << path << " has " << s.problems
+        << " problems; the dump holds what a text can reach (see halvok-dict check)\n";
+  if (visitor.moved)
+    err << kProgram << " dump: " << visitor.moved
+        << " words sit where a rebuild would not put them (marked by comments)\n";
+  if (visitor.unbuildable)
+    err << kProgram << " dump: " << visitor.unbuildable
+        << " words cannot be rebuilt (marked by comments)\n";
+  if (visitor.unconvertible)
+    err << kProgram << " dump: " << visitor.unconvertible
+        << " words have no UTF-8 form and appear as comments; --encoding gbk keeps them\n";
+  return kExitOk;
+}
+
+// ---- check
+
+namespace {
+
+class CheckVisitor : public WalkVisitor {
+ public:
+  explicit CheckVisitor(size_t show) : show_(show) {}
+  bool WantsDetail(Defect d) override { return shown_[static_cast<int>(d)].size() < show_; }
+  void OnDefect(Defect d, uint64_t, const std::string& what) override {
+    if (!what.empty()) shown_[static_cast<int>(d)].push_back(what);
+  }
+  const std::vector<std::string>& shown(int k) const { return shown_[k]; }
+
+ private:
+  size_t show_;
+  std::array<std::vector<std::string>, kDefectCount> shown_;
+};
+
+void PrintHeader(const WalkStats& s, std::ostream& out) {
+  out << "header: ";
+  if (s.our_header) {
+    out << "HLVK, format version " << s.format << " (halvok-dict)\n";
+  } else {
+    out << "not written by halvok-dict (bytes "
+        << HexBytes(std::string_view(reinterpret_cast<const char*>(s.header.data()), s.header.size()))
+        << "; the reader ignores them)\n";
+  }
+}
+
+void PrintReach(const WalkStats& s, std::ostream& out) {
+  out << "reachable: " << s.first_chars << " first characters, " << s.pairs << " pairs (" << s.pair_words
+      << " two-character words), " << s.lists << " word lists holding " << s.list_words << " words\n";
+}
+
+}  // namespace
+
+int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Parsed p;
+  if (!ParseArgs(args, {{"show", 0, true}}, "check", &p, err)) return kExitUsage;
+  if (p.help) {
+    out << kCheckHelp;
+    return kExitOk;
+  }
+  size_t show = 5;
+  if (p.values.count("show") && !ParseCount(p.values["show"], &show))
+    return UsageError("check", "--show needs a number", err);
+  if (p.positional.size() != 1) return UsageError("check", "give exactly one dictionary", err);
+  const std::string path = p.positional[0];
+  DictFile dict;
+  if (!OpenDictionary("check", path, &dict, err)) return kExitUsage;
+  DictWalker walker(dict);
+  CheckVisitor visitor(show);
+  walker.Walk(&visitor);
+  const WalkStats& s = walker.stats();
+
+  out << path << ": " << s.file_size << " bytes\n";
+  PrintHeader(s, out);
+  out << "word_total: " << s.word_total;
+  if (s.first_entries < s.word_total) out << " (only " << s.first_entries << " entries begin inside the file)";
+  out << "\n";
+  PrintReach(s, out);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int k = 0; k < kDefectCount; ++k) {
+      Defect d = static_cast<Defect>(k);
+      if (!s.defects[k] || IsProblem(d) != (pass == 0)) continue;
+      out << (pass == 0 ? "problem: " : "warning: ") << DefectLabel(d) << ": " << s.defects[k] << "\n";
+      for (const std::string& w : visitor.shown(k)) out << "  " << w << "\n";
+      if (s.defects[k] > visitor.shown(k).size())
+        out << "  ... and " << s.defects[k] - visitor.shown(k).size() << " more\n";
+    }
+  }
+  out << path << ": " << (s.problems ? "NOT SOUND" : "sound") << " (" << s.problems << " problems, "
+      << s.warnings << " warnings)\n";
+  return s.problems ? kExitFailed : kExitOk;
+}
+
+// ---- info
+
+int RunInfo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Parsed p;
+  if (!ParseArgs(args, {}, "info", &p, err)) return kExitUsage;
+  if (p.help) {
+    out << kInfoHelp;
+    return kExitOk;
+  }
+  if (p.positional.size() != 1) return UsageError("info", "give exactly one dictionary", err);
+  const std::string path = p.positional[0];
+  DictFile dict;
+  if (!OpenDictionary("info", path, &dict, err)) return kExitUsage;
+  DictWalker walker(dict);
+  walker.Walk(nullptr);
+  const WalkStats& s = walker.stats();
+  const uint64_t first_bytes = std::min<uint64_t>(s.file_size > 11 ? s.file_size - 11 : 0,
+                                                  kFirstEntrySize * s.first_entries);
+  out << "file: " << path << "\n"
+      << "size: " << s.file_size << " bytes\n";
+  PrintHeader(s, out);
+  out << "word_total: " << s.word_total << "\n"
+      << "first characters: " << s.first_chars << "\n"
+      << "pairs: " << s.pairs << "\n"
+      << "two-character words: " << s.pair_words << "\n"
+      << "pairs with a word list: " << s.list_pairs << "\n"
+      << "word lists: " << s.lists << "\n"
+      << "words in lists: " << s.list_words << "\n"
+      << "words: " << s.pair_words + s.list_words << "\n";
+  if (s.lists) {
+    out << "longest list: " << s.longest_list << " words (" << PairText(&walker, s.longest_list_pair) << ")\n"
+        << "longest word: " << s.longest_word << " bytes\n";
+  }
+  out << "bytes: header 11, first-level table " << first_bytes << ", second-level tables " << s.table_bytes
+      << ", word lists " << s.list_bytes << "\n"
+      << "defects: " << s.problems << " problems, " << s.warnings << " warnings";
+  if (s.problems || s.warnings) out << " (halvok-dict check lists them)";
+  out << "\n";
+  return kExitOk;
+}
+
+int RunDictTool(int argc, char** argv, std::ostream& out, std::ostream& err) {
+  if (argc < 2) {
+    err << kMainHelp;
+    return kExitUsage;
+  }
+  const std::string command = argv[1];
+  std::vector<std::string> args(argv + 2, argv + argc);
+  if (command == "build") return RunBuild(args, out, err);
+  if (command == "dump") return RunDump(args, out, err);
+  if (command == "check") return RunCheck(args, out, err);
+  if (command == "info") return RunInfo(args, out, err);
+  if (command == "-h" || command == "--help" || command == "help") {
+    if (command == "help" && argc > 2) {
+      std::vector<std::string> help = {"--help"};
+      const std::string what = argv[2];
+      if (what == "build") return RunBuild(help, out, err);
+      if (what == "dump") return RunDump(help, out, err);
+      if (what == "check") return RunCheck(help, out, err);
+      if (what == "info") return RunInfo(help, out, err);
+    }
+    out << kMainHelp;
+    return kExitOk;
+  }
+  if (command == "--version") {
+    out << kProgram << " " << kVersion << "\n";
+    return kExitOk;
+  }
+  err << kProgram << ": unknown command '" << command << "'\n" << kMainHelp;
+  return kExitUsage;
+}
+
+}  // namespace halvok5
