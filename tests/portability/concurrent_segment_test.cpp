@@ -116,7 +116,8 @@ class TempFile {
   std::string path_;
 };
 
-// How a call reaches the dictionary's bytes.
+// How a call reaches the dictionary's bytes: table by table with pread, a
+// copy of the whole file, or bytes handed over in memory.
 enum class Access { kPread, kWholeCopy, kBytes };
 
 struct Job {
@@ -137,11 +138,13 @@ std::string SegmentOnce(const std::string& path, const std::string& text, bool o
     for (int c; (c = std::fgetc(fp)) != EOF;) bytes.push_back(static_cast<uint8_t>(c));
     std::fclose(fp);
     dict.OpenBytes(std::move(bytes));
-  } else {
-    if (!dict.Open(path.c_str())) return "<open failed>";
-    if (access == Access::kWholeCopy && !dict.LoadWhole()) return "<load failed>";
+  } else if (!dict.Open(path.c_str())) {
+    return "<open failed>";
   }
-  return Segment(text.data(), text.size(), dict, oneword);
+  const ReadMode mode = access == Access::kPread       ? ReadMode::kTables
+                        : access == Access::kWholeCopy ? ReadMode::kWhole
+                                                       : ReadMode::kAuto;
+  return Segment(text.data(), text.size(), dict, oneword, mode);
 }
 
 // Starts `threads` threads at once, each running body(thread index), and joins them.
