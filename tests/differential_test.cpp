@@ -2,6 +2,7 @@
 // The product against the reference on generated dictionaries and texts.
 // Every case is reproducible from its seed: HALVOK5_SEED=N runs that case alone.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -23,7 +24,7 @@ struct Run {
 void Check(const Run& run, uint64_t seed) {
   Generator gen(seed, run.shape);
   std::string dict = gen.Dictionary();
-  std::string path = testing::TempDir() + "halvok5_diff_" + std::to_string(seed) + ".dat";
+  std::string path = testing::TempDir() + "halvok5_diff_" + std::to_string(getpid()) + "_" + std::to_string(seed) + ".dat";
   for (int t = 0; t < 3; ++t) {
     std::string text = gen.Text();
     bool oneword = (seed + t) % 2 == 0;

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace halvok5 {
 
@@ -23,6 +24,8 @@ bool DictFile::Open(const char* path) {
   Close();
   loaded_ = false;
   bytes_.clear();
+  copy_.reset();
+  data_ = nullptr;
   size_ = 0;
   // O_NONBLOCK keeps a FIFO from blocking the open; it is refused just below.
   int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -41,23 +44,28 @@ void DictFile::OpenBytes(std::vector<uint8_t> bytes) {
   Close();
   bytes_ = std::move(bytes);
   size_ = bytes_.size();
+  bytes_.resize(size_ + kPadding, kPastEnd);
+  copy_.reset();
+  data_ = bytes_.data();
   loaded_ = true;
 }
 
 bool DictFile::LoadWhole() {
   if (loaded_) return true;
   if (fd_ < 0) return false;
-  std::vector<uint8_t> buf(size_);
+  std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[size_ + kPadding]);
+  if (!buf) return false;  // no room for a copy: reads stay on pread
   uint64_t got = 0;
   while (got < size_) {
-    ssize_t r = ::pread(fd_, buf.data() + got, size_ - got, static_cast<off_t>(got));
+    ssize_t r = ::pread(fd_, buf.get() + got, size_ - got, static_cast<off_t>(got));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) break;  // the file shrank: the rest reads as past the end
     got += static_cast<uint64_t>(r);
   }
   // Bytes a shrinking file no longer holds read as past the end.
-  std::memset(buf.data() + got, kPastEnd, size_ - got);
-  bytes_ = std::move(buf);
+  std::memset(buf.get() + got, kPastEnd, size_ + kPadding - got);
+  copy_ = std::move(buf);
+  data_ = copy_.get();
   loaded_ = true;
   Close();
   return true;
@@ -70,7 +78,7 @@ void DictFile::Read(uint64_t pos, size_t n, uint8_t* out) const {
     inside = n < avail ? n : static_cast<size_t>(avail);
   }
   if (loaded_) {
-    if (inside) std::memcpy(out, bytes_.data() + pos, inside);
+    if (inside) std::memcpy(out, data_ + pos, inside);
   } else if (inside) {
     size_t got = 0;
     while (got < inside && fd_ >= 0) {

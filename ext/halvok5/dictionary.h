@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "halvok5_types.h"
@@ -56,7 +57,8 @@ class DictFile {
   bool whole() const { return loaded_; }
 
   // Copies the file into memory with one read, so that later reads cost no
-  // system call. Returns false on a read error (reads then stay on pread).
+  // system call. Returns false when no memory is to be had for the copy
+  // (reads then stay on pread).
   bool LoadWhole();
 
   // Fills out[0..n) with the bytes at pos; bytes at or past the end of the
@@ -71,8 +73,10 @@ class DictFile {
   // 4294967295.
   uint32_t getValue(uint64_t start, int length) const;
 
-  // Pointer to the whole file's bytes; REQUIRES: whole().
-  const uint8_t* data() const { return bytes_.data(); }
+  // Pointer to the whole file's bytes, followed by kPadding bytes of 0xFF so
+  // that an entry which begins inside the file reads in place. REQUIRES: whole().
+  const uint8_t* data() const { return data_; }
+  static constexpr size_t kPadding = 16;
 
  private:
   void Close();
@@ -80,7 +84,9 @@ class DictFile {
   int fd_ = -1;
   uint64_t size_ = 0;
   bool loaded_ = false;
-  std::vector<uint8_t> bytes_;
+  std::vector<uint8_t> bytes_;       // bytes given to OpenBytes
+  std::unique_ptr<uint8_t[]> copy_;  // the whole file, left uninitialised until read
+  const uint8_t* data_ = nullptr;
 };
 
 // Number of entries of a table of `count` entries of `entry_size` bytes at

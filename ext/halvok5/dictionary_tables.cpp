@@ -2,6 +2,7 @@
 #include "dictionary_tables.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace halvok5 {
 namespace {
@@ -11,123 +12,158 @@ uint32_t BigEndian32(const uint8_t* p) {
          static_cast<uint32_t>(p[2]) << 8 | p[3];
 }
 
-}  // namespace
-
-namespace {
-
 uint16_t FirstKey(const uint8_t* entry) { return static_cast<uint16_t>(entry[0] << 8 | entry[5]); }
 uint16_t SecondKey(const uint8_t* entry) { return static_cast<uint16_t>(entry[6] << 8 | entry[8]); }
 
+// A table of fixed-size entries read in one piece: in place in a whole-file
+// copy, or into storage of its own.
+class Table {
+ public:
+  Table(const DictFile& dict, uint64_t offset, uint64_t count, size_t entry_size)
+      : count_(static_cast<size_t>(count)), entry_size_(entry_size) {
+    size_t bytes = count_ * entry_size;
+    // Every entry begins inside the file, so at most its last bytes lie in the padding.
+    if (dict.whole() && offset + bytes <= dict.size() + DictFile::kPadding) {
+      bytes_ = dict.data() + offset;
+    } else {
+      storage_.resize(bytes);
+      dict.Read(offset, bytes, storage_.data());
+      bytes_ = storage_.data();
+    }
+  }
+
+  // For each wanted key (sorted, distinct), the first entry in file order
+  // with that key, or nullptr.
+  template <typename KeyFn>
+  std::vector<const uint8_t*> FindFirst(const std::vector<uint16_t>& wanted, KeyFn key) const {
+    std::vector<const uint8_t*> found(wanted.size(), nullptr);
+    bool sorted = true;
+    for (size_t j = 1; j < count_ && sorted; ++j) sorted = key(Entry(j - 1)) <= key(Entry(j));
+    if (sorted) {
+      // Equal keys stand together, the first in file order first.
+      size_t lo = 0;
+      for (size_t w = 0; w < wanted.size(); ++w) {
+        size_t hi = count_;
+        while (lo < hi) {
+          size_t mid = lo + (hi - lo) / 2;
+          if (key(Entry(mid)) < wanted[w]) lo = mid + 1; else hi = mid;
+        }
+        if (lo < count_ && key(Entry(lo)) == wanted[w]) found[w] = Entry(lo);
+      }
+      return found;
+    }
+    FlatMap index(wanted.size());
+    for (size_t w = 0; w < wanted.size(); ++w) index.Insert(uint64_t{wanted[w]} + 1, static_cast<uint32_t>(w));
+    size_t left = wanted.size();
+    for (size_t j = 0; j < count_ && left > 0; ++j) {
+      uint32_t w = index.Find(uint64_t{key(Entry(j))} + 1);
+      if (w != FlatMap::kAbsent && !found[w]) {
+        found[w] = Entry(j);
+        --left;
+      }
+    }
+    return found;
+  }
+
+ private:
+  const uint8_t* Entry(size_t j) const { return bytes_ + j * entry_size_; }
+
+  const uint8_t* bytes_ = nullptr;
+  size_t count_;
+  size_t entry_size_;
+  std::vector<uint8_t> storage_;
+};
+
 }  // namespace
 
-KeyedTable::KeyedTable(const DictFile& dict, uint64_t offset, uint64_t count, size_t entry_size,
-                       KeyFn key)
-    : count_(static_cast<uint32_t>(count)), entry_size_(entry_size), key_(key) {
-  size_t bytes = static_cast<size_t>(count) * entry_size;
-  if (dict.whole() && offset + bytes <= dict.size()) {
-    bytes_ = dict.data() + offset;
-  } else {
-    storage_.resize(bytes);
-    dict.Read(offset, bytes, storage_.data());
-    bytes_ = storage_.data();
+std::vector<PairEntry> ResolvePairs(const DictFile& dict, const std::vector<uint32_t>& pairs) {
+  std::vector<PairEntry> entries(pairs.size());
+  std::vector<uint32_t> order(pairs.size());
+  for (uint32_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::sort(order.begin(), order.end(), [&pairs](uint32_t a, uint32_t b) { return pairs[a] < pairs[b]; });
+
+  std::vector<uint16_t> firsts;
+  for (uint32_t k : order) {
+    uint16_t f = static_cast<uint16_t>(pairs[k] >> 16);
+    if (firsts.empty() || firsts.back() != f) firsts.push_back(f);
   }
-  bool sorted = true;
-  for (uint32_t j = 1; j < count_ && sorted; ++j)
-    sorted = key_(bytes_ + (j - 1) * entry_size_) <= key_(bytes_ + j * entry_size_);
-  if (sorted) return;
-  order_.resize(count_);
-  for (uint32_t j = 0; j < count_; ++j) order_[j] = j;
-  std::stable_sort(order_.begin(), order_.end(), [this](uint32_t x, uint32_t y) {
-    return key_(bytes_ + x * entry_size_) < key_(bytes_ + y * entry_size_);
-  });
-}
-
-const uint8_t* KeyedTable::Entry(uint32_t position) const {
-  return bytes_ + static_cast<size_t>(order_.empty() ? position : order_[position]) * entry_size_;
-}
-
-const uint8_t* KeyedTable::Find(uint16_t key) const {
-  uint32_t lo = 0, hi = count_;  // the first position whose key is >= key
-  while (lo < hi) {
-    uint32_t mid = lo + (hi - lo) / 2;
-    if (key_(Entry(mid)) < key) lo = mid + 1; else hi = mid;
-  }
-  return lo < count_ && key_(Entry(lo)) == key ? Entry(lo) : nullptr;
-}
-
-PairLookup::PairLookup(const DictFile& dict, size_t expected_pairs)
-    : dict_(dict),
-      first_level_(dict, kFirstTableOffset,
-                   EntriesInFile(kFirstTableOffset, dict.getValue(kWordTotalOffset, 4),
-                                 kFirstEntrySize, dict.size()),
-                   kFirstEntrySize, FirstKey),
-      pairs_(expected_pairs) {}
-
-const KeyedTable* PairLookup::SecondLevel(uint16_t first) {
-  uint32_t index = second_index_.Find(uint64_t{first} + 1);
-  if (index == FlatMap::kAbsent) {
-    index = 0;
-    if (const uint8_t* e = first_level_.Find(first)) {
-      uint64_t addr = BigEndian32(e + 1);
-      uint64_t num = static_cast<uint64_t>(e[6]) << 8 | e[7];
-      second_level_.emplace_back(dict_, addr, EntriesInFile(addr, num, kSecondEntrySize, dict_.size()),
-                                 kSecondEntrySize, SecondKey);
-      index = static_cast<uint32_t>(second_level_.size());
+  // Where each first character's second-level table lies.
+  std::vector<std::pair<uint64_t, uint64_t>> tables(firsts.size(), {0, 0});
+  {
+    uint64_t n = EntriesInFile(kFirstTableOffset, dict.getValue(kWordTotalOffset, 4), kFirstEntrySize,
+                               dict.size());
+    Table first_level(dict, kFirstTableOffset, n, kFirstEntrySize);
+    std::vector<const uint8_t*> found = first_level.FindFirst(firsts, FirstKey);
+    for (size_t f = 0; f < firsts.size(); ++f) {
+      if (!found[f]) continue;
+      uint64_t addr = BigEndian32(found[f] + 1);
+      uint64_t num = static_cast<uint64_t>(found[f][6]) << 8 | found[f][7];
+      tables[f] = {addr, EntriesInFile(addr, num, kSecondEntrySize, dict.size())};
     }
-    second_index_.Insert(uint64_t{first} + 1, index);
   }
-  return index ? &second_level_[index - 1] : nullptr;
-}
-
-PairEntry* PairLookup::Find(uint32_t pair) {
-  uint32_t fresh = static_cast<uint32_t>(entries_.size());
-  uint32_t index = pairs_.Insert(pair, fresh);
-  if (index == fresh) {
-    PairEntry entry{kNotFound, kNoFlag, false};
-    if (const KeyedTable* t = SecondLevel(static_cast<uint16_t>(pair >> 16))) {
-      if (const uint8_t* s = t->Find(static_cast<uint16_t>(pair))) entry = PairEntry{BigEndian32(s + 1), s[7], false};
+  size_t k = 0;
+  std::vector<uint16_t> seconds;
+  for (size_t f = 0; f < firsts.size(); ++f) {
+    size_t begin = k;
+    seconds.clear();
+    while (k < order.size() && static_cast<uint16_t>(pairs[order[k]] >> 16) == firsts[f])
+      seconds.push_back(static_cast<uint16_t>(pairs[order[k++]]));
+    if (tables[f].second == 0) continue;
+    Table second_level(dict, tables[f].first, tables[f].second, kSecondEntrySize);
+    std::vector<const uint8_t*> found = second_level.FindFirst(seconds, SecondKey);
+    for (size_t s = 0; s < seconds.size(); ++s) {
+      if (found[s]) entries[order[begin + s]] = PairEntry{BigEndian32(found[s] + 1), found[s][7], false};
     }
-    entries_.push_back(entry);
   }
-  return &entries_[index];
+  return entries;
 }
 
-void ParseWordList(const DictFile& dict, uint64_t offset, ParsedList* out) {
-  size_t word_start = out->words.size();
-  uint8_t chunk[512];
-  const uint8_t* p;
+uint8_t WordLists::Byte(uint64_t pos) {
+  if (dict_.whole()) return pos < dict_.size() ? dict_.data()[pos] : kPastEnd;
+  if (pos < window_pos_ || pos >= window_pos_ + window_len_) {
+    window_pos_ = pos;
+    window_len_ = sizeof window_;
+    dict_.Read(pos, window_len_, window_);
+  }
+  return window_[pos - window_pos_];
+}
+
+uint64_t WordLists::SkipSeparators(uint64_t pos) {
   for (;;) {
-    size_t n;
-    if (dict.whole() && offset < dict.size()) {
-      p = dict.data() + offset;
-      uint64_t left = dict.size() - offset;
-      n = left < (1u << 20) ? static_cast<size_t>(left) : (1u << 20);
-    } else {
-      dict.Read(offset, sizeof chunk, chunk);
-      p = chunk;
-      n = sizeof chunk;
+    uint8_t c = Byte(pos);
+    if (c != kWordEnd && c != kIgnored) return pos;
+    ++pos;
+  }
+}
+
+uint32_t WordLists::Add(uint64_t offset) {
+  uint32_t head = kEnd;
+  uint32_t last = kEnd;  // the node the next one is linked to (kEnd: none yet)
+  auto link = [&](uint32_t node) { (last == kEnd ? head : nodes_[last].next) = node; };
+  char word[kMaxWordBytes + 1];
+  for (uint64_t pos = SkipSeparators(offset);;) {
+    if (Byte(pos) == 0) return head;  // the list ends between words
+    uint32_t known = node_at_.Find(pos + 1);
+    if (known != FlatMap::kAbsent) {
+      link(known);
+      return head;
     }
-    offset += n;
-    for (size_t k = 0; k < n; ++k) {
-      uint8_t c = p[k];
+    uint32_t node = static_cast<uint32_t>(nodes_.size());
+    node_at_.Insert(pos + 1, node);
+    nodes_.push_back(Node{kNoWord, kEnd});
+    link(node);
+    size_t len = 0;
+    for (;; ++pos) {
+      uint8_t c = Byte(pos);
       if (c == kIgnored) continue;
-      if (c == 0) {
-        out->words.resize(word_start);
-        return;
-      }
-      if (c == kWordEnd) {
-        if (out->words.size() > word_start) {
-          word_start = out->words.size();
-          out->ends.push_back(static_cast<uint32_t>(word_start));
-        }
-        continue;
-      }
-      out->words.push_back(static_cast<char>(c));
-      if (out->words.size() - word_start > kMaxWordBytes) {
-        out->words.resize(word_start);
-        return;
-      }
+      if (c == 0 || c == kWordEnd) break;
+      word[len++] = static_cast<char>(c);
+      if (len > kMaxWordBytes) break;
     }
+    if (Byte(pos) != kWordEnd || len > kMaxWordBytes) return head;  // no word: the list ends
+    nodes_[node].word = words_->Intern(word, len);
+    last = node;
+    pos = SkipSeparators(pos + 1);
   }
 }
 

@@ -1,92 +1,75 @@
 // SPDX-License-Identifier: MIT
-// The dictionary's tables as one call needs them: the first-level table read
-// in one piece and indexed by character (the first entry of a character wins),
-// each second-level table read in one piece the first time a pair of its
-// character is looked up, and word lists parsed into their words.
+// The dictionary as one call needs it. All pairs of the text are resolved
+// together: the first-level table is read in one piece and searched for the
+// text's first characters, then each of their second-level tables in one
+// piece for the text's pairs. Word lists are parsed into shared chains of
+// words, so that lists which overlap in the file are parsed once.
+//
+// Memory stays within the file's size plus an amount that grows with the
+// text: a table is searched in place when its keys stand sorted in the file
+// (a sorting tool writes them so), and otherwise scanned once for the keys the
+// text needs, never copied into an index of its own.
 #ifndef HALVOK5_DICTIONARY_TABLES_H_
 #define HALVOK5_DICTIONARY_TABLES_H_
 
 #include <cstdint>
-#include <deque>
-#include <string>
 #include <vector>
 
 #include "dictionary.h"
 #include "flat_hash.h"
+#include "word_index.h"
 
 namespace halvok5 {
 
 // What the dictionary says about one character pair.
 struct PairEntry {
-  uint32_t list;  // word-list offset; kNotFound: not in the dictionary; kNoWordList: no list
-  uint8_t flag;   // the stored word flag (nonzero: the pair is a word)
-  bool visited;   // set by the caller once it has handled the pair
+  uint32_t list = kNotFound;  // word-list offset; kNotFound: not in the dictionary; kNoWordList: none
+  uint8_t flag = kNoFlag;     // the stored word flag (nonzero: the pair is a word)
+  bool visited = false;       // set by the caller once it has handled the pair
 };
 
-// A table of fixed-size entries read in one piece (in place in a whole-file
-// copy, or into storage of its own), searchable by a 16-bit key of each entry.
-// When the keys already stand in order in the file (as a sorting tool writes
-// them) the search runs on the entries themselves; otherwise on an index
-// sorted once, stably, so that of entries with equal keys the first in the
-// file is still found first.
-class KeyedTable {
+// Resolves pairs[k] = lead1 << 24 | trail1 << 16 | lead2 << 8 | trail2 (distinct
+// values, both lead bytes >= 0x80, trail2 != 0) as the first matching
+// first-level and second-level entries give them. Entries that begin at or
+// past the end of the file are not read: they could only read as 0xFF.
+std::vector<PairEntry> ResolvePairs(const DictFile& dict, const std::vector<uint32_t>& pairs);
+
+// Word lists as chains of nodes. A node stands for the list as read from one
+// position: its first word and the node where the rest begins. Positions are
+// the first bytes of words, after any '|' and '?' bytes, so the list read from
+// a position is the same whichever list reached it.
+class WordLists {
  public:
-  using KeyFn = uint16_t (*)(const uint8_t* entry);
+  static constexpr uint32_t kEnd = 0xFFFFFFFFu;
+  static constexpr uint32_t kNoWord = 0xFFFFFFFFu;
+  struct Node {
+    uint32_t word;  // id in the word table; kNoWord: the list ends here without a word
+    uint32_t next;  // next node, or kEnd
+  };
 
-  // Reads count entries of entry_size bytes at offset (past-the-end bytes as
-  // 0xFF). REQUIRES: count * entry_size fits in memory (callers bound it by the
-  // file size).
-  KeyedTable(const DictFile& dict, uint64_t offset, uint64_t count, size_t entry_size, KeyFn key);
+  WordLists(const DictFile& dict, WordTable* words) : dict_(dict), words_(words) {}
 
-  // The first entry (in file order) whose key is key, or nullptr.
-  const uint8_t* Find(uint16_t key) const;
+  // Parses the list at offset ('?' dropped, '|' ends each word, the list ends
+  // at a 0 byte or at a word of 40 bytes or more, a last word without '|' is
+  // dropped) and returns its first node, or kEnd for an empty list. Parts read
+  // before are linked, not read again.
+  uint32_t Add(uint64_t offset);
+
+  const std::vector<Node>& nodes() const { return nodes_; }
 
  private:
-  const uint8_t* Entry(uint32_t position) const;
-
-  const uint8_t* bytes_ = nullptr;
-  uint32_t count_ = 0;
-  size_t entry_size_;
-  KeyFn key_;
-  std::vector<uint8_t> storage_;
-  std::vector<uint32_t> order_;  // entry numbers by key, when the file's are out of order
-};
-
-class PairLookup {
- public:
-  // Reads word_total and the first-level table. Entries that begin at or past
-  // the end of the file are not read: they could only read as 0xFF.
-  PairLookup(const DictFile& dict, size_t expected_pairs);
-
-  // The entry for pair = lead1 << 24 | trail1 << 16 | lead2 << 8 | trail2, as
-  // the first matching first-level and second-level entries give it. The
-  // pointer stays valid until the next call. REQUIRES: both lead bytes >= 0x80
-  // and trail2 != 0.
-  PairEntry* Find(uint32_t pair);
-
- private:
-  // The second-level table of a first character, read the first time it is needed.
-  const KeyedTable* SecondLevel(uint16_t first);
+  // The first position at or after pos whose byte is neither '|' nor '?'.
+  uint64_t SkipSeparators(uint64_t pos);
+  uint8_t Byte(uint64_t pos);
 
   const DictFile& dict_;
-  KeyedTable first_level_;
-  FlatMap second_index_;  // first character + 1 -> 1 + index into second_level_, or 0: none
-  std::deque<KeyedTable> second_level_;  // a deque: tables never move
-  FlatMap pairs_;         // text pair -> index into entries_
-  std::vector<PairEntry> entries_;
+  WordTable* words_;
+  std::vector<Node> nodes_;
+  FlatMap node_at_;  // position + 1 -> node
+  uint64_t window_pos_ = 0;
+  size_t window_len_ = 0;
+  uint8_t window_[512];
 };
-
-// Words in order: word k is words[ends[k-1] .. ends[k]) (word 0 starts at 0).
-struct ParsedList {
-  std::string words;
-  std::vector<uint32_t> ends;
-};
-
-// Appends the words of the list at offset to out: '?' bytes dropped, '|' ends each word, empty words
-// skipped, a trailing word without '|' dropped; the list ends at a 0 byte or
-// at a word of 40 bytes or more. Bytes past the end of the file read as 0xFF,
-// so the list always ends within 40 bytes of the end of the file.
-void ParseWordList(const DictFile& dict, uint64_t offset, ParsedList* out);
 
 }  // namespace halvok5
 

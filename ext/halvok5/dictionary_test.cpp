@@ -2,6 +2,7 @@
 #include "dictionary.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -49,7 +50,7 @@ TEST(Dictionary, BulkReadPadsPastTheEndWithFF) {
 }
 
 TEST(Dictionary, FileReadsMatchWholeCopy) {
-  std::string path = testing::TempDir() + "dictionary_test_file.bin";
+  std::string path = testing::TempDir() + "dictionary_test_" + std::to_string(getpid()) + ".bin";
   FILE* fp = std::fopen(path.c_str(), "wb");
   ASSERT_NE(fp, nullptr);
   for (int k = 0; k < 1000; ++k) std::fputc(k * 7 & 0xFF, fp);

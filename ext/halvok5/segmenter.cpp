@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: MIT
-// The scan runs in two passes. The first walks the text once, fills the lists
-// of characters and of pair words, and records, in order of discovery, the word
-// lists the pairs open. The second parses those lists, learns which of their
-// words occur in the text with one more walk over the text, and then replays the
-// lists in order against the list of words found.
+// The scan walks the text twice. The first walk collects the text's distinct
+// pairs, which are then looked up in the dictionary all together. The second
+// walk fills the lists of characters and of pair words and records, in order
+// of discovery, the word lists the pairs open. Those lists are parsed, the
+// words of all of them are looked for in the text with one more walk over it,
+// and the lists are then replayed in order against the list of words found.
 //
 // A pair met again needs no work: its character and its pair entry are already
 // in their lists, and every word of its list that occurs in the text was added
 // to the words found when the list was first read (a word not added then either
 // does not occur in the text or already occurred in the words found, which only
-// grow). The same holds for a list that two pairs share, so each list offset is
-// read once.
+// grow). For the same reason a list, or the rest of a list, that was replayed
+// before (two pairs may share a list, and lists may overlap in the file) adds
+// nothing and is not replayed again.
 #include "segmenter.h"
 
 #include <cstring>
@@ -42,80 +44,55 @@ uint32_t PairAt(const uint8_t* s) {
          static_cast<uint32_t>(s[2]) << 8 | s[3];
 }
 
-// The lists opened by the text's pairs, in order of discovery, each once.
-struct ScanResult {
-  std::vector<uint32_t> list_offsets;
-};
-
-ScanResult ScanText(const uint8_t* s, size_t n, PairLookup* pairs, bool oneword,
-                    ItemList* string1, ItemList* string2) {
-  ScanResult result;
-  FlatMap lists_seen;
-  const char* t = reinterpret_cast<const char*>(s);
+// Walks the text s[0..n) (s[n] is its terminating 0) character by character:
+// on_pair(i) at each character at i followed by another double-byte character,
+// on_single(i) at each other character. A lone lead byte ends the text, and a
+// character followed by one is the text's last.
+template <typename OnPair, typename OnSingle>
+void WalkText(const uint8_t* s, size_t n, OnPair on_pair, OnSingle on_single) {
   size_t i = 0;
-  // s[n] is the text's terminating 0, so every look-ahead below stays inside.
   while (i < n) {
     if (s[i] < 0x80) {
       ++i;
       continue;
     }
-    if (i + 1 >= n) break;  // a lone lead byte ends the text
-    uint8_t next = s[i + 2];
-    bool last = i + 2 >= n || (next >= 0x80 && i + 3 >= n);
-    if (next < 0x80 || last) {
-      if (oneword) string1->AppendIfAbsent(t + i);
-      if (last) break;
-      i += 3;
+    if (i + 1 >= n) return;
+    bool pair = s[i + 2] >= 0x80 && i + 3 < n;
+    if (!pair) {
+      on_single(i);
+      if (i + 2 >= n || s[i + 2] >= 0x80) return;
+      i += 3;  // the character and the ASCII byte after it
       continue;
     }
-    PairEntry* p = pairs->Find(PairAt(s + i));
-    if (!p->visited) {
-      p->visited = true;
-      if (oneword) string1->AppendIfAbsent(t + i);
-      if (p->list != kNotFound) {
-        if (p->flag != 0) string2->AppendIfAbsent(t + i);
-        uint32_t fresh = static_cast<uint32_t>(result.list_offsets.size());
-        if (p->list != kNoWordList && lists_seen.Insert(uint64_t{p->list} + 1, fresh) == fresh)
-          result.list_offsets.push_back(p->list);
-      }
-    }
+    on_pair(i);
     i += 2;
   }
-  return result;
 }
 
 // The words the lists contribute, in order: for each list, its words that occur
 // in the text and did not occur in the words found before that list was read.
 std::string CollectListWords(const DictFile& dict, const std::vector<uint32_t>& offsets,
                              const uint8_t* text, size_t n) {
-  // All lists first, so that the word indexes are sized once.
-  ParsedList all;
-  std::vector<size_t> list_ends;  // number of words up to the end of each list
-  for (uint32_t offset : offsets) {
-    ParseWordList(dict, offset, &all);
-    list_ends.push_back(all.ends.size());
-  }
   WordTable words;
-  words.Reserve(all.ends.size());
-  std::vector<uint32_t> sequence;  // word ids of all lists, one list after the other
-  sequence.reserve(all.ends.size());
-  uint32_t start = 0;
-  for (uint32_t end : all.ends) {
-    sequence.push_back(words.Intern(all.words.data() + start, end - start));
-    start = end;
-  }
-  if (sequence.empty()) return std::string();
+  WordLists lists(dict, &words);
+  std::vector<uint32_t> heads;
+  heads.reserve(offsets.size());
+  for (uint32_t offset : offsets) heads.push_back(lists.Add(offset));
+  if (words.size() == 0) return std::string();
 
   std::vector<bool> in_text = WordsInText(words, text, n);
   FoundList found(words, in_text);
+  const std::vector<WordLists::Node>& nodes = lists.nodes();
+  std::vector<bool> replayed(nodes.size(), false);
   std::string added;
-  size_t k = 0;
-  for (size_t end : list_ends) {
+  for (uint32_t node : heads) {
     added.clear();
-    for (; k < end; ++k) {
-      uint32_t id = sequence[k];
+    for (; node != WordLists::kEnd && !replayed[node]; node = nodes[node].next) {
+      replayed[node] = true;
+      uint32_t id = nodes[node].word;
       // Words added from this same list are not tested against each other.
-      if (in_text[id] && !found.Contains(id)) AppendEntry(&added, words.bytes(id), words.length(id));
+      if (id != WordLists::kNoWord && in_text[id] && !found.Contains(id))
+        AppendEntry(&added, words.bytes(id), words.length(id));
     }
     if (!added.empty()) found.Append(added);
   }
@@ -129,13 +106,48 @@ std::string Segment(const char* input, size_t len, DictFile& dict, bool oneword,
   if (nul) len = static_cast<size_t>(static_cast<const char*>(nul) - input);
   std::string text(input, len);  // owns the terminating 0 the scan looks ahead to
   const uint8_t* s = reinterpret_cast<const uint8_t*>(text.c_str());
+  const char* t = text.c_str();
 
-  if (mode == ReadMode::kWhole || (mode == ReadMode::kAuto && ReadWholeFile(dict.size(), len)))
+  // First walk: the distinct pairs, and for every pair position its pair's number.
+  FlatMap pair_index(len / 8);
+  std::vector<uint32_t> distinct, sequence;
+  WalkText(
+      s, len,
+      [&](size_t i) {
+        uint32_t fresh = static_cast<uint32_t>(distinct.size());
+        uint32_t k = pair_index.Insert(PairAt(s + i), fresh);
+        if (k == fresh) distinct.push_back(PairAt(s + i));
+        sequence.push_back(k);
+      },
+      [](size_t) {});
+
+  if (mode == ReadMode::kWhole ||
+      (mode == ReadMode::kAuto && !distinct.empty() && ReadWholeFile(dict.size(), len)))
     dict.LoadWhole();
-  PairLookup pairs(dict, len / 8);
+  std::vector<PairEntry> entries = ResolvePairs(dict, distinct);
+
+  // Second walk: the lists, in the order of the text.
   ItemList string1(2), string2(4);
-  ScanResult scan = ScanText(s, len, &pairs, oneword, &string1, &string2);
-  std::string string3 = CollectListWords(dict, scan.list_offsets, s, len);
+  FlatMap lists_seen;
+  std::vector<uint32_t> list_offsets;
+  size_t next_pair = 0;
+  WalkText(
+      s, len,
+      [&](size_t i) {
+        PairEntry& p = entries[sequence[next_pair++]];
+        if (p.visited) return;
+        p.visited = true;
+        if (oneword) string1.AppendIfAbsent(t + i);
+        if (p.list == kNotFound) return;
+        if (p.flag != 0) string2.AppendIfAbsent(t + i);
+        uint32_t fresh = static_cast<uint32_t>(list_offsets.size());
+        if (p.list != kNoWordList && lists_seen.Insert(uint64_t{p.list} + 1, fresh) == fresh)
+          list_offsets.push_back(p.list);
+      },
+      [&](size_t i) {
+        if (oneword) string1.AppendIfAbsent(t + i);
+      });
+  std::string string3 = CollectListWords(dict, list_offsets, s, len);
 
   std::string out;
   out.reserve(string3.size() + string2.bytes().size() + (oneword ? string1.bytes().size() : 0));

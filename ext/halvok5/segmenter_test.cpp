@@ -3,6 +3,7 @@
 #include "segmenter.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -52,7 +53,7 @@ struct Case {
 void RunCases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string path = testing::TempDir() + "segmenter_test.dat";
+    std::string path = testing::TempDir() + "segmenter_test_" + std::to_string(getpid()) + ".dat";
     EXPECT_EQ(Hex(testgen::ReferenceResult(path, c.dict, c.text, c.oneword)), Hex(c.expected));
     EXPECT_EQ(Hex(testgen::ProductResult(c.dict, c.text, c.oneword)), Hex(c.expected));
     EXPECT_EQ(Hex(testgen::ProductFileResult(path, c.dict, c.text, c.oneword)), Hex(c.expected));
