@@ -12,7 +12,8 @@
 // list are all tested against the state before that list, so the order inside
 // a list decides only the order in which its words appear in the result (and
 // which ones a reader with a capped result would keep). kLongest, the
-// default, lists the fullest match first (" 中国人民 中国人").
+// default, lists the fullest match first: for a text holding "zhong guo ren
+// min", the four-character word comes before the three-character one.
 #ifndef HALVOK5_DICT_COMPILER_H_
 #define HALVOK5_DICT_COMPILER_H_
 

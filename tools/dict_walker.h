@@ -176,8 +176,8 @@ class DictWalker {
   const WalkStats& stats() const { return stats_; }
   ListReader& lists() { return lists_; }
 
-  // A character for messages: "中 (D6 D0)", or its bytes alone when they are
-  // no GBK character.
+  // A character for messages: the character in UTF-8 and its GBK bytes in hex
+  // ("X (D6 D0)"), or "bytes D6 20" when they are no GBK character.
   std::string ShowChar(uint16_t ch);
 
  private:

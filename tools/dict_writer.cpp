@@ -16,6 +16,44 @@ void PutBE(std::string* out, uint64_t value, int bytes) {
   for (int k = bytes - 1; k >= 0; --k) out->push_back(static_cast<char>((value >> (8 * k)) & 0xFF));
 }
 
+// The process's umask, read without changing it (umask() would, for a moment,
+// for every thread); falls back to umask() where /proc does not tell.
+mode_t CurrentUmask() {
+  if (FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    unsigned mask = 0;
+    bool found = false;
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "Umask: %o", &mask) == 1) {
+        found = true;
+        break;
+      }
+    std::fclose(f);
+    if (found) return static_cast<mode_t>(mask);
+  }
+  mode_t mask = ::umask(022);
+  ::umask(mask);
+  return mask;
+}
+
+// Permissions for the new file: those of the file it replaces, so a reader
+// that could read the old one can read the new one; else 0666 less the umask.
+mode_t TargetMode(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 0777;
+  return 0666 & ~CurrentUmask();
+}
+
+// Makes the rename itself durable; a failure here loses nothing already written.
+void SyncDirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 }  // namespace
 
 std::string EncodeWordList(const std::vector<std::string>& words) {
@@ -79,6 +117,7 @@ std::string SerializeDictionary(const DictModel& model) {
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* error) {
+  const mode_t mode = TargetMode(path);
   std::string tmp = path + ".tmp.XXXXXX";
   std::vector<char> name(tmp.begin(), tmp.end());
   name.push_back('\0');
@@ -99,8 +138,13 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, std:
     }
     done += static_cast<size_t>(w);
   }
-  ::fchmod(fd, 0644);
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+  if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
+    *error = "cannot write " + std::string(name.data()) + ": " + std::strerror(errno);
+    ::close(fd);
+    ::unlink(name.data());
+    return false;
+  }
+  if (::close(fd) != 0) {
     *error = "cannot write " + std::string(name.data()) + ": " + std::strerror(errno);
     ::unlink(name.data());
     return false;
@@ -110,6 +154,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, std:
     ::unlink(name.data());
     return false;
   }
+  SyncDirectoryOf(path);
   return true;
 }
 

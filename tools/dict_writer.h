@@ -46,8 +46,10 @@ std::string EncodeWordList(const std::vector<std::string>& words);
 std::string SerializeDictionary(const DictModel& model);
 
 // Writes bytes to path through a temporary file in the same directory and a
-// rename, so a reader sees either the old file or the whole new one. On
-// failure returns false with a message in *error and leaves path untouched.
+// rename, so a reader sees either the old file or the whole new one. The new
+// file gets the permissions of the regular file it replaces, or 0666 less the
+// umask. On failure returns false with a message in *error and leaves path
+// untouched.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* error);
 
 }  // namespace halvok5
