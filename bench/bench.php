@@ -76,7 +76,7 @@ function icu_words(string $utf8): int {
 function proc_status(): array {
     $v = [];
     foreach (file('/proc/self/status') as $line) {
-        if (preg_match('/^(VmHWM|VmRSS):\s+(\d+) kB/', $line, $m)) $v[$m[1]] = (int)$m[2] * 1024;
+        if (preg_match('/^(VmHWM|VmRSS|RssFile):\s+(\d+) kB/', $line, $m)) $v[$m[1]] = (int)$m[2] * 1024;
     }
     return $v;
 }
@@ -135,6 +135,7 @@ function memory_child(array $o): never {
     echo json_encode([
         'hwm_reset' => $reset, 'rss_before' => $before['VmRSS'], 'hwm_before' => $before['VmHWM'],
         'hwm_peak' => $peak['VmHWM'], 'rss_after' => $after['VmRSS'], 'result_bytes' => $len,
+        'file_before' => $before['RssFile'], 'file_after' => $peak['RssFile'],
         'c_left' => $c0 === null ? null : $c1 - $c0, 'php_left' => $p1 - $p0,
         'c_left_more' => $c0 === null ? null : $c2 - $c1, 'php_left_more' => $p2 - $p1,
     ]), "\n";
@@ -159,15 +160,16 @@ function run_memory_child(string $module, string $text, string $dict): array {
     return $v;
 }
 
-// Peak extra resident bytes of one call (the high-water mark during the call
-// over the resident size before it), and the heap bytes left after it: after
+// Peak extra resident bytes of one call: the high-water mark during the call
+// over the resident size before it, less the file pages (the module's and the
+// C++ runtime's code) that the call paged in. Also the heap bytes left after it: after
 // the first call ('left') and growth over three more ('left_more'). Without
 // FFI the C heap is unknown: both are then null.
 function measure_memory(string $module, string $text, string $dict): array {
     $v = run_memory_child($module, $text, $dict);
     // Without a peak reset the high-water mark may predate the call: then the
     // figure is an upper bound.
-    $peak = $v['hwm_peak'] - $v['rss_before'];
+    $peak = $v['hwm_peak'] - $v['rss_before'] - max(0, $v['file_after'] - $v['file_before']);
     $left = $v['c_left'] !== null ? $v['c_left'] + $v['php_left'] : null;
     $more = $v['c_left_more'] !== null ? $v['c_left_more'] + $v['php_left_more'] : null;
     return ['peak' => max(0, $peak), 'peak_exact' => $v['hwm_reset'], 'left' => $left,
@@ -278,9 +280,12 @@ foreach (PROSE_SIZES as $label) {
     $ref = $core["reference/$name"] ?? null;
     $coreT = $core["halvok5/$name"] ?? null;
     $coreBytes = $coreT['result_bytes'] ?? null;
-    if ($coreBytes !== null && (int)$coreBytes !== strlen($result)) {
-        $warnings[] = "$name: the module returned " . strlen($result) . " bytes, the core benchmark "
-            . (int)$coreBytes . " (different builds?)";
+    // The same text and dictionary give the same bytes everywhere; a length
+    // that differs means a different build or a fault, and the times mean little.
+    foreach (['core benchmark' => $coreBytes, 'reference' => $ref['result_bytes'] ?? null] as $who => $n) {
+        if ($n !== null && (int)$n !== strlen($result)) {
+            $warnings[] = "$name: the module returned " . strlen($result) . " bytes, the $who " . (int)$n;
+        }
     }
     $results['prose'][$label] = [
         'bytes' => strlen($gbk), 'utf8_bytes' => strlen($utf8), 'result_bytes' => strlen($result),
@@ -308,14 +313,15 @@ if ($advDict !== null) {
 // ---- the table ------------------------------------------------------------
 
 $head = ['text', 'bytes', 'halvok_fenci', 'MB/s', 'core C++', 'ICU', 'reference',
-         'ref/halvok', 'halvok/ICU', 'halvok/floor', 'peak extra', 'limit', 'left after'];
+         'ref/halvok', 'halvok/ICU', 'halvok/floor', 'core/floor', 'peak extra', 'limit', 'left after'];
 $rows = [];
 foreach ($results['prose'] as $label => $r) {
     $rows[] = [$label, (string)$r['bytes'], fmt_time($r['halvok']),
         sprintf('%.3g', $r['bytes'] / $r['halvok'] / (1 << 20)), fmt_time($r['core']), fmt_time($r['icu']),
         $r['reference'] !== null ? fmt_time($r['reference']) : ($r['reference_skipped'] ? 'skipped' : '-'),
         fmt_ratio(ratio($r['reference'], $r['halvok'])), fmt_ratio(ratio($r['halvok'], $r['icu'])),
-        fmt_ratio(ratio($r['halvok'], $floor)), fmt_bytes($r['memory']['peak']),
+        fmt_ratio(ratio($r['halvok'], $floor)), fmt_ratio(ratio($r['core'], $results['floor_core'])),
+        fmt_bytes($r['memory']['peak']),
         fmt_bytes($r['memory_limit']), fmt_bytes($r['memory']['left'])];
 }
 $advHead = ['text', 'bytes', 'halvok_fenci', 'MB/s', 'core C++', 'peak extra', 'limit', 'left after'];
@@ -351,7 +357,9 @@ if ($a) {
     $target('time(2MB) / time(200KB), adversarial', $r, '<=', 11, fmt_ratio($r));
 }
 $r = ratio($p['2KB']['halvok'], $floor);
-$target('halvok_fenci / floor at 2KB', $r, '<=', 1.5, fmt_ratio($r));
+$target('halvok_fenci / floor at 2KB, PHP level (file_get_contents)', $r, '<=', 1.5, fmt_ratio($r));
+$r = ratio($p['2KB']['core'], $results['floor_core']);
+$target('Segment / floor at 2KB, C++ level (open, read, close)', $r, '<=', 1.5, fmt_ratio($r));
 $worst = null;
 foreach (array_merge(array_values($p), array_values($a)) as $x) {
     $f = $x['memory']['peak'] / $x['memory_limit'];
@@ -401,11 +409,13 @@ if (isset($o['markdown'])) {
     file_put_contents($o['markdown'], $md);
 }
 if (isset($o['plot-data'])) {
-    // bytes, then seconds per call: halvok_fenci, ICU, reference, floor.
-    $lines = ["# bytes halvok_fenci icu reference floor"];
+    // bytes, then seconds per call: halvok_fenci, ICU, reference, floor in
+    // PHP, floor in C++.
+    $lines = ["# bytes halvok_fenci icu reference floor_php floor_cpp"];
     foreach ($p as $x) {
-        $lines[] = sprintf('%d %.6e %.6e %s %.6e', $x['bytes'], $x['halvok'], $x['icu'],
-            $x['reference'] !== null ? sprintf('%.6e', $x['reference']) : 'NaN', $floor);
+        $na = fn($v) => $v !== null ? sprintf('%.6e', $v) : 'NaN';
+        $lines[] = sprintf('%d %.6e %.6e %s %.6e %s', $x['bytes'], $x['halvok'], $x['icu'],
+            $na($x['reference']), $floor, $na($results['floor_core']));
     }
     file_put_contents($o['plot-data'], implode("\n", $lines) . "\n");
 }
