@@ -4,10 +4,11 @@ A dictionary the caller may not read (mode 000, or behind a directory it may not
 halvok5
 --FILE--
 <?php
-// Root reads any file, so as root the calls run in a child PHP whose user is
-// nobody (setpriv drops the ids and every capability before PHP starts): it
-// then has no more rights than any user, which is what the test must show.
-// The files live in the temporary directory, which every user may enter.
+// Root reads any file only through the capabilities CAP_DAC_OVERRIDE and
+// CAP_DAC_READ_SEARCH, so as root the calls run in a child PHP started without
+// them (setpriv takes them out of its bounding set): root is then held to the
+// file modes like any user, which is what the test must show. The child stays
+// root otherwise, so it can still write what valgrind logs when traced.
 $dir = sys_get_temp_dir() . '/hostile_unreadable_file';
 @mkdir($dir);
 @mkdir("$dir/locked");
@@ -47,7 +48,7 @@ PHP;
 $command = [PHP_BINARY, '-n', '-d', 'extension_dir=' . ini_get('extension_dir'), '-d', 'extension=halvok5',
             '-r', $child, $dir];
 if (function_exists('posix_geteuid') ? posix_geteuid() === 0 : trim(shell_exec('id -u')) === '0') {
-    array_unshift($command, 'setpriv', '--reuid=65534', '--regid=65534', '--clear-groups', '--inh-caps=-all');
+    array_unshift($command, 'setpriv', '--bounding-set=-dac_override,-dac_read_search');
 }
 $p = proc_open($command, [1 => ['pipe', 'w'], 2 => ['pipe', 'w']], $pipes);
 echo stream_get_contents($pipes[1]);
