@@ -12,8 +12,12 @@ uint32_t BigEndian32(const uint8_t* p) {
          static_cast<uint32_t>(p[2]) << 8 | p[3];
 }
 
-uint16_t FirstKey(const uint8_t* entry) { return static_cast<uint16_t>(entry[0] << 8 | entry[5]); }
-uint16_t SecondKey(const uint8_t* entry) { return static_cast<uint16_t>(entry[6] << 8 | entry[8]); }
+struct FirstKey {
+  uint16_t operator()(const uint8_t* entry) const { return static_cast<uint16_t>(entry[0] << 8 | entry[5]); }
+};
+struct SecondKey {
+  uint16_t operator()(const uint8_t* entry) const { return static_cast<uint16_t>(entry[6] << 8 | entry[8]); }
+};
 
 // A table of fixed-size entries read in one piece: in place in a whole-file
 // copy, or into storage of its own.
@@ -78,9 +82,12 @@ class Table {
 
 std::vector<PairEntry> ResolvePairs(const DictFile& dict, const std::vector<uint32_t>& pairs) {
   std::vector<PairEntry> entries(pairs.size());
+  std::vector<uint64_t> packed(pairs.size());  // pair << 32 | its number, to sort by pair
+  for (uint32_t k = 0; k < pairs.size(); ++k) packed[k] = uint64_t{pairs[k]} << 32 | k;
+  std::sort(packed.begin(), packed.end());
   std::vector<uint32_t> order(pairs.size());
-  for (uint32_t k = 0; k < order.size(); ++k) order[k] = k;
-  std::sort(order.begin(), order.end(), [&pairs](uint32_t a, uint32_t b) { return pairs[a] < pairs[b]; });
+  for (size_t k = 0; k < packed.size(); ++k) order[k] = static_cast<uint32_t>(packed[k]);
+  packed = std::vector<uint64_t>();
 
   std::vector<uint16_t> firsts;
   for (uint32_t k : order) {
@@ -93,7 +100,7 @@ std::vector<PairEntry> ResolvePairs(const DictFile& dict, const std::vector<uint
     uint64_t n = EntriesInFile(kFirstTableOffset, dict.getValue(kWordTotalOffset, 4), kFirstEntrySize,
                                dict.size());
     Table first_level(dict, kFirstTableOffset, n, kFirstEntrySize);
-    std::vector<const uint8_t*> found = first_level.FindFirst(firsts, FirstKey);
+    std::vector<const uint8_t*> found = first_level.FindFirst(firsts, FirstKey());
     for (size_t f = 0; f < firsts.size(); ++f) {
       if (!found[f]) continue;
       uint64_t addr = BigEndian32(found[f] + 1);
@@ -110,7 +117,7 @@ std::vector<PairEntry> ResolvePairs(const DictFile& dict, const std::vector<uint
       seconds.push_back(static_cast<uint16_t>(pairs[order[k++]]));
     if (tables[f].second == 0) continue;
     Table second_level(dict, tables[f].first, tables[f].second, kSecondEntrySize);
-    std::vector<const uint8_t*> found = second_level.FindFirst(seconds, SecondKey);
+    std::vector<const uint8_t*> found = second_level.FindFirst(seconds, SecondKey());
     for (size_t s = 0; s < seconds.size(); ++s) {
       if (found[s]) entries[order[begin + s]] = PairEntry{BigEndian32(found[s] + 1), found[s][7], false};
     }

@@ -47,7 +47,11 @@ class WordLists {
     uint32_t next;  // next node, or kEnd
   };
 
-  WordLists(const DictFile& dict, WordTable* words) : dict_(dict), words_(words) {}
+  // expected_words: a guess at the number of words to be parsed, to size the indexes.
+  WordLists(const DictFile& dict, WordTable* words, size_t expected_words)
+      : dict_(dict), words_(words), node_at_(expected_words) {
+    nodes_.reserve(expected_words);
+  }
 
   // Parses the list at offset ('?' dropped, '|' ends each word, the list ends
   // at a 0 byte or at a word of 40 bytes or more, a last word without '|' is

@@ -73,8 +73,11 @@ void WalkText(const uint8_t* s, size_t n, OnPair on_pair, OnSingle on_single) {
 // in the text and did not occur in the words found before that list was read.
 std::string CollectListWords(const DictFile& dict, const std::vector<uint32_t>& offsets,
                              const uint8_t* text, size_t n) {
+  // Lists of real dictionaries hold a few words each.
+  const size_t expected_words = offsets.size() * 8;
   WordTable words;
-  WordLists lists(dict, &words);
+  words.Reserve(expected_words);
+  WordLists lists(dict, &words, expected_words);
   std::vector<uint32_t> heads;
   heads.reserve(offsets.size());
   for (uint32_t offset : offsets) heads.push_back(lists.Add(offset));
@@ -128,7 +131,7 @@ std::string Segment(const char* input, size_t len, DictFile& dict, bool oneword,
 
   // Second walk: the lists, in the order of the text.
   ItemList string1(2), string2(4);
-  FlatMap lists_seen;
+  FlatMap lists_seen(distinct.size() / 2);
   std::vector<uint32_t> list_offsets;
   size_t next_pair = 0;
   WalkText(

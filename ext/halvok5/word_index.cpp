@@ -49,6 +49,44 @@ class GramFilter {
   std::vector<uint64_t> bits_;
 };
 
+// First four bytes of words -> trie node, in one array of (gram, node) slots so
+// that a lookup touches one cache line. Grams of words are never 0 (words hold
+// no 0 byte), so 0 marks an empty slot. A node whose words are all found is
+// marked dead in place and no longer reported.
+class AnchorTable {
+ public:
+  static constexpr uint32_t kNone = 0xFFFFFFFFu;
+  explicit AnchorTable(size_t expected) {
+    size_t c = 16;
+    while (c < expected * 2) c *= 2;
+    slots_.assign(c, Slot{0, kNone});
+  }
+  // The node for gram, inserting fresh if absent (and returning it).
+  uint32_t Insert(uint32_t gram, uint32_t fresh) {
+    size_t i = Probe(gram);
+    if (slots_[i].gram == 0) slots_[i] = Slot{gram, fresh};
+    return slots_[i].node;
+  }
+  uint32_t FindLive(uint32_t gram) const {
+    const Slot& s = slots_[Probe(gram)];
+    return s.gram == 0 ? kNone : s.node;
+  }
+  void MarkDead(uint32_t gram) { slots_[Probe(gram)].node = kNone; }
+
+ private:
+  struct Slot {
+    uint32_t gram;
+    uint32_t node;
+  };
+  size_t Probe(uint32_t gram) const {
+    size_t mask = slots_.size() - 1;
+    size_t i = (gram * 0x9E3779B97F4A7C15ULL) >> 20 & mask;
+    while (slots_[i].gram != gram && slots_[i].gram != 0) i = (i + 1) & mask;
+    return i;
+  }
+  std::vector<Slot> slots_;
+};
+
 // Words of four bytes or more, as a trie below their first four bytes.
 class AnchoredTrie {
  public:
@@ -81,8 +119,8 @@ class AnchoredTrie {
     for (size_t i = 0; i + 4 <= n; ++i) {
       uint32_t gram = Load32(text + i);
       if (!filter_.MayHold(gram)) continue;
-      uint32_t node = anchors_.Find(gram);
-      if (node == FlatMap::kAbsent || live_[node] == 0) continue;
+      uint32_t node = anchors_.FindLive(gram);
+      if (node == AnchorTable::kNone) continue;
       size_t depth = 0;
       path[depth++] = node;
       for (size_t j = i + 4;; ++j) {
@@ -90,6 +128,10 @@ class AnchoredTrie {
         if (id != kNoWord && !(*found)[id]) {
           (*found)[id] = true;
           for (size_t k = 0; k < depth; ++k) --live_[path[k]];
+          if (live_[path[0]] == 0) {
+            anchors_.MarkDead(gram);
+            break;
+          }
         }
         if (j >= n) break;
         uint32_t child = edges_.Find(static_cast<uint64_t>(node) << 8 | text[j]);
@@ -108,7 +150,7 @@ class AnchoredTrie {
   }
 
   GramFilter filter_;
-  FlatMap anchors_;  // first four bytes -> node
+  AnchorTable anchors_;
   FlatMap edges_;    // node << 8 | byte -> child node
   std::vector<uint32_t> word_;  // node -> word id ending there
   std::vector<uint32_t> live_;  // node -> words below it not found yet
