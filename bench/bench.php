@@ -16,10 +16,10 @@
 
 const PROSE_SIZES = ['2KB', '20KB', '200KB', '2MB'];
 const ADVERSARIAL_SIZES = ['200KB', '2MB'];
-// Fewest and most timed calls per measurement, after one warm-up call.
+// Fewest and most timed rounds per text, after one warm-up round.
 const MIN_CALLS = 5;
 const MAX_CALLS = 51;
-// A call slower than the budget is timed three times, the warm-up included.
+// A round slower than the budget is timed three times, the warm-up included.
 const SLOW_CALLS = 3;
 // Bytes a text may cost beyond the dictionary's size at the peak of a call.
 const MEMORY_PER_TEXT_BYTE = 64;
@@ -37,29 +37,33 @@ function read_file(string $path): string {
 
 // ---- timing ---------------------------------------------------------------
 
-// Median seconds per call of $fn: one warm-up call, then as many calls as fit
-// in $budget seconds (MIN_CALLS..MAX_CALLS); a slow call is timed SLOW_CALLS
-// times in all. Returns [median, number of timed calls].
-function time_calls(callable $fn, float $budget): array {
-    $t0 = hrtime(true);
-    $fn();
-    $warm = (hrtime(true) - $t0) / 1e9;
-    $samples = [];
+// Median seconds per call of each of $fns, timed in rounds that call each
+// once in turn, so that all of them see the same load on the machine: one
+// warm-up round, then as many rounds as fit in $budget seconds
+// (MIN_CALLS..MAX_CALLS); when a round takes longer than the budget, SLOW_CALLS
+// rounds in all, the warm-up included. Returns [name => median, rounds].
+function time_rounds(array $fns, float $budget): array {
+    $samples = array_fill_keys(array_keys($fns), []);
+    $round = function () use ($fns, &$samples) {
+        $total = 0;
+        foreach ($fns as $name => $fn) {
+            $t0 = hrtime(true);
+            $fn();
+            $s = (hrtime(true) - $t0) / 1e9;
+            $samples[$name][] = $s;
+            $total += $s;
+        }
+        return $total;
+    };
+    $warm = $round();
     if ($warm >= $budget) {
-        $samples[] = $warm;
         $n = SLOW_CALLS - 1;
     } else {
+        $samples = array_fill_keys(array_keys($fns), []);
         $n = (int)max(MIN_CALLS, min(MAX_CALLS, floor($budget / max($warm, 1e-9))));
     }
-    for ($k = 0; $k < $n; $k++) {
-        $t0 = hrtime(true);
-        $fn();
-        $samples[] = (hrtime(true) - $t0) / 1e9;
-    }
-    sort($samples);
-    $m = count($samples);
-    $median = $m % 2 ? $samples[intdiv($m, 2)] : ($samples[$m / 2 - 1] + $samples[$m / 2]) / 2;
-    return [$median, $m];
+    for ($k = 0; $k < $n; $k++) $round();
+    return [array_map('median', $samples), count(reset($samples))];
 }
 
 // ICU's word boundaries of a UTF-8 text, counted; a fresh iterator per call.
@@ -185,16 +189,26 @@ function load_core(?string $path): array {
     if (!is_array($j) || !isset($j['benchmarks'])) fail("$path is not Google Benchmark JSON");
     $unit = ['ns' => 1e-9, 'us' => 1e-6, 'ms' => 1e-3, 's' => 1.0];
     $core = [];
+    $medians = [];
     foreach ($j['benchmarks'] as $b) {
-        if (($b['run_type'] ?? 'iteration') !== 'iteration') continue;
-        $name = preg_replace('#/real_time$#', '', $b['run_name'] ?? $b['name']);
+        $type = $b['run_type'] ?? 'iteration';
+        if ($type === 'aggregate' && ($b['aggregate_name'] ?? '') !== 'median') continue;
+        // "halvok5/prose-2KB/min_time:0.200/repeats:5/real_time" -> "halvok5/prose-2KB"
+        $name = preg_replace('#^([^/]+/[^/]+)/.*$#', '$1', $b['run_name'] ?? $b['name']);
         if (!empty($b['error_occurred'])) {
             $core[$name] = ['skipped' => $b['error_message'] ?? 'skipped'];
+            continue;
+        }
+        $entry = ['seconds' => $b['real_time'] * $unit[$b['time_unit'] ?? 'ns'],
+                  'result_bytes' => $b['result_bytes'] ?? null];
+        // With repetitions, the median of them stands for the benchmark.
+        if ($type === 'aggregate') {
+            $medians[$name] = $entry;
         } else {
-            $core[$name] = ['seconds' => $b['real_time'] * $unit[$b['time_unit'] ?? 'ns'],
-                            'result_bytes' => $b['result_bytes'] ?? null];
+            $core[$name] = $entry;
         }
     }
+    foreach ($medians as $name => $entry) $core[$name] = $entry;
     return $core;
 }
 
@@ -218,6 +232,13 @@ function fmt_bytes(?float $b): string {
     if (abs($b) >= 1 << 20) return sprintf('%.3g MB', $b / (1 << 20));
     if (abs($b) >= 1024) return sprintf('%.3g KB', $b / 1024);
     return sprintf('%d B', $b);
+}
+
+function median(array $v): ?float {
+    if (!$v) return null;
+    sort($v);
+    $m = count($v);
+    return $m % 2 ? $v[intdiv($m, 2)] : ($v[$m / 2 - 1] + $v[$m / 2]) / 2;
 }
 
 function ratio(?float $a, ?float $b): ?float {
@@ -259,10 +280,7 @@ $core = load_core($o['core-json'] ?? null);
 $dictBytes = filesize($dict);
 if ($dictBytes === false) fail("cannot read $dict");
 
-// The floor: open, read the whole dictionary once, close.
-[$floor] = time_calls(fn() => file_get_contents($dict), $budget);
-
-$results = ['floor' => $floor, 'floor_core' => $core['floor/jieba']['seconds'] ?? null,
+$results = ['floor_core' => $core['floor/jieba']['seconds'] ?? null,
             'dict_bytes' => $dictBytes, 'prose' => [], 'adversarial' => []];
 $warnings = [];
 foreach (PROSE_SIZES as $label) {
@@ -274,8 +292,11 @@ foreach (PROSE_SIZES as $label) {
     if (!is_string($result) || ($result !== '' && $result[0] !== ' ')) {
         fail("halvok_fenci gave no result for $name (is $dict a dictionary?)");
     }
-    [$t, $calls] = time_calls(fn() => halvok_fenci($gbk, $dict), $budget);
-    [$icu, $icuCalls] = time_calls(fn() => icu_words($utf8), $budget);
+    // halvok_fenci, ICU on the same text in UTF-8, and the floor: open, read
+    // the whole dictionary once, close.
+    [$m, $calls] = time_rounds(['halvok' => fn() => halvok_fenci($gbk, $dict),
+                                'icu' => fn() => icu_words($utf8),
+                                'floor' => fn() => file_get_contents($dict)], $budget);
     $mem = measure_memory($module, "$corpus/$name.gbk", $dict);
     $ref = $core["reference/$name"] ?? null;
     $coreT = $core["halvok5/$name"] ?? null;
@@ -289,7 +310,7 @@ foreach (PROSE_SIZES as $label) {
     }
     $results['prose'][$label] = [
         'bytes' => strlen($gbk), 'utf8_bytes' => strlen($utf8), 'result_bytes' => strlen($result),
-        'halvok' => $t, 'calls' => $calls, 'icu' => $icu, 'icu_calls' => $icuCalls,
+        'halvok' => $m['halvok'], 'icu' => $m['icu'], 'floor' => $m['floor'], 'rounds' => $calls,
         'icu_boundaries' => icu_words($utf8), 'core' => $coreT['seconds'] ?? null,
         'reference' => $ref['seconds'] ?? null, 'reference_skipped' => $ref['skipped'] ?? null,
         'memory' => $mem, 'memory_limit' => $dictBytes + MEMORY_PER_TEXT_BYTE * strlen($gbk),
@@ -300,10 +321,10 @@ if ($advDict !== null) {
         $name = "adversarial-$label";
         fwrite(STDERR, "bench.php: $name\n");
         $gbk = read_file("$corpus/$name.gbk");
-        [$t, $calls] = time_calls(fn() => halvok_fenci($gbk, $advDict), $budget);
+        [$m, $calls] = time_rounds(['halvok' => fn() => halvok_fenci($gbk, $advDict)], $budget);
         $mem = measure_memory($module, "$corpus/$name.gbk", $advDict);
         $results['adversarial'][$label] = [
-            'bytes' => strlen($gbk), 'halvok' => $t, 'calls' => $calls,
+            'bytes' => strlen($gbk), 'halvok' => $m['halvok'], 'rounds' => $calls,
             'core' => $core["halvok5/$name"]['seconds'] ?? null, 'memory' => $mem,
             'memory_limit' => filesize($advDict) + MEMORY_PER_TEXT_BYTE * strlen($gbk),
         ];
@@ -320,7 +341,7 @@ foreach ($results['prose'] as $label => $r) {
         sprintf('%.3g', $r['bytes'] / $r['halvok'] / (1 << 20)), fmt_time($r['core']), fmt_time($r['icu']),
         $r['reference'] !== null ? fmt_time($r['reference']) : ($r['reference_skipped'] ? 'skipped' : '-'),
         fmt_ratio(ratio($r['reference'], $r['halvok'])), fmt_ratio(ratio($r['halvok'], $r['icu'])),
-        fmt_ratio(ratio($r['halvok'], $floor)), fmt_ratio(ratio($r['core'], $results['floor_core'])),
+        fmt_ratio(ratio($r['halvok'], $r['floor'])), fmt_ratio(ratio($r['core'], $results['floor_core'])),
         fmt_bytes($r['memory']['peak']),
         fmt_bytes($r['memory_limit']), fmt_bytes($r['memory']['left'])];
 }
@@ -356,7 +377,7 @@ if ($a) {
     $r = ratio($a['2MB']['halvok'], $a['200KB']['halvok']);
     $target('time(2MB) / time(200KB), adversarial', $r, '<=', 11, fmt_ratio($r));
 }
-$r = ratio($p['2KB']['halvok'], $floor);
+$r = ratio($p['2KB']['halvok'], $p['2KB']['floor']);
 $target('halvok_fenci / floor at 2KB, PHP level (file_get_contents)', $r, '<=', 1.5, fmt_ratio($r));
 $r = ratio($p['2KB']['core'], $results['floor_core']);
 $target('Segment / floor at 2KB, C++ level (open, read, close)', $r, '<=', 1.5, fmt_ratio($r));
@@ -385,10 +406,12 @@ foreach ($targets as $t) {
 }
 
 $notes = [
-    sprintf('Dictionary %s (%s). Floor (open, read it whole, close): %s in PHP (file_get_contents)%s.',
-        basename($dict), fmt_bytes($dictBytes), fmt_time($floor),
+    sprintf('Dictionary %s (%s). Floor (open, read it whole, close): %s in PHP (file_get_contents,'
+        . ' median of the rows)%s.', basename($dict), fmt_bytes($dictBytes),
+        fmt_time(median(array_column($results['prose'], 'floor'))),
         $results['floor_core'] !== null ? ', ' . fmt_time($results['floor_core']) . ' in C++' : ''),
-    'Times are the median per call; MB/s counts 2^20 GBK text bytes per second.',
+    'Times are the median per call; in PHP, halvok_fenci, ICU and the floor are timed in turn in'
+        . ' each round, so they share the load of the machine. MB/s counts 2^20 GBK text bytes per second.',
 ];
 foreach ($p as $label => $x) {
     if ($x['reference_skipped']) $notes[] = "reference at $label: " . $x['reference_skipped'] . '.';
@@ -415,7 +438,7 @@ if (isset($o['plot-data'])) {
     foreach ($p as $x) {
         $na = fn($v) => $v !== null ? sprintf('%.6e', $v) : 'NaN';
         $lines[] = sprintf('%d %.6e %.6e %s %.6e %s', $x['bytes'], $x['halvok'], $x['icu'],
-            $na($x['reference']), $floor, $na($results['floor_core']));
+            $na($x['reference']), $x['floor'], $na($results['floor_core']));
     }
     file_put_contents($o['plot-data'], implode("\n", $lines) . "\n");
 }

@@ -4,7 +4,9 @@
 //   halvok5/TEXT         one call as the module makes it: open, Segment, close
 //   reference/TEXT       the reference segmenter on the same text and dictionary
 // Every benchmark reports bytes processed (text bytes; dictionary bytes for the
-// floor). The reference runs on the prose texts only, smallest first, and a
+// floor). The floor and halvok5 run kRepetitions times, so that with
+// --benchmark_enable_random_interleaving their repetitions mix and share the
+// load of the machine; the reference runs once. The reference runs on the prose texts only, smallest first, and a
 // size whose call is predicted to take longer than --reference_limit seconds
 // (from the time per byte of the largest size measured before it; it grows at
 // least linearly) is skipped with a message saying so.
@@ -43,6 +45,8 @@ struct Text {
 // Size labels in ascending order; the corpus holds prose-LABEL.gbk for each.
 const char* const kProseSizes[] = {"2KB", "20KB", "200KB", "2MB"};
 const char* const kAdversarialSizes[] = {"200KB", "2MB"};
+constexpr int kRepetitions = 5;
+constexpr double kMinSeconds = 0.2;  // per repetition
 
 bool ReadFile(const std::string& path, std::string* out) {
   std::ifstream in(path, std::ios::binary);
@@ -200,17 +204,19 @@ int main(int argc, char** argv) {
   auto adversarial = LoadTexts(corpus, "adversarial", kAdversarialSizes, std::size(kAdversarialSizes));
   if (prose.empty()) return 1;
 
-  benchmark::RegisterBenchmark("floor/jieba", Floor, dict)->UseRealTime()->Unit(benchmark::kMicrosecond);
+  auto repeated = [](benchmark::internal::Benchmark* b) {
+    b->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(kMinSeconds)->Repetitions(kRepetitions)
+        ->DisplayAggregatesOnly(true);
+  };
+  repeated(benchmark::RegisterBenchmark("floor/jieba", Floor, dict));
   for (auto& t : prose) {
-    benchmark::RegisterBenchmark(("halvok5/" + t->name).c_str(), Halvok5, t.get(), dict)
-        ->UseRealTime()->Unit(benchmark::kMicrosecond);
+    repeated(benchmark::RegisterBenchmark(("halvok5/" + t->name).c_str(), Halvok5, t.get(), dict));
   }
   if (!adversarial_dict.empty()) {
-    benchmark::RegisterBenchmark("floor/adversarial", Floor, adversarial_dict)
-        ->UseRealTime()->Unit(benchmark::kMicrosecond);
+    repeated(benchmark::RegisterBenchmark("floor/adversarial", Floor, adversarial_dict));
     for (auto& t : adversarial) {
-      benchmark::RegisterBenchmark(("halvok5/" + t->name).c_str(), Halvok5, t.get(), adversarial_dict)
-          ->UseRealTime()->Unit(benchmark::kMicrosecond);
+      repeated(benchmark::RegisterBenchmark(("halvok5/" + t->name).c_str(), Halvok5, t.get(),
+                                            adversarial_dict));
     }
   }
 #ifdef HALVOK5_BENCH_REFERENCE
@@ -218,7 +224,7 @@ int main(int argc, char** argv) {
   for (auto& t : prose) {
     benchmark::RegisterBenchmark(("reference/" + t->name).c_str(), Reference, t.get(),
                                  prose.front().get(), dict)
-        ->UseRealTime()->Unit(benchmark::kMillisecond);
+        ->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(1);
   }
 #else
   (void)limit;
