@@ -3,19 +3,63 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
 #include <new>
 
 namespace halvok5 {
+namespace {
+
+// The few file calls the reader makes, for POSIX systems and for Windows.
+#ifdef _WIN32
+int OpenForReading(const char* path) { return ::_open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT); }
+
+bool RegularFileSize(int fd, uint64_t* size) {
+  struct _stati64 st;
+  if (::_fstati64(fd, &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) return false;
+  *size = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
+// The stream belongs to one call and one thread, so seeking then reading is safe.
+long long ReadAt(int fd, uint8_t* out, uint64_t n, uint64_t pos) {
+  if (::_lseeki64(fd, static_cast<long long>(pos), SEEK_SET) < 0) return -1;
+  unsigned int chunk = n < (1u << 30) ? static_cast<unsigned int>(n) : (1u << 30);
+  return ::_read(fd, out, chunk);
+}
+
+void CloseFile(int fd) { ::_close(fd); }
+#else
+// O_NONBLOCK keeps a FIFO from blocking the open; it is then refused as not regular.
+int OpenForReading(const char* path) { return ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
+
+bool RegularFileSize(int fd, uint64_t* size) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  *size = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
+long long ReadAt(int fd, uint8_t* out, uint64_t n, uint64_t pos) {
+  return ::pread(fd, out, static_cast<size_t>(n), static_cast<off_t>(pos));
+}
+
+void CloseFile(int fd) { ::close(fd); }
+#endif
+
+}  // namespace
 
 DictFile::~DictFile() { Close(); }
 
 void DictFile::Close() {
   if (fd_ >= 0) {
-    ::close(fd_);
+    CloseFile(fd_);
     fd_ = -1;
   }
 }
@@ -27,16 +71,15 @@ bool DictFile::Open(const char* path) {
   copy_.reset();
   data_ = nullptr;
   size_ = 0;
-  // O_NONBLOCK keeps a FIFO from blocking the open; it is refused just below.
-  int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int fd = OpenForReading(path);
   if (fd < 0) return false;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
+  uint64_t size = 0;
+  if (!RegularFileSize(fd, &size)) {
+    CloseFile(fd);
     return false;
   }
   fd_ = fd;
-  size_ = static_cast<uint64_t>(st.st_size);
+  size_ = size;
   return true;
 }
 
@@ -57,7 +100,7 @@ bool DictFile::LoadWhole() {
   if (!buf) return false;  // no room for a copy: reads stay on pread
   uint64_t got = 0;
   while (got < size_) {
-    ssize_t r = ::pread(fd_, buf.get() + got, size_ - got, static_cast<off_t>(got));
+    long long r = ReadAt(fd_, buf.get() + got, size_ - got, got);
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) break;  // the file shrank: the rest reads as past the end
     got += static_cast<uint64_t>(r);
@@ -82,7 +125,7 @@ void DictFile::Read(uint64_t pos, size_t n, uint8_t* out) const {
   } else if (inside) {
     size_t got = 0;
     while (got < inside && fd_ >= 0) {
-      ssize_t r = ::pread(fd_, out + got, inside - got, static_cast<off_t>(pos + got));
+      long long r = ReadAt(fd_, out + got, inside - got, pos + got);
       if (r < 0 && errno == EINTR) continue;
       if (r <= 0) break;
       got += static_cast<size_t>(r);
