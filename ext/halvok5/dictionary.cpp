@@ -132,7 +132,7 @@ void DictFile::Read(uint64_t pos, size_t n, uint8_t* out) const {
     }
     inside = got;
   }
-  std::memset(out + inside, kPastEnd, n - inside);
+  if (n > inside) std::memset(out + inside, kPastEnd, n - inside);
 }
 
 uint8_t DictFile::ByteAt(uint64_t pos) const {
