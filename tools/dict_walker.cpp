@@ -296,7 +296,8 @@ void DictWalker::WalkTable(WalkVisitor* v, uint16_t first, uint64_t first_pos, u
              Num(addr + kSecondEntrySize * num) + " bytes, the file has " + Num(size) + "; " + Num(m) +
              " begin inside it";
     });
-  if (addr < size) stats_.table_bytes += std::min(kSecondEntrySize * num, size - addr);
+  if (addr < size && tables_seen_.insert(addr).second)
+    stats_.table_bytes += std::min(kSecondEntrySize * num, size - addr);
 
   if (++stamp_ == 0) {
     std::fill(second_seen_.begin(), second_seen_.end(), 0);

@@ -135,7 +135,8 @@ struct WalkStats {
   uint32_t word_total = 0;
   uint64_t first_entries = 0;  // first-level entries that begin inside the file
   uint64_t first_chars = 0;    // first-level entries a text can reach
-  uint64_t table_bytes = 0;    // bytes of their second-level tables inside the file
+  uint64_t table_bytes = 0;    // bytes of their second-level tables inside the file,
+                               // once per table offset
   uint64_t pairs = 0;          // pairs a text can reach
   uint64_t pair_words = 0;     // among them, pairs that are words
   uint64_t list_pairs = 0;     // among them, pairs with a word list
@@ -193,6 +194,7 @@ class DictWalker {
   std::vector<uint32_t> second_seen_;  // stamp per second character
   uint32_t stamp_ = 0;
   std::unordered_set<uint64_t> lists_seen_;
+  std::unordered_set<uint64_t> tables_seen_;
 };
 
 }  // namespace halvok5

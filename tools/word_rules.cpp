@@ -71,11 +71,15 @@ bool CanHold(std::string_view gbk, SkipReason* reason) {
     }
     i += 2;
   }
-  for (char ch : gbk) {
-    uint8_t c = static_cast<uint8_t>(ch);
-    if (c == kWordEnd || c == kIgnored) {
-      *reason = SkipReason::kReservedByte;
-      return false;
+  // A word of two characters lives in its pair's flag, never in a list, so a
+  // trail byte 0x7C there splits nothing (0x3F is no GBK byte of a character).
+  if (!IsPairWord(gbk)) {
+    for (char ch : gbk) {
+      uint8_t c = static_cast<uint8_t>(ch);
+      if (c == kWordEnd || c == kIgnored) {
+        *reason = SkipReason::kReservedByte;
+        return false;
+      }
     }
   }
   for (char ch : gbk) {

@@ -23,7 +23,7 @@ namespace halvok5 {
 enum class SkipReason : int {
   kBadInput = 0,    // the line is not valid text in the input encoding
   kNotGbk,          // a character GBK cannot write as two bytes
-  kReservedByte,    // a 0x7C or 0x3F byte among the GBK bytes
+  kReservedByte,    // a 0x7C or 0x3F byte among the GBK bytes of a listed word
   kSpaceOrControl,  // a space or control byte
   kTooLong,         // more than 39 GBK bytes
   kNoPair,          // no two adjacent double-byte characters
@@ -56,7 +56,9 @@ inline uint32_t PairKeyAt(const char* p) {
 bool IsPairWord(std::string_view gbk);
 
 // True when the format can hold gbk; otherwise sets *reason (kNotGbk for any
-// byte of 0x80 or above that does not start a GBK double-byte code).
+// byte of 0x80 or above that does not start a GBK double-byte code). A word
+// of exactly two characters may hold a trail byte 0x7C: it is stored as its
+// pair's word flag, not in a list.
 bool CanHold(std::string_view gbk, SkipReason* reason);
 
 }  // namespace halvok5

@@ -78,6 +78,13 @@ TEST(DictCompiler, PlacesPairWordsInFlagsAndLongerWordsInTheirFirstPairsList) {
   EXPECT_EQ(shape.list_words, 3u);
 }
 
+TEST(DictCompiler, PairWordWithATrailByte7CIsFoundThroughItsFlag) {
+  TempDir dir;
+  DictCompiler c = Compile({{kYi + kZhong, 1}});
+  ASSERT_EQ(c.words(), 1u);
+  EXPECT_EQ(Segmented(c.Model(ListOrder::kLongest), kWo + kYi + kZhong + kShi, dir), " " + kYi + kZhong);
+}
+
 TEST(DictCompiler, AddMergesDuplicatesAndRefusesWhatTheFormatCannotHold) {
   DictCompiler c;
   SkipReason reason = SkipReason::kBadInput;
