@@ -83,9 +83,9 @@ if (!is_dir($outdir) && !mkdir($outdir, 0777, true)) fail("cannot create $outdir
 $target = max(SIZES);
 $stream = '';
 $parts = [];   // [name, first byte, end byte, files used]
-foreach (array_slice($argv, 2) as $spec) {
+foreach (array_slice($argv, 2) as $source) {
     if (strlen($stream) >= $target) break;
-    [$name, $what] = explode('=', $spec, 2) + [1 => ''];
+    [$name, $what] = explode("=", $source, 2) + [1 => ''];
     $files = $what !== '' && $what[0] === '@'
         ? file(substr($what, 1), FILE_IGNORE_NEW_LINES | FILE_SKIP_EMPTY_LINES)
         : [$what];
@@ -103,11 +103,12 @@ foreach (array_slice($argv, 2) as $spec) {
     $parts[] = [$name, $start, strlen($stream), $used];
 }
 if ($stream === '') fail('the sources hold no Chinese text');
-$repeated = 0;
 $unique = strlen($stream);
+$once = $stream;
+$copies = 1;
 while (strlen($stream) < $target) {
-    $stream .= $stream;
-    $repeated++;
+    $stream .= $once;
+    $copies++;
 }
 
 $notes = ["Benchmark texts made by scripts/make-corpus on " . gmdate('Y-m-d') . ".",
@@ -119,9 +120,9 @@ foreach ($parts as [$name, $start, $end, $used]) {
         : count($used) . " files, " . $used[0] . " ... " . end($used);
     $notes[] = sprintf("  bytes %d-%d: %s (%s)", $start, $end, $name, $files);
 }
-if ($repeated) {
+if ($copies > 1) {
     $notes[] = "NOTE: all sources together gave only $unique bytes; the stream was repeated "
-        . "$repeated time(s) to reach $target bytes.";
+        . "($copies copies in all) to reach $target bytes.";
 }
 $notes[] = '';
 foreach (SIZES as $label => $limit) {
