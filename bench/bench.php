@@ -263,7 +263,7 @@ function render(array $head, array $rows, bool $markdown): string {
 
 // ---- main -----------------------------------------------------------------
 
-$o = getopt('', ['memory', 'no-call', 'text:', 'module:', 'corpus:', 'dict:', 'adversarial-dict:',
+$o = getopt('', ['memory', 'text:', 'module:', 'corpus:', 'dict:', 'adversarial-dict:',
                  'core-json:', 'budget:', 'markdown:', 'plot-data:', 'json:']);
 if (!function_exists('halvok_fenci')) fail('the halvok5 module is not loaded (php -d extension=...)');
 if (isset($o['memory'])) memory_child($o);
