@@ -151,6 +151,21 @@ uint32_t DictFile::getValue(uint64_t start, int length) const {
   return value;
 }
 
+void WindowedReader::Fill(uint64_t pos) {
+  start_ = pos;
+  buffer_.resize(window_);
+  dict_.Read(pos, window_, buffer_.data());
+}
+
+void WindowedReader::Read(uint64_t pos, size_t n, uint8_t* out) {
+  if (dict_.whole() || n > window_) {
+    dict_.Read(pos, n, out);
+    return;
+  }
+  if (pos < start_ || pos - start_ + n > buffer_.size()) Fill(pos);
+  if (n) std::memcpy(out, buffer_.data() + (pos - start_), n);
+}
+
 uint64_t EntriesInFile(uint64_t start, uint64_t count, uint64_t entry_size,
                        uint64_t file_size) {
   if (start >= file_size) return 0;

@@ -89,6 +89,33 @@ class DictFile {
   const uint8_t* data_ = nullptr;
 };
 
+// Reads a dictionary through one window of it, so that small reads which lie
+// close together in the file (the tables and lists of one call) cost one
+// system call between them. Reads of a file held whole go straight to it.
+class WindowedReader {
+ public:
+  explicit WindowedReader(const DictFile& dict, size_t window = 16 << 10) : dict_(dict), window_(window) {}
+
+  // As DictFile::Read.
+  void Read(uint64_t pos, size_t n, uint8_t* out);
+
+  // As DictFile::ByteAt.
+  uint8_t ByteAt(uint64_t pos) {
+    if (pos - start_ < buffer_.size() && pos >= start_) return buffer_[pos - start_];
+    if (dict_.whole()) return pos < dict_.size() ? dict_.data()[pos] : kPastEnd;
+    Fill(pos);
+    return buffer_[0];
+  }
+
+ private:
+  void Fill(uint64_t pos);
+
+  const DictFile& dict_;
+  size_t window_;
+  uint64_t start_ = 0;
+  std::vector<uint8_t> buffer_;  // the file's bytes from start_ (0xFF past its end)
+};
+
 // Number of entries of a table of `count` entries of `entry_size` bytes at
 // `start` that begin inside a file of `file_size` bytes. Entries that begin at
 // or past the end would read as 0xFF only and can never yield a result.

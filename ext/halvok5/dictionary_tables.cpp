@@ -23,7 +23,7 @@ struct SecondKey {
 // copy, or into storage of its own.
 class Table {
  public:
-  Table(const DictFile& dict, uint64_t offset, uint64_t count, size_t entry_size)
+  Table(const DictFile& dict, WindowedReader* reader, uint64_t offset, uint64_t count, size_t entry_size)
       : count_(static_cast<size_t>(count)), entry_size_(entry_size) {
     size_t bytes = count_ * entry_size;
     // Every entry begins inside the file, so at most its last bytes lie in the padding.
@@ -31,7 +31,7 @@ class Table {
       bytes_ = dict.data() + offset;
     } else {
       storage_.resize(bytes);
-      dict.Read(offset, bytes, storage_.data());
+      reader->Read(offset, bytes, storage_.data());
       bytes_ = storage_.data();
     }
   }
@@ -82,6 +82,9 @@ class Table {
 
 std::vector<PairEntry> ResolvePairs(const DictFile& dict, const std::vector<uint32_t>& pairs) {
   std::vector<PairEntry> entries(pairs.size());
+  // The tables are read in the order of their first characters, which is
+  // the order in the file of a dictionary written sorted.
+  WindowedReader reader(dict);
   std::vector<uint64_t> packed(pairs.size());  // pair << 32 | its number, to sort by pair
   for (uint32_t k = 0; k < pairs.size(); ++k) packed[k] = uint64_t{pairs[k]} << 32 | k;
   std::sort(packed.begin(), packed.end());
@@ -99,7 +102,7 @@ std::vector<PairEntry> ResolvePairs(const DictFile& dict, const std::vector<uint
   {
     uint64_t n = EntriesInFile(kFirstTableOffset, dict.getValue(kWordTotalOffset, 4), kFirstEntrySize,
                                dict.size());
-    Table first_level(dict, kFirstTableOffset, n, kFirstEntrySize);
+    Table first_level(dict, &reader, kFirstTableOffset, n, kFirstEntrySize);
     std::vector<const uint8_t*> found = first_level.FindFirst(firsts, FirstKey());
     for (size_t f = 0; f < firsts.size(); ++f) {
       if (!found[f]) continue;
@@ -116,23 +119,13 @@ std::vector<PairEntry> ResolvePairs(const DictFile& dict, const std::vector<uint
     while (k < order.size() && static_cast<uint16_t>(pairs[order[k]] >> 16) == firsts[f])
       seconds.push_back(static_cast<uint16_t>(pairs[order[k++]]));
     if (tables[f].second == 0) continue;
-    Table second_level(dict, tables[f].first, tables[f].second, kSecondEntrySize);
+    Table second_level(dict, &reader, tables[f].first, tables[f].second, kSecondEntrySize);
     std::vector<const uint8_t*> found = second_level.FindFirst(seconds, SecondKey());
     for (size_t s = 0; s < seconds.size(); ++s) {
       if (found[s]) entries[order[begin + s]] = PairEntry{BigEndian32(found[s] + 1), found[s][7], false};
     }
   }
   return entries;
-}
-
-uint8_t WordLists::Byte(uint64_t pos) {
-  if (dict_.whole()) return pos < dict_.size() ? dict_.data()[pos] : kPastEnd;
-  if (pos < window_pos_ || pos >= window_pos_ + window_len_) {
-    window_pos_ = pos;
-    window_len_ = sizeof window_;
-    dict_.Read(pos, window_len_, window_);
-  }
-  return window_[pos - window_pos_];
 }
 
 uint64_t WordLists::SkipSeparators(uint64_t pos) {

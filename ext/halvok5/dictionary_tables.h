@@ -49,14 +49,15 @@ class WordLists {
 
   // expected_words: a guess at the number of words to be parsed, to size the indexes.
   WordLists(const DictFile& dict, WordTable* words, size_t expected_words)
-      : dict_(dict), words_(words), node_at_(expected_words) {
+      : reader_(dict), words_(words), node_at_(expected_words) {
     nodes_.reserve(expected_words);
   }
 
   // Parses the list at offset ('?' dropped, '|' ends each word, the list ends
   // at a 0 byte or at a word of 40 bytes or more, a last word without '|' is
   // dropped) and returns its first node, or kEnd for an empty list. Parts read
-  // before are linked, not read again.
+  // before are linked, not read again. Adding lists in the order of their
+  // offsets reads the file front to back.
   uint32_t Add(uint64_t offset);
 
   const std::vector<Node>& nodes() const { return nodes_; }
@@ -64,15 +65,12 @@ class WordLists {
  private:
   // The first position at or after pos whose byte is neither '|' nor '?'.
   uint64_t SkipSeparators(uint64_t pos);
-  uint8_t Byte(uint64_t pos);
+  uint8_t Byte(uint64_t pos) { return reader_.ByteAt(pos); }
 
-  const DictFile& dict_;
+  WindowedReader reader_;
   WordTable* words_;
   std::vector<Node> nodes_;
   FlatMap node_at_;  // position + 1 -> node
-  uint64_t window_pos_ = 0;
-  size_t window_len_ = 0;
-  uint8_t window_[512];
 };
 
 }  // namespace halvok5

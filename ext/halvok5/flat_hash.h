@@ -43,7 +43,7 @@ class FlatMap {
   // Inserts key -> value unless key is present; returns the value now stored.
   // REQUIRES: key != 0.
   uint32_t Insert(uint64_t key, uint32_t value) {
-    if ((size_ + 1) * 2 > keys_.size()) Rehash(keys_.size() * 2);
+    if ((size_ + 1) * 4 > keys_.size() * 3) Rehash(keys_.size() * 2);  // at most 3/4 full
     size_t mask = keys_.size() - 1;
     for (size_t i = MixBits(key) & mask;; i = (i + 1) & mask) {
       if (keys_[i] == key) return values_[i];
@@ -59,7 +59,7 @@ class FlatMap {
  private:
   static size_t Capacity(size_t expected) {
     size_t c = 16;
-    while (c < expected * 2) c *= 2;
+    while (c * 3 < expected * 4) c *= 2;
     return c;
   }
 

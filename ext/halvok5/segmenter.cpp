@@ -15,6 +15,7 @@
 // nothing and is not replayed again.
 #include "segmenter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -25,18 +26,19 @@
 namespace halvok5 {
 namespace {
 
-// One read of the whole file costs about as much as a thousand reads of single
-// tables (a pread is a system call; copying from the page cache is fast), and a
-// call reads a table or a list for most pairs of a short text. Dictionaries up
-// to kWholeFileAlways are always read whole; larger ones when the text is long
-// enough to need a good part of them.
-constexpr uint64_t kWholeFileAlways = 16u << 20;
-constexpr uint64_t kWholeFileBytesPerTextByte = 1024;
+// One read of the whole file costs about as much as a few hundred reads of
+// single tables, but it holds a copy of the file besides the call's indexes,
+// which grow with the text. The copy is taken when the text's own allowance
+// (kBytesPerTextByte) covers it, or when the text is long enough that its
+// indexes stay well inside that allowance; otherwise tables and lists are read
+// one by one.
+constexpr uint64_t kBytesPerTextByte = 64;
+constexpr uint64_t kLongText = 64u << 10;
 constexpr uint64_t kWholeFileLimit = 1u << 30;
 
 bool ReadWholeFile(uint64_t file_size, size_t text_size) {
   if (file_size > kWholeFileLimit) return false;
-  return file_size <= kWholeFileAlways || file_size <= text_size * kWholeFileBytesPerTextByte;
+  return file_size <= text_size * kBytesPerTextByte || text_size >= kLongText;
 }
 
 uint32_t PairAt(const uint8_t* s) {
@@ -73,14 +75,17 @@ void WalkText(const uint8_t* s, size_t n, OnPair on_pair, OnSingle on_single) {
 // in the text and did not occur in the words found before that list was read.
 std::string CollectListWords(const DictFile& dict, const std::vector<uint32_t>& offsets,
                              const uint8_t* text, size_t n) {
-  // Lists of real dictionaries hold a few words each.
-  const size_t expected_words = offsets.size() * 8;
+  // Lists of real dictionaries hold two or three words each.
+  const size_t expected_words = offsets.size() * 2;
   WordTable words;
   words.Reserve(expected_words);
   WordLists lists(dict, &words, expected_words);
-  std::vector<uint32_t> heads;
-  heads.reserve(offsets.size());
-  for (uint32_t offset : offsets) heads.push_back(lists.Add(offset));
+  // Parsed in the order of their offsets; replayed below in the order found.
+  std::vector<uint64_t> by_offset(offsets.size());
+  for (uint32_t k = 0; k < offsets.size(); ++k) by_offset[k] = uint64_t{offsets[k]} << 32 | k;
+  std::sort(by_offset.begin(), by_offset.end());
+  std::vector<uint32_t> heads(offsets.size());
+  for (uint64_t e : by_offset) heads[static_cast<uint32_t>(e)] = lists.Add(e >> 32);
   if (words.size() == 0) return std::string();
 
   std::vector<bool> in_text = WordsInText(words, text, n);
