@@ -79,7 +79,7 @@ bool DictFile::Open(const char* path) {
     return false;
   }
   fd_ = fd;
-  size_ = size;
+  size_ = size < kMaxFileBytes ? size : kMaxFileBytes;
   return true;
 }
 

@@ -50,8 +50,13 @@ class DictFile {
   // Serves reads from the given bytes instead of a file (tests, fuzzers).
   void OpenBytes(std::vector<uint8_t> bytes);
 
-  // Size of the file when it was opened; reads at or past it give 0xFF.
+  // Size of the file when it was opened, at most kMaxFileBytes; reads at or
+  // past it give 0xFF.
   uint64_t size() const { return size_; }
+
+  // No offset in a dictionary reaches 2^31 or beyond, so bytes from there on
+  // read as past the end, as if the file ended there.
+  static constexpr uint64_t kMaxFileBytes = uint64_t{1} << 31;
 
   // True once the whole file is held in memory.
   bool whole() const { return loaded_; }

@@ -2,6 +2,7 @@
 #include "dictionary_tables.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace halvok5 {
@@ -19,31 +20,40 @@ struct SecondKey {
   uint16_t operator()(const uint8_t* entry) const { return static_cast<uint16_t>(entry[6] << 8 | entry[8]); }
 };
 
-// A table of fixed-size entries read in one piece: in place in a whole-file
-// copy, or into storage of its own.
+// The bytes of one entry a search found; ok is false when none was.
+struct FoundEntry {
+  bool ok = false;
+  uint8_t bytes[kSecondEntrySize];
+};
+
+// A table of fixed-size entries, searched for the first entry (in file order)
+// of each of a set of keys. A table in a whole-file copy is searched in place,
+// a small one is read in one piece, and a large one (only a damaged file has
+// one) is scanned in chunks, so that no call holds more of it than a chunk.
 class Table {
  public:
   Table(const DictFile& dict, WindowedReader* reader, uint64_t offset, uint64_t count, size_t entry_size)
-      : count_(static_cast<size_t>(count)), entry_size_(entry_size) {
+      : dict_(dict), offset_(offset), count_(static_cast<size_t>(count)), entry_size_(entry_size) {
     size_t bytes = count_ * entry_size;
     // Every entry begins inside the file, so at most its last bytes lie in the padding.
     if (dict.whole() && offset + bytes <= dict.size() + DictFile::kPadding) {
       bytes_ = dict.data() + offset;
-    } else {
+    } else if (bytes <= kChunkBytes) {
       storage_.resize(bytes);
       reader->Read(offset, bytes, storage_.data());
       bytes_ = storage_.data();
     }
   }
 
-  // For each wanted key (sorted, distinct), the first entry in file order
-  // with that key, or nullptr.
+  // For each wanted key (sorted, distinct), the first entry in file order with that key.
   template <typename KeyFn>
-  std::vector<const uint8_t*> FindFirst(const std::vector<uint16_t>& wanted, KeyFn key) const {
-    std::vector<const uint8_t*> found(wanted.size(), nullptr);
-    bool sorted = true;
-    for (size_t j = 1; j < count_ && sorted; ++j) sorted = key(Entry(j - 1)) <= key(Entry(j));
-    if (sorted) {
+  std::vector<FoundEntry> FindFirst(const std::vector<uint16_t>& wanted, KeyFn key) const {
+    std::vector<FoundEntry> found(wanted.size());
+    auto keep = [&](size_t w, const uint8_t* entry) {
+      found[w].ok = true;
+      std::memcpy(found[w].bytes, entry, entry_size_);
+    };
+    if (bytes_ && Sorted(key)) {
       // Equal keys stand together, the first in file order first.
       size_t lo = 0;
       for (size_t w = 0; w < wanted.size(); ++w) {
@@ -52,27 +62,51 @@ class Table {
           size_t mid = lo + (hi - lo) / 2;
           if (key(Entry(mid)) < wanted[w]) lo = mid + 1; else hi = mid;
         }
-        if (lo < count_ && key(Entry(lo)) == wanted[w]) found[w] = Entry(lo);
+        if (lo < count_ && key(Entry(lo)) == wanted[w]) keep(w, Entry(lo));
       }
       return found;
     }
     FlatMap index(wanted.size());
     for (size_t w = 0; w < wanted.size(); ++w) index.Insert(uint64_t{wanted[w]} + 1, static_cast<uint32_t>(w));
     size_t left = wanted.size();
-    for (size_t j = 0; j < count_ && left > 0; ++j) {
-      uint32_t w = index.Find(uint64_t{key(Entry(j))} + 1);
-      if (w != FlatMap::kAbsent && !found[w]) {
-        found[w] = Entry(j);
-        --left;
+    std::vector<uint8_t> chunk;
+    const size_t per_chunk = kChunkBytes / entry_size_;
+    for (size_t j = 0; j < count_ && left > 0;) {
+      const uint8_t* base = bytes_;
+      size_t n = count_ - j;
+      if (!base) {  // a large table, read a chunk at a time
+        n = n < per_chunk ? n : per_chunk;
+        chunk.resize(n * entry_size_);
+        dict_.Read(offset_ + j * entry_size_, chunk.size(), chunk.data());
+        base = chunk.data() - j * entry_size_;
+      }
+      for (size_t end = j + n; j < end && left > 0; ++j) {
+        const uint8_t* entry = base + j * entry_size_;
+        uint32_t w = index.Find(uint64_t{key(entry)} + 1);
+        if (w != FlatMap::kAbsent && !found[w].ok) {
+          keep(w, entry);
+          --left;
+        }
       }
     }
     return found;
   }
 
  private:
+  static constexpr size_t kChunkBytes = 1u << 20;
+
   const uint8_t* Entry(size_t j) const { return bytes_ + j * entry_size_; }
 
-  const uint8_t* bytes_ = nullptr;
+  template <typename KeyFn>
+  bool Sorted(KeyFn key) const {
+    for (size_t j = 1; j < count_; ++j)
+      if (key(Entry(j - 1)) > key(Entry(j))) return false;
+    return true;
+  }
+
+  const DictFile& dict_;
+  uint64_t offset_;
+  const uint8_t* bytes_ = nullptr;  // the whole table, unless it is scanned in chunks
   size_t count_;
   size_t entry_size_;
   std::vector<uint8_t> storage_;
@@ -103,11 +137,12 @@ std::vector<PairEntry> ResolvePairs(const DictFile& dict, const std::vector<uint
     uint64_t n = EntriesInFile(kFirstTableOffset, dict.getValue(kWordTotalOffset, 4), kFirstEntrySize,
                                dict.size());
     Table first_level(dict, &reader, kFirstTableOffset, n, kFirstEntrySize);
-    std::vector<const uint8_t*> found = first_level.FindFirst(firsts, FirstKey());
+    std::vector<FoundEntry> found = first_level.FindFirst(firsts, FirstKey());
     for (size_t f = 0; f < firsts.size(); ++f) {
-      if (!found[f]) continue;
-      uint64_t addr = BigEndian32(found[f] + 1);
-      uint64_t num = static_cast<uint64_t>(found[f][6]) << 8 | found[f][7];
+      if (!found[f].ok) continue;
+      const uint8_t* e = found[f].bytes;
+      uint64_t addr = BigEndian32(e + 1);
+      uint64_t num = static_cast<uint64_t>(e[6]) << 8 | e[7];
       tables[f] = {addr, EntriesInFile(addr, num, kSecondEntrySize, dict.size())};
     }
   }
@@ -120,9 +155,10 @@ std::vector<PairEntry> ResolvePairs(const DictFile& dict, const std::vector<uint
       seconds.push_back(static_cast<uint16_t>(pairs[order[k++]]));
     if (tables[f].second == 0) continue;
     Table second_level(dict, &reader, tables[f].first, tables[f].second, kSecondEntrySize);
-    std::vector<const uint8_t*> found = second_level.FindFirst(seconds, SecondKey());
+    std::vector<FoundEntry> found = second_level.FindFirst(seconds, SecondKey());
     for (size_t s = 0; s < seconds.size(); ++s) {
-      if (found[s]) entries[order[begin + s]] = PairEntry{BigEndian32(found[s] + 1), found[s][7], false};
+      const uint8_t* e = found[s].bytes;
+      if (found[s].ok) entries[order[begin + s]] = PairEntry{BigEndian32(e + 1), e[7], false};
     }
   }
   return entries;

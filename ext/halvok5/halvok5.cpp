@@ -112,9 +112,11 @@ PHP_FUNCTION(halvok_fenci) {
 #ifdef VIRTUAL_DIR
   // A thread-safe host keeps each request's current directory to itself
   // (chdir() leaves the process's alone); a relative path resolves against
-  // it, as it did for the open_basedir check.
+  // it, as it did for the open_basedir check. Resolved as the system would
+  // (symlinks followed, every component required to exist), not by folding
+  // ".." into the text of the path.
   char expanded[MAXPATHLEN];
-  if (expand_filepath(path, expanded) == nullptr) {
+  if (expand_filepath_with_mode(path, expanded, nullptr, 0, CWD_REALPATH) == nullptr) {
     RETURN_STRINGL(kNoDictionary, sizeof kNoDictionary - 1);
   }
   path = expanded;

@@ -156,3 +156,21 @@ TEST(Segmenter, FirstEntryWins) {
 
 }  // namespace
 }  // namespace halvok5
+
+namespace halvok5 {
+namespace {
+
+TEST(Segmenter, LargeFirstLevelTableReadInChunks) {
+  // 300,000 unsorted entries of other characters (2.4 MB of table, more than
+  // the reader takes in one piece), then the one the text needs.
+  DictModel m;
+  for (uint32_t k = 0; k < 300000; ++k) m.firsts.push_back(DictFirst{static_cast<uint16_t>(0x8140 + (k * 7919) % 0x4000), {}});
+  m.firsts.push_back(DictFirst{Ch(kZhong), {DictPair{Ch(kGuo), 1}}});
+  m.firsts.push_back(DictFirst{Ch(kRen), {DictPair{Ch(kMin), 1}}});
+  std::string d = SerializeDictionary(m);
+  RunCases({{"found at the end", d, kZhong + kGuo + kRen + kMin, false,
+             " " + kZhong + kGuo + " " + kRen + kMin}});
+}
+
+}  // namespace
+}  // namespace halvok5
