@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "structured_case.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,7 @@ void PutChar(std::string* s, uint16_t c) {
   s->push_back(static_cast<char>(c & 0xFF));
 }
 
-std::string Word(ByteSource& in) {
+std::string Word(ByteSource& in, const std::string& text) {
   std::string w;
   uint32_t kind = in.Below(16);
   if (kind == 0) return w;  // empty: two '|' in a row
@@ -58,26 +59,51 @@ std::string Word(ByteSource& in) {
     w.push_back(static_cast<char>(in.Below(2) ? 0x83 : 'x'));  // a lone byte as a word
     return w;
   }
+  if ((kind == 4 || kind == 5 || kind == 6) && !text.empty()) {
+    // A piece of the text of 1 to 41 bytes, at any byte alignment: it occurs
+    // (unless it holds a 0, a "|" or is longer than 39 bytes).
+    size_t at = in.Next16() % text.size();
+    return text.substr(at, 1 + in.Below(41));
+  }
   size_t chars = 1 + in.Below(6);
   for (size_t k = 0; k < chars; ++k) PutChar(&w, Char(in));
   if (kind == 3) w.insert(in.Below(static_cast<uint32_t>(w.size() + 1)), 1, '?');
   return w;
 }
 
-// One word list's bytes; words go to *words as the text will see them.
-std::string List(ByteSource& in, std::vector<std::string>* words) {
+// Lists stop growing here, so that the reference (which reads a pair's whole
+// list at every occurrence of the pair) stays fast.
+constexpr size_t kMaxListBytes = 48 * 1024;
+
+void AddWord(ByteSource& in, const std::string& w, std::string* bytes, std::vector<std::string>* words) {
+  std::string seen;
+  for (char ch : w)
+    if (ch != '?') seen.push_back(ch);
+  if (!seen.empty()) words->push_back(seen);
+  if (in.Below(16) == 0) bytes->push_back('?');
+  *bytes += w;
+}
+
+// One word list's bytes; words go to *words as the text will see them. Words
+// may be cut from the text, one by one or in a sweep (every piece of one
+// length at a fixed step), so that a few input bytes make lists, and result
+// lists, of many kilobytes.
+std::string List(ByteSource& in, const std::string& text, size_t* budget, std::vector<std::string>* words) {
   std::string bytes;
   uint32_t n = in.Below(65);
-  for (uint32_t k = 0; k < n; ++k) {
-    std::string w = Word(in);
-    std::string seen;
-    for (char ch : w)
-      if (ch != '?') seen.push_back(ch);
-    if (!seen.empty()) words->push_back(seen);
-    if (in.Below(16) == 0) bytes.push_back('?');
-    bytes += w;
+  for (uint32_t k = 0; k < n && bytes.size() < *budget; ++k) {
+    if (in.Below(32) == 0 && !text.empty()) {
+      size_t len = 2 + in.Below(38), step = 1 + in.Below(8);
+      for (size_t at = 0; at + len <= text.size() && bytes.size() < *budget; at += step) {
+        AddWord(in, text.substr(at, len), &bytes, words);
+        bytes.push_back('|');
+      }
+      continue;
+    }
+    AddWord(in, Word(in, text), &bytes, words);
     if (k + 1 < n || in.Below(8) != 0) bytes.push_back('|');  // sometimes no final '|'
   }
+  *budget -= std::min(*budget, bytes.size());
   return bytes;
 }
 
@@ -165,7 +191,9 @@ std::string Text(ByteSource& in, const std::vector<std::string>& words) {
       t.push_back(static_cast<char>(0x81 + in.Below(0x7E)));
       t.push_back(static_cast<char>(kTrail[in.Below(7)]));
     } else if (kind < 228) {
-      t.push_back('\0');  // the text ends here for the segmenter
+      // Rare: the text ends here for the segmenter, and the rest only tests
+      // that nothing after it is read.
+      t.push_back(in.Below(16) == 0 ? '\0' : 'b');
     } else {
       t.push_back(static_cast<char>(in.Next() | 0x80));  // a lead byte with any byte after it
     }
@@ -184,10 +212,14 @@ bool BuildStructuredCase(const uint8_t* data, size_t size, FuzzCase* out) {
   c.oneword = (flags & 1) != 0;
   c.via_file = (flags & 0x0E) == 0x0E;
 
-  DictModel model;
+  // First a text of the alphabet, then lists that may cut words from it, then
+  // more text that splices in the lists' words.
   std::vector<std::string> words;
+  c.text = Text(in, words);
+  DictModel model;
+  size_t budget = kMaxListBytes;
   uint32_t lists = in.Below(9);
-  for (uint32_t k = 0; k < lists; ++k) model.lists.push_back(List(in, &words));
+  for (uint32_t k = 0; k < lists; ++k) model.lists.push_back(List(in, c.text, &budget, &words));
   uint32_t firsts = in.Below(7);
   for (uint32_t k = 0; k < firsts; ++k) {
     DictFirst f;
@@ -215,7 +247,7 @@ bool BuildStructuredCase(const uint8_t* data, size_t size, FuzzCase* out) {
   c.dict = SerializeDictionary(model);
   // The text comes before the damage, so that a short input gives an intact
   // dictionary (an exhausted input reads 0: no damage).
-  c.text = Text(in, words);
+  c.text += Text(in, words);
   Damage(in, model, &c.dict);
   *out = std::move(c);
   return true;

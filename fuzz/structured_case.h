@@ -18,7 +18,7 @@ namespace halvok5 {
 namespace fuzzcheck {
 
 // Capped like the raw input (see kMaxRawInput); the cases it builds reach
-// dictionaries of about 20 KiB and texts of about 4 KiB, enough for result
+// dictionaries of about 50 KiB and texts of about 12 KiB, enough for result
 // lists far longer than 10000 bytes.
 constexpr size_t kMaxStructuredInput = 4096;
 
