@@ -90,11 +90,8 @@ class AnchorTable {
 // Words of four bytes or more, as a trie below their first four bytes.
 class AnchoredTrie {
  public:
-  // Room for words of this many bytes in all.
-  AnchoredTrie(size_t words, size_t bytes) : filter_(words), anchors_(words), edges_(bytes) {
-    word_.reserve(bytes);
-    live_.reserve(bytes);
-  }
+  // Room for this many words; the edges, which words share, grow as needed.
+  explicit AnchoredTrie(size_t words) : filter_(words), anchors_(words) {}
 
   void Insert(const char* w, size_t n, uint32_t id) {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(w);
@@ -194,14 +191,9 @@ std::vector<bool> WordsInText(const WordTable& words, const uint8_t* text, size_
   std::vector<uint8_t> grams2;   // 2-byte grams of the text, filled when needed
   FlatMap grams3;                      // 3-byte words: (bytes + 1) -> id
   std::vector<uint32_t> ids3;
-  size_t long_words = 0, long_bytes = 0;
-  for (uint32_t id = 0; id < words.size(); ++id) {
-    if (words.length(id) >= 4) {
-      ++long_words;
-      long_bytes += words.length(id) - 3;
-    }
-  }
-  AnchoredTrie trie(long_words, long_bytes);
+  size_t long_words = 0;
+  for (uint32_t id = 0; id < words.size(); ++id) long_words += words.length(id) >= 4;
+  AnchoredTrie trie(long_words);
   bool any_long = false;
   for (uint32_t id = 0; id < words.size(); ++id) {
     const uint8_t* w = reinterpret_cast<const uint8_t*>(words.bytes(id));
