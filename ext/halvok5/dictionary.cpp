@@ -35,6 +35,8 @@ long long ReadAt(int fd, uint8_t* out, uint64_t n, uint64_t pos) {
 }
 
 void CloseFile(int fd) { ::_close(fd); }
+
+uint64_t DataAt(int, uint64_t pos, uint64_t) { return pos; }
 #else
 // O_NONBLOCK keeps a FIFO from blocking the open; it is then refused as not regular.
 int OpenForReading(const char* path) { return ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
@@ -51,6 +53,18 @@ long long ReadAt(int fd, uint8_t* out, uint64_t n, uint64_t pos) {
 }
 
 void CloseFile(int fd) { ::close(fd); }
+
+uint64_t DataAt(int fd, uint64_t pos, uint64_t size) {
+#ifdef SEEK_DATA
+  off_t at = ::lseek(fd, static_cast<off_t>(pos), SEEK_DATA);  // reads use pread: the offset is free
+  if (at >= 0) return static_cast<uint64_t>(at);
+  if (errno == ENXIO) return size;
+#else
+  (void)fd;
+  (void)size;
+#endif
+  return pos;
+}
 #endif
 
 }  // namespace
@@ -133,6 +147,11 @@ void DictFile::Read(uint64_t pos, size_t n, uint8_t* out) const {
     inside = got;
   }
   if (n > inside) std::memset(out + inside, kPastEnd, n - inside);
+}
+
+uint64_t DictFile::NextDataAt(uint64_t pos) const {
+  if (loaded_ || fd_ < 0 || pos >= size_) return pos;
+  return DataAt(fd_, pos, size_);
 }
 
 uint8_t DictFile::ByteAt(uint64_t pos) const {

@@ -70,6 +70,11 @@ class DictFile {
   // file (or that a shrinking file no longer holds) read as 0xFF.
   void Read(uint64_t pos, size_t n, uint8_t* out) const;
 
+  // The first position at or after pos that may hold bytes other than 0: pos
+  // itself, unless pos lies in a hole of a sparse file (which reads as 0
+  // bytes); size() when only holes follow.
+  uint64_t NextDataAt(uint64_t pos) const;
+
   // The byte at pos, 0xFF at or past the end of the file.
   uint8_t ByteAt(uint64_t pos) const;
 

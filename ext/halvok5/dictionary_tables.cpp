@@ -67,22 +67,39 @@ class Table {
       return found;
     }
     FlatMap index(wanted.size());
-    for (size_t w = 0; w < wanted.size(); ++w) index.Insert(uint64_t{wanted[w]} + 1, static_cast<uint32_t>(w));
+    std::vector<uint64_t> maybe(65536 / 64, 0);  // keys wanted, tested before the index
+    for (size_t w = 0; w < wanted.size(); ++w) {
+      index.Insert(uint64_t{wanted[w]} + 1, static_cast<uint32_t>(w));
+      maybe[wanted[w] >> 6] |= uint64_t{1} << (wanted[w] & 63);
+    }
     size_t left = wanted.size();
     std::vector<uint8_t> chunk;
     const size_t per_chunk = kChunkBytes / entry_size_;
     for (size_t j = 0; j < count_ && left > 0;) {
-      const uint8_t* base = bytes_;
+      const uint8_t* base = bytes_;  // where entry `first` lies
+      size_t first = 0;
       size_t n = count_ - j;
       if (!base) {  // a large table, read a chunk at a time
+        // Entries inside a hole of a sparse file are all 0 bytes, and no wanted
+        // key has a lead byte below 0x80: skip them unread.
+        uint64_t at = offset_ + j * entry_size_;
+        uint64_t data = dict_.NextDataAt(at);
+        if (data > at) {
+          j += static_cast<size_t>((data - at) / entry_size_);
+          if ((data - at) / entry_size_ > 0) continue;
+        }
+        n = count_ - j;
         n = n < per_chunk ? n : per_chunk;
         chunk.resize(n * entry_size_);
         dict_.Read(offset_ + j * entry_size_, chunk.size(), chunk.data());
-        base = chunk.data() - j * entry_size_;
+        base = chunk.data();
+        first = j;
       }
       for (size_t end = j + n; j < end && left > 0; ++j) {
-        const uint8_t* entry = base + j * entry_size_;
-        uint32_t w = index.Find(uint64_t{key(entry)} + 1);
+        const uint8_t* entry = base + (j - first) * entry_size_;
+        uint16_t k = key(entry);
+        if (!(maybe[k >> 6] >> (k & 63) & 1)) continue;
+        uint32_t w = index.Find(uint64_t{k} + 1);
         if (w != FlatMap::kAbsent && !found[w].ok) {
           keep(w, entry);
           --left;

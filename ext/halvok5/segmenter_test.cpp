@@ -9,6 +9,7 @@
 
 #include "compare.h"
 #include "dict_writer.h"
+#include "reference_segmenter.h"
 
 namespace halvok5 {
 namespace {
@@ -170,6 +171,43 @@ TEST(Segmenter, LargeFirstLevelTableReadInChunks) {
   std::string d = SerializeDictionary(m);
   RunCases({{"found at the end", d, kZhong + kGuo + kRen + kMin, false,
              " " + kZhong + kGuo + " " + kRen + kMin}});
+}
+
+}  // namespace
+}  // namespace halvok5
+
+namespace halvok5 {
+namespace {
+
+TEST(Segmenter, HolesOfSparseFilesAreSkippedNotMissed) {
+  // A first-level table of 400,001 entries: 400,000 all-zero ones, left as a
+  // hole of a sparse file, then the one for zhong; its table lists guo.
+  const uint64_t holes = 400000;
+  const uint64_t entry_at = 11 + 8 * holes;
+  const uint64_t table_at = entry_at + 8;
+  std::string head = std::string("HLVK\0\0\1", 7) + std::string("\x00\x06\x1A\x81", 4);  // 400,001
+  std::string entry = kZhong.substr(0, 1) + std::string(1, '\0') +
+                      std::string{static_cast<char>(table_at >> 16), static_cast<char>(table_at >> 8),
+                                  static_cast<char>(table_at)} +
+                      kZhong.substr(1, 1) + std::string("\x00\x01", 2);
+  std::string second = std::string("\x00\x00\x00\x00\x01\x00", 6) + kGuo.substr(0, 1) + "\x01" + kGuo.substr(1, 1);
+  std::string path = testing::TempDir() + "segmenter_sparse_" + std::to_string(getpid()) + ".dat";
+  FILE* fp = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(fp, nullptr);
+  std::fwrite(head.data(), 1, head.size(), fp);
+  fseeko(fp, static_cast<off_t>(entry_at), SEEK_SET);  // the gap stays a hole
+  std::fwrite(entry.data(), 1, entry.size(), fp);
+  std::fwrite(second.data(), 1, second.size(), fp);
+  std::fclose(fp);
+
+  std::string text = kZhong + kGuo;
+  DictFile f;
+  ASSERT_TRUE(f.Open(path.c_str()));
+  EXPECT_EQ(Hex(Segment(text.data(), text.size(), f, false, ReadMode::kTables)), Hex(" " + kZhong + kGuo));
+  std::string want;
+  ASSERT_TRUE(reference::SegmentFile(text, path.c_str(), false, &want));
+  EXPECT_EQ(Hex(want), Hex(" " + kZhong + kGuo));
+  std::remove(path.c_str());
 }
 
 }  // namespace
