@@ -69,7 +69,7 @@ class Table {
     FlatMap index(wanted.size());
     std::vector<uint64_t> maybe(65536 / 64, 0);  // keys wanted, tested before the index
     for (size_t w = 0; w < wanted.size(); ++w) {
-      index.Insert(uint64_t{wanted[w]} + 1, static_cast<uint32_t>(w));
+      index.Insert(uint32_t{wanted[w]} + 1, static_cast<uint32_t>(w));
       maybe[wanted[w] >> 6] |= uint64_t{1} << (wanted[w] & 63);
     }
     size_t left = wanted.size();
@@ -99,7 +99,7 @@ class Table {
         const uint8_t* entry = base + (j - first) * entry_size_;
         uint16_t k = key(entry);
         if (!(maybe[k >> 6] >> (k & 63) & 1)) continue;
-        uint32_t w = index.Find(uint64_t{k} + 1);
+        uint32_t w = index.Find(uint32_t{k} + 1);
         if (w != FlatMap::kAbsent && !found[w].ok) {
           keep(w, entry);
           --left;
@@ -196,13 +196,16 @@ uint32_t WordLists::Add(uint64_t offset) {
   char word[kMaxWordBytes + 1];
   for (uint64_t pos = SkipSeparators(offset);;) {
     if (Byte(pos) == 0) return head;  // the list ends between words
-    uint32_t known = node_at_.Find(pos + 1);
+    // Past the end of the file every byte reads 0xFF: such a list ends within
+    // one word, and no other list is linked to it.
+    bool inside = pos < size_;
+    uint32_t known = inside ? node_at_.Find(static_cast<uint32_t>(pos + 1)) : FlatMap::kAbsent;
     if (known != FlatMap::kAbsent) {
       link(known);
       return head;
     }
     uint32_t node = static_cast<uint32_t>(nodes_.size());
-    node_at_.Insert(pos + 1, node);
+    if (inside) node_at_.Insert(static_cast<uint32_t>(pos + 1), node);
     nodes_.push_back(Node{kNoWord, kEnd});
     link(node);
     size_t len = 0;

@@ -49,7 +49,7 @@ class WordLists {
 
   // expected_words: a guess at the number of words to be parsed, to size the indexes.
   WordLists(const DictFile& dict, WordTable* words, size_t expected_words)
-      : reader_(dict), words_(words), node_at_(expected_words) {
+      : reader_(dict), size_(dict.size()), words_(words), node_at_(expected_words) {
     nodes_.reserve(expected_words);
   }
 
@@ -68,9 +68,10 @@ class WordLists {
   uint8_t Byte(uint64_t pos) { return reader_.ByteAt(pos); }
 
   WindowedReader reader_;
+  uint64_t size_;  // of the file; below 2^31, so positions inside fit 32 bits
   WordTable* words_;
   std::vector<Node> nodes_;
-  FlatMap node_at_;  // position + 1 -> node
+  FlatMap node_at_;  // position + 1 -> node, for positions inside the file
 };
 
 }  // namespace halvok5

@@ -5,8 +5,8 @@
 
 namespace halvok5 {
 
-uint64_t ItemList::Window(const uint8_t* p) const {
-  uint64_t w = 1;  // a leading 1 keeps every key nonzero
+uint32_t ItemList::Window(const uint8_t* p) const {
+  uint32_t w = 0;
   for (size_t k = 0; k < width_; ++k) w = w << 8 | p[k];
   return w;
 }

@@ -14,10 +14,11 @@ namespace halvok5 {
 
 class ItemList {
  public:
-  // REQUIRES: 1 <= width <= 7.
+  // REQUIRES: 1 <= width <= 4.
   explicit ItemList(size_t width) : width_(width) {}
 
   // Appends one space and item[0..width) unless those bytes occur in the list.
+  // REQUIRES: no byte of item is 0 (so no window of the list is 0).
   // Every window of `width` bytes of the list is kept in a set, so the test
   // costs one lookup.
   void AppendIfAbsent(const char* item);
@@ -25,7 +26,7 @@ class ItemList {
   const std::string& bytes() const { return list_; }
 
  private:
-  uint64_t Window(const uint8_t* p) const;
+  uint32_t Window(const uint8_t* p) const;
 
   size_t width_;
   std::string list_;

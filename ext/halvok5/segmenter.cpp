@@ -149,7 +149,8 @@ std::string Segment(const char* input, size_t len, DictFile& dict, bool oneword,
         if (p.list == kNotFound) return;
         if (p.flag != 0) string2.AppendIfAbsent(t + i);
         uint32_t fresh = static_cast<uint32_t>(list_offsets.size());
-        if (p.list != kNoWordList && lists_seen.Insert(uint64_t{p.list} + 1, fresh) == fresh)
+        // p.list is never kNotFound here, so p.list + 1 is never 0.
+        if (p.list != kNoWordList && lists_seen.Insert(p.list + 1, fresh) == fresh)
           list_offsets.push_back(p.list);
       },
       [&](size_t i) {

@@ -12,8 +12,9 @@ constexpr uint64_t kBase = 0x100000001B3ULL;
 
 // The k-th key of the probe chain for a word with this hash and length: words
 // whose keys collide move on to the next key of their chain.
-uint64_t ChainKey(uint64_t hash, size_t n, uint32_t k) {
-  uint64_t key = MixBits(hash + n * 0x9E3779B97F4A7C15ULL + k * 0xC2B2AE3D27D4EB4FULL);
+uint32_t ChainKey(uint64_t hash, size_t n, uint32_t k) {
+  uint32_t key = static_cast<uint32_t>(
+      MixBits(hash + n * 0x9E3779B97F4A7C15ULL + k * 0xC2B2AE3D27D4EB4FULL) >> 32);
   return key ? key : 1;
 }
 
@@ -87,7 +88,9 @@ class AnchorTable {
   std::vector<Slot> slots_;
 };
 
-// Words of four bytes or more, as a trie below their first four bytes.
+// Words of four bytes or more, as a trie below their first four bytes. Edges
+// are keyed node << 8 | byte, in EdgeKey: 32 bits while the nodes fit 24.
+template <typename EdgeKey>
 class AnchoredTrie {
  public:
   // Room for this many words; the edges, which words share, grow as needed.
@@ -101,7 +104,7 @@ class AnchoredTrie {
     if (node == word_.size()) NewNode();
     ++live_[node];
     for (size_t k = 4; k < n; ++k) {
-      uint64_t key = static_cast<uint64_t>(node) << 8 | p[k];
+      EdgeKey key = static_cast<EdgeKey>(node) << 8 | p[k];
       uint32_t child = edges_.Insert(key, static_cast<uint32_t>(word_.size()));
       if (child == word_.size()) NewNode();
       node = child;
@@ -131,7 +134,7 @@ class AnchoredTrie {
           }
         }
         if (j >= n) break;
-        uint32_t child = edges_.Find(static_cast<uint64_t>(node) << 8 | text[j]);
+        uint32_t child = edges_.Find(static_cast<EdgeKey>(node) << 8 | text[j]);
         if (child == FlatMap::kAbsent || live_[child] == 0) break;
         node = child;
         path[depth++] = node;
@@ -148,7 +151,7 @@ class AnchoredTrie {
 
   GramFilter filter_;
   AnchorTable anchors_;
-  FlatMap edges_;    // node << 8 | byte -> child node
+  BasicFlatMap<EdgeKey> edges_;  // node << 8 | byte -> child node
   std::vector<uint32_t> word_;  // node -> word id ending there
   std::vector<uint32_t> live_;  // node -> words below it not found yet
 };
@@ -164,7 +167,7 @@ uint64_t WordHash(const uint8_t* p, size_t n) {
 uint32_t WordTable::Intern(const char* p, size_t n) {
   uint64_t h = WordHash(reinterpret_cast<const uint8_t*>(p), n);
   for (uint32_t k = 0;; ++k) {
-    uint64_t key = ChainKey(h, n, k);
+    uint32_t key = ChainKey(h, n, k);
     uint32_t fresh = static_cast<uint32_t>(starts_.size());
     uint32_t id = ids_.Insert(key, fresh);
     if (id == fresh) {
@@ -185,16 +188,27 @@ uint32_t WordTable::Find(uint64_t hash, const char* p, size_t n) const {
   }
 }
 
+namespace {
+
+// Marks in found the words of four bytes or more that occur in the text.
+template <typename EdgeKey>
+void LongWordsInText(const WordTable& words, const uint8_t* text, size_t n, size_t long_words,
+                     std::vector<bool>* found) {
+  AnchoredTrie<EdgeKey> trie(long_words);
+  for (uint32_t id = 0; id < words.size(); ++id)
+    if (words.length(id) >= 4) trie.Insert(words.bytes(id), words.length(id), id);
+  trie.Scan(text, n, found);
+}
+
+}  // namespace
+
 std::vector<bool> WordsInText(const WordTable& words, const uint8_t* text, size_t n) {
   std::vector<bool> found(words.size(), false);
   std::vector<uint8_t> bytes1;   // bytes of the text, filled when needed
   std::vector<uint8_t> grams2;   // 2-byte grams of the text, filled when needed
-  FlatMap grams3;                      // 3-byte words: (bytes + 1) -> id
+  FlatMap grams3;                // 3-byte words: (bytes + 1) -> id
   std::vector<uint32_t> ids3;
-  size_t long_words = 0;
-  for (uint32_t id = 0; id < words.size(); ++id) long_words += words.length(id) >= 4;
-  AnchoredTrie trie(long_words);
-  bool any_long = false;
+  size_t long_words = 0, nodes = 0;  // nodes: at most one per byte past the first four
   for (uint32_t id = 0; id < words.size(); ++id) {
     const uint8_t* w = reinterpret_cast<const uint8_t*>(words.bytes(id));
     size_t len = words.length(id);
@@ -211,21 +225,26 @@ std::vector<bool> WordsInText(const WordTable& words, const uint8_t* text, size_
       }
       found[id] = grams2[static_cast<uint32_t>(w[0]) << 8 | w[1]];
     } else if (len == 3) {
-      grams3.Insert((static_cast<uint64_t>(w[0]) << 16 | w[1] << 8 | w[2]) + 1, id);
+      grams3.Insert((static_cast<uint32_t>(w[0]) << 16 | w[1] << 8 | w[2]) + 1, id);
       ids3.push_back(id);
     } else {
-      trie.Insert(words.bytes(id), len, id);
-      any_long = true;
+      ++long_words;
+      nodes += len - 3;
     }
   }
   if (!ids3.empty()) {
     for (size_t i = 0; i + 3 <= n; ++i) {
-      uint64_t key = (static_cast<uint64_t>(text[i]) << 16 | text[i + 1] << 8 | text[i + 2]) + 1;
+      uint32_t key = (static_cast<uint32_t>(text[i]) << 16 | text[i + 1] << 8 | text[i + 2]) + 1;
       uint32_t id = grams3.Find(key);
       if (id != FlatMap::kAbsent) found[id] = true;
     }
   }
-  if (any_long) trie.Scan(text, n, &found);
+  if (long_words > 0) {
+    if (nodes < (1u << 24))
+      LongWordsInText<uint32_t>(words, text, n, long_words, &found);
+    else
+      LongWordsInText<uint64_t>(words, text, n, long_words, &found);
+  }
   return found;
 }
 
