@@ -212,3 +212,42 @@ TEST(Segmenter, HolesOfSparseFilesAreSkippedNotMissed) {
 
 }  // namespace
 }  // namespace halvok5
+
+namespace halvok5 {
+namespace {
+
+TEST(Segmenter, ListsThatOverlapInTheFile) {
+  // One list, and pairs whose word-list offsets point into it: at its start,
+  // inside a word, right after a '|', at a '?' and at its final 0. Each list
+  // read from such an offset shares the rest of the first one.
+  const std::string words[] = {kZhong + kGuo, kGuo + kRen, kRen + kMin, kMin + kHua, kHua + kHe};
+  std::string list;
+  for (const std::string& w : words) list += w + (w == words[2] ? "?|" : "|");
+  const uint16_t seconds[] = {Ch(kWo), Ch(kShi), Ch(kZhong), Ch(kGuo), Ch(kRen), Ch(kMin), Ch(kHua)};
+  DictModel m;
+  m.lists.push_back(list);
+  DictFirst first{Ch(kHe), {}};
+  for (uint16_t s : seconds) first.pairs.push_back(DictPair{s, 0, kNoList, true, 0});
+  m.firsts.push_back(first);
+  const uint32_t list_at = 11 + 8 + 9 * 7;  // after the header and both tables
+  const uint32_t offsets[] = {list_at + 5,  list_at + 1, list_at + 10, list_at + 14,
+                              list_at + 15, list_at,     list_at + static_cast<uint32_t>(list.size())};
+  for (size_t k = 0; k < 7; ++k) m.firsts[0].pairs[k].raw_offset = offsets[k];
+  std::string d = SerializeDictionary(m);
+  ASSERT_EQ(d.substr(list_at, list.size()), list);
+
+  // Every pair of he with the characters above, in an order that reads the
+  // inner offsets before the list's start.
+  std::string text;
+  for (const std::string& c : {kWo, kShi, kZhong, kGuo, kRen, kMin, kHua}) text += kHe + c + "a";
+  text += kZhong + kGuo + kRen + kMin + kHua + kHe;  // where the words occur
+  std::string path = testing::TempDir() + "segmenter_overlap_" + std::to_string(getpid()) + ".dat";
+  std::string want = testgen::ReferenceResult(path, d, text, false);
+  EXPECT_NE(want, "");
+  EXPECT_EQ(Hex(testgen::ProductResult(d, text, false)), Hex(want));
+  EXPECT_EQ(Hex(testgen::ProductFileResult(path, d, text, false)), Hex(want));
+  std::remove(path.c_str());
+}
+
+}  // namespace
+}  // namespace halvok5
