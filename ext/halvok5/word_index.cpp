@@ -190,13 +190,85 @@ uint32_t WordTable::Find(uint64_t hash, const char* p, size_t n) const {
 
 namespace {
 
+// In a short text, a word is settled at once by the few places where its
+// first four bytes occur; only words whose first four bytes occur more often
+// than kFewPlaces go to the trie.
+constexpr size_t kShortText = 8u << 10;
+constexpr uint32_t kFewPlaces = 8;
+
+// The places of every 4-byte gram of a text, grouped by gram.
+class GramPlaces {
+ public:
+  GramPlaces(const uint8_t* text, size_t n) : slot_of_(n) {
+    std::vector<uint32_t> slot_at(n - 3);
+    for (size_t i = 0; i + 4 <= n; ++i) {
+      uint32_t fresh = static_cast<uint32_t>(start_.size());
+      uint32_t slot = slot_of_.Insert(Load32(text + i), fresh);  // no text byte is 0, nor any gram
+      if (slot == fresh) start_.push_back(0);
+      ++start_[slot];
+      slot_at[i] = slot;
+    }
+    uint32_t sum = 0;  // counts to starts; start_[slot + 1] ends the group
+    for (uint32_t& c : start_) {
+      uint32_t count = c;
+      c = sum;
+      sum += count;
+    }
+    start_.push_back(sum);
+    places_.resize(sum);
+    std::vector<uint32_t> fill(start_.begin(), start_.end() - 1);
+    for (size_t i = 0; i + 4 <= n; ++i) places_[fill[slot_at[i]]++] = static_cast<uint32_t>(i);
+  }
+
+  // The places of gram, as [begin, end) of places(). REQUIRES: gram != 0.
+  bool Find(uint32_t gram, uint32_t* begin, uint32_t* end) const {
+    uint32_t slot = slot_of_.Find(gram);
+    if (slot == FlatMap::kAbsent) return false;
+    *begin = start_[slot];
+    *end = start_[slot + 1];
+    return true;
+  }
+  const std::vector<uint32_t>& places() const { return places_; }
+
+ private:
+  FlatMap slot_of_;
+  std::vector<uint32_t> start_;
+  std::vector<uint32_t> places_;
+};
+
 // Marks in found the words of four bytes or more that occur in the text.
 template <typename EdgeKey>
 void LongWordsInText(const WordTable& words, const uint8_t* text, size_t n, size_t long_words,
                      std::vector<bool>* found) {
+  std::vector<uint32_t> hard;  // words left to the trie
+  if (n >= 4 && n <= kShortText) {
+    GramPlaces grams(text, n);
+    for (uint32_t id = 0; id < words.size(); ++id) {
+      size_t len = words.length(id);
+      if (len < 4) continue;
+      const uint8_t* w = reinterpret_cast<const uint8_t*>(words.bytes(id));
+      uint32_t begin, end;
+      if (!grams.Find(Load32(w), &begin, &end)) continue;
+      if (end - begin > kFewPlaces) {
+        hard.push_back(id);
+        continue;
+      }
+      for (uint32_t k = begin; k < end; ++k) {
+        uint32_t at = grams.places()[k];
+        if (at + len <= n && std::memcmp(text + at, w, len) == 0) {
+          (*found)[id] = true;
+          break;
+        }
+      }
+    }
+    if (hard.empty()) return;
+    long_words = hard.size();
+  } else {
+    for (uint32_t id = 0; id < words.size(); ++id)
+      if (words.length(id) >= 4) hard.push_back(id);
+  }
   AnchoredTrie<EdgeKey> trie(long_words);
-  for (uint32_t id = 0; id < words.size(); ++id)
-    if (words.length(id) >= 4) trie.Insert(words.bytes(id), words.length(id), id);
+  for (uint32_t id : hard) trie.Insert(words.bytes(id), words.length(id), id);
   trie.Scan(text, n, found);
 }
 

@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: MIT
+#include "word_index.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace halvok5 {
+namespace {
+
+// Whether each word occurs in text, as WordsInText says and as a plain search says.
+void ExpectAgreesWithSearch(const std::string& text, const std::vector<std::string>& words) {
+  WordTable table;
+  for (const std::string& w : words) table.Intern(w.data(), w.size());
+  std::vector<bool> got =
+      WordsInText(table, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  ASSERT_EQ(got.size(), table.size());
+  for (uint32_t id = 0; id < table.size(); ++id) {
+    std::string w(table.bytes(id), table.length(id));
+    SCOPED_TRACE("word of " + std::to_string(w.size()) + " bytes, text of " + std::to_string(text.size()));
+    EXPECT_EQ(got[id], text.find(w) != std::string::npos);
+  }
+}
+
+TEST(WordIndex, WordsInTextIsAPlainSubstringTest) {
+  const std::string zhong = "\xD6\xD0", guo = "\xB9\xFA", ren = "\xC8\xCB";  // zhong, guo, ren
+  std::string prose = "a" + zhong + guo + ren + "b" + guo + zhong;
+  std::vector<std::string> words = {
+      "a", "z", zhong, guo + ren, "\xD0\xB9",                        // 1 and 2 bytes, one misaligned
+      "a" + zhong, zhong + "x",                                     // 3 bytes
+      zhong + guo, zhong + guo + ren, "\xD0\xB9\xFA\xC8",           // 4+ bytes, one misaligned
+      zhong + guo + ren + "b" + guo + zhong, guo + zhong + "c",      // the whole text; past its end
+  };
+  ExpectAgreesWithSearch(prose, words);
+
+  // One pair over and over: its first four bytes occur far more often than a
+  // handful of times, so these words are settled by the trie.
+  std::string repeated;
+  for (int k = 0; k < 500; ++k) repeated += zhong + guo;
+  std::vector<std::string> long_words;
+  for (size_t len = 4; len <= 39; ++len) {
+    std::string w = repeated.substr(0, len);
+    long_words.push_back(w);
+    long_words.push_back(w.substr(0, len - 1) + "x");   // never occurs
+    long_words.push_back(repeated.substr(1, len));       // misaligned, occurs
+  }
+  ExpectAgreesWithSearch(repeated, long_words);
+  ExpectAgreesWithSearch(repeated.substr(0, 6), long_words);  // a text shorter than most words
+
+  // Texts past the short-text limit take the trie for every word.
+  std::string long_text = prose;
+  while (long_text.size() < 20000) long_text += guo + "q" + ren + zhong;
+  ExpectAgreesWithSearch(long_text, words);
+  ExpectAgreesWithSearch(long_text, long_words);
+}
+
+TEST(WordIndex, FoundListSeesWordsAcrossEntries) {
+  WordTable table;
+  const std::vector<std::string> words = {"ab", "c c", "cd", "zz"};
+  for (const std::string& w : words) table.Intern(w.data(), w.size());
+  FoundList found(table, std::vector<bool>(table.size(), true));
+  found.Append(" abc");
+  EXPECT_TRUE(found.Contains(0));
+  EXPECT_FALSE(found.Contains(1));
+  found.Append(" cd");
+  EXPECT_TRUE(found.Contains(1));  // across the boundary of two entries
+  EXPECT_TRUE(found.Contains(2));
+  EXPECT_FALSE(found.Contains(3));
+  EXPECT_EQ(found.bytes(), " abc cd");
+}
+
+}  // namespace
+}  // namespace halvok5
