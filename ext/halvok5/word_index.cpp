@@ -50,35 +50,38 @@ class GramFilter {
   std::vector<uint64_t> bits_;
 };
 
-// First four bytes of words -> trie node, in one array of (gram, node) slots so
-// that a lookup touches one cache line. Grams of words are never 0 (words hold
-// no 0 byte), so 0 marks an empty slot. A node whose words are all found is
-// marked dead in place and no longer reported.
+// First four bytes of words -> trie node, in one array of slots so that a
+// lookup touches one cache line. Grams of words are never 0 (words hold no 0
+// byte), so 0 marks an empty slot. A node whose words are all found is marked
+// dead in place. Each slot also keeps which bytes the last walk from it read.
 class AnchorTable {
  public:
   static constexpr uint32_t kNone = 0xFFFFFFFFu;
+  struct Slot {
+    uint32_t gram;
+    uint32_t node;      // kNone once dead
+    uint32_t last_at;   // where the last walk from this anchor started
+    uint32_t last_len;  // how many bytes from there it read (0: no walk yet)
+  };
+
   explicit AnchorTable(size_t expected) {
     size_t c = 16;
     while (c < expected * 2) c *= 2;
-    slots_.assign(c, Slot{0, kNone});
+    slots_.assign(c, Slot{0, kNone, 0, 0});
   }
   // The node for gram, inserting fresh if absent (and returning it).
   uint32_t Insert(uint32_t gram, uint32_t fresh) {
-    size_t i = Probe(gram);
-    if (slots_[i].gram == 0) slots_[i] = Slot{gram, fresh};
-    return slots_[i].node;
+    Slot& s = slots_[Probe(gram)];
+    if (s.gram == 0) s = Slot{gram, fresh, 0, 0};
+    return s.node;
   }
-  uint32_t FindLive(uint32_t gram) const {
-    const Slot& s = slots_[Probe(gram)];
-    return s.gram == 0 ? kNone : s.node;
+  // The slot of gram, or nullptr.
+  Slot* Find(uint32_t gram) {
+    Slot& s = slots_[Probe(gram)];
+    return s.gram == 0 ? nullptr : &s;
   }
-  void MarkDead(uint32_t gram) { slots_[Probe(gram)].node = kNone; }
 
  private:
-  struct Slot {
-    uint32_t gram;
-    uint32_t node;
-  };
   size_t Probe(uint32_t gram) const {
     size_t mask = slots_.size() - 1;
     size_t i = (gram * 0x9E3779B97F4A7C15ULL) >> 20 & mask;
@@ -116,20 +119,30 @@ class AnchoredTrie {
   // Marks in found every word that occurs in text[0..n).
   void Scan(const uint8_t* text, size_t n, std::vector<bool>* found) {
     uint32_t path[kMaxWordBytes];
+    const bool remember = n < (uint64_t{1} << 32);  // positions are kept in 32 bits
     for (size_t i = 0; i + 4 <= n; ++i) {
       uint32_t gram = Load32(text + i);
       if (!filter_.MayHold(gram)) continue;
-      uint32_t node = anchors_.FindLive(gram);
-      if (node == AnchorTable::kNone) continue;
+      AnchorTable::Slot* anchor = anchors_.Find(gram);
+      if (!anchor || anchor->node == AnchorTable::kNone) continue;
+      // A walk over the same bytes as the last walk from this anchor follows
+      // the same edges, and the words it could find were marked then (live
+      // counts only fall): it finds nothing new. This keeps a text that
+      // repeats itself from costing a deep walk at every position.
+      if (anchor->last_len && remember && i + anchor->last_len <= n &&
+          std::memcmp(text + i, text + anchor->last_at, anchor->last_len) == 0)
+        continue;
+      uint32_t node = anchor->node;
       size_t depth = 0;
       path[depth++] = node;
-      for (size_t j = i + 4;; ++j) {
+      size_t j = i + 4;
+      for (;; ++j) {
         uint32_t id = word_[node];
         if (id != kNoWord && !(*found)[id]) {
           (*found)[id] = true;
           for (size_t k = 0; k < depth; ++k) --live_[path[k]];
           if (live_[path[0]] == 0) {
-            anchors_.MarkDead(gram);
+            anchor->node = AnchorTable::kNone;
             break;
           }
         }
@@ -139,6 +152,10 @@ class AnchoredTrie {
         node = child;
         path[depth++] = node;
       }
+      // The walk read text[i..j] (j == n: up to the end, which no later walk
+      // can match).
+      anchor->last_at = static_cast<uint32_t>(i);
+      anchor->last_len = static_cast<uint32_t>(j + 1 - i);
     }
   }
 
