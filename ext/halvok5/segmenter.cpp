@@ -117,8 +117,11 @@ std::string Segment(const char* input, size_t len, DictFile& dict, bool oneword,
   const char* t = text.c_str();
 
   // First walk: the distinct pairs, and for every pair position its pair's number.
-  FlatMap pair_index(len / 8);
+  // Texts repeat their pairs: the index starts small and grows with the
+  // distinct pairs, while every pair position gets its number.
+  FlatMap pair_index(len / 64);
   std::vector<uint32_t> distinct, sequence;
+  sequence.reserve(len / 2);
   WalkText(
       s, len,
       [&](size_t i) {
