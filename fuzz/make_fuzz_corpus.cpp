@@ -6,7 +6,7 @@
 // Usage: make_fuzz_corpus OUTDIR (the directories must exist). The output is
 // the same on every run.
 #include <cstdio>
-#include <map>
+#include <iterator>
 #include <random>
 #include <string>
 #include <utility>
@@ -47,36 +47,12 @@ const char* const kTexts[] = {
     "\xD6\xD0" "a" "\xB9\xFA",
 };
 
-uint16_t CharAt(const std::string& w, size_t at) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(w[at]) << 8 | static_cast<uint8_t>(w[at + 1]));
-}
-
 // A dictionary of the words above, grouped the way the format asks: each
 // two-character word is a pair with its flag set, each longer word goes into
 // the word list of its first two characters.
 std::string RealDictionary() {
-  std::map<uint16_t, std::map<uint16_t, std::pair<bool, std::vector<std::string>>>> pairs;
-  for (const char* w : kWords) {
-    std::string s(w);
-    auto& p = pairs[CharAt(s, 0)][CharAt(s, 2)];
-    if (s.size() == 4) p.first = true; else p.second.push_back(s);
-  }
-  DictModel model;
-  for (const auto& first : pairs) {
-    DictFirst f;
-    f.first = first.first;
-    for (const auto& second : first.second) {
-      DictPair p;
-      p.second = second.first;
-      p.flag = second.second.first ? 1 : 0;
-      if (!second.second.second.empty()) {
-        p.list = static_cast<int32_t>(model.lists.size());
-        model.lists.push_back(EncodeWordList(second.second.second));
-      }
-      f.pairs.push_back(p);
-    }
-    model.firsts.push_back(f);
-  }
+  std::vector<std::string> words(std::begin(kWords), std::end(kWords));
+  DictModel model = GroupWordsByFirstPair(words);
   return SerializeDictionary(model);
 }
 

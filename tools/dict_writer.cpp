@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <utility>
 
 namespace halvok5 {
 namespace {
@@ -63,6 +65,35 @@ std::string EncodeWordList(const std::vector<std::string>& words) {
     out.push_back('|');
   }
   return out;
+}
+
+DictModel GroupWordsByFirstPair(const std::vector<std::string>& words) {
+  auto char_at = [](const std::string& w, size_t at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(w[at]) << 8 | static_cast<uint8_t>(w[at + 1]));
+  };
+  // first character -> second character -> (pair is a word, longer words)
+  std::map<uint16_t, std::map<uint16_t, std::pair<bool, std::vector<std::string>>>> pairs;
+  for (const std::string& w : words) {
+    auto& p = pairs[char_at(w, 0)][char_at(w, 2)];
+    if (w.size() == 4) p.first = true; else p.second.push_back(w);
+  }
+  DictModel model;
+  for (const auto& first : pairs) {
+    DictFirst f;
+    f.first = first.first;
+    for (const auto& second : first.second) {
+      DictPair p;
+      p.second = second.first;
+      p.flag = second.second.first ? 1 : 0;
+      if (!second.second.second.empty()) {
+        p.list = static_cast<int32_t>(model.lists.size());
+        model.lists.push_back(EncodeWordList(second.second.second));
+      }
+      f.pairs.push_back(p);
+    }
+    model.firsts.push_back(f);
+  }
+  return model;
 }
 
 std::string SerializeDictionary(const DictModel& model) {

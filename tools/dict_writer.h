@@ -41,6 +41,14 @@ struct DictModel {
 // The bytes of a list holding these words, each followed by '|'.
 std::string EncodeWordList(const std::vector<std::string>& words);
 
+// A model of these words grouped by their first four bytes (for GBK words,
+// their first two characters): a word of exactly four bytes sets its pair's
+// word flag, a longer one goes into that pair's list, in the order given;
+// first characters and pairs in ascending order. A plain layout for fixtures
+// (halvok-dict's compiler applies the full rules). REQUIRES: every word holds
+// at least four bytes.
+DictModel GroupWordsByFirstPair(const std::vector<std::string>& words);
+
 // The whole file for a model. REQUIRES: every list index is valid and the file
 // stays below 2^31 bytes (returns an empty string otherwise).
 std::string SerializeDictionary(const DictModel& model);

@@ -6,7 +6,6 @@
 //                            oneword false / true
 // Usage: make_fault_dicts OUTDIR. The output is the same on every run.
 #include <cstdio>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,35 +32,11 @@ const char kText[] =
     "\xD0\xD0\xC8\xCB\xC3\xF1\xB1\xD2\xA3\xAC\xB4\xF3\xD1\xA7\xC9\xFA\xC3\xC7\xD4\xDA\xD1\xA7"
     "\xCF\xB0\xD6\xD0\xB9\xFA\xCE\xC4\xBB\xAF\xBA\xCD\xCA\xC0\xBD\xE7\xC0\xFA\xCA\xB7\xA1\xA3";
 
-uint16_t CharAt(const std::string& w, size_t at) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(w[at]) << 8 | static_cast<uint8_t>(w[at + 1]));
-}
-
 // A model holding the given words as the format groups them: a two-character
 // word is a pair with its flag set, a longer one goes into the list of its
 // first two characters. reverse: the first-level table in descending order.
 DictModel ModelOf(const std::vector<std::string>& words, bool reverse) {
-  std::map<uint16_t, std::map<uint16_t, std::pair<bool, std::vector<std::string>>>> pairs;
-  for (const std::string& w : words) {
-    auto& p = pairs[CharAt(w, 0)][CharAt(w, 2)];
-    if (w.size() == 4) p.first = true; else p.second.push_back(w);
-  }
-  DictModel model;
-  for (const auto& first : pairs) {
-    DictFirst f;
-    f.first = first.first;
-    for (const auto& second : first.second) {
-      DictPair p;
-      p.second = second.first;
-      p.flag = second.second.first ? 1 : 0;
-      if (!second.second.second.empty()) {
-        p.list = static_cast<int32_t>(model.lists.size());
-        model.lists.push_back(halvok5::EncodeWordList(second.second.second));
-      }
-      f.pairs.push_back(p);
-    }
-    model.firsts.push_back(f);
-  }
+  DictModel model = halvok5::GroupWordsByFirstPair(words);
   if (reverse) model.firsts.assign(model.firsts.rbegin(), model.firsts.rend());
   return model;
 }

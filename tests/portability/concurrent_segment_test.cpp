@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,35 +61,9 @@ const char kSentence[] =
 
 // A dictionary holding every `step`-th word of kWords, from `from` on.
 DictModel ModelOf(size_t from, size_t step) {
-  std::map<uint16_t, std::map<uint16_t, std::vector<std::string>>> longer;
-  std::map<uint16_t, std::map<uint16_t, bool>> pairs;
-  for (size_t k = from; k < sizeof kWords / sizeof kWords[0]; k += step) {
-    std::string w = kWords[k];
-    const uint8_t* b = reinterpret_cast<const uint8_t*>(w.data());
-    uint16_t first = static_cast<uint16_t>(b[0] << 8 | b[1]);
-    uint16_t second = static_cast<uint16_t>(b[2] << 8 | b[3]);
-    bool& is_word = pairs[first][second];
-    if (w.size() == 4) is_word = true;
-    else longer[first][second].push_back(w);
-  }
-  DictModel m;
-  for (const auto& f : pairs) {
-    DictFirst first;
-    first.first = f.first;
-    for (const auto& s : f.second) {
-      DictPair p;
-      p.second = s.first;
-      p.flag = s.second ? 1 : 0;
-      auto it = longer[f.first].find(s.first);
-      if (it != longer[f.first].end()) {
-        p.list = static_cast<int32_t>(m.lists.size());
-        m.lists.push_back(EncodeWordList(it->second));
-      }
-      first.pairs.push_back(p);
-    }
-    m.firsts.push_back(first);
-  }
-  return m;
+  std::vector<std::string> words;
+  for (size_t k = from; k < sizeof kWords / sizeof kWords[0]; k += step) words.push_back(kWords[k]);
+  return GroupWordsByFirstPair(words);
 }
 
 // Texts of several shapes: the sentence, the sentence mixed with ASCII and
