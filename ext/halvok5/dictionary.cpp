@@ -69,7 +69,10 @@ uint64_t DataAt(int fd, uint64_t pos, uint64_t size) {
 
 }  // namespace
 
-DictFile::~DictFile() { Close(); }
+DictFile::~DictFile() {
+  Close();
+  CallBudget::Release(charged_);
+}
 
 void DictFile::Close() {
   if (fd_ >= 0) {
@@ -83,6 +86,8 @@ bool DictFile::Open(const char* path) {
   loaded_ = false;
   bytes_.clear();
   copy_.reset();
+  CallBudget::Release(charged_);
+  charged_ = 0;
   data_ = nullptr;
   size_ = 0;
   int fd = OpenForReading(path);
@@ -103,6 +108,8 @@ void DictFile::OpenBytes(std::vector<uint8_t> bytes) {
   size_ = bytes_.size();
   bytes_.resize(size_ + kPadding, kPastEnd);
   copy_.reset();
+  CallBudget::Release(charged_);
+  charged_ = 0;
   data_ = bytes_.data();
   loaded_ = true;
 }
@@ -110,8 +117,13 @@ void DictFile::OpenBytes(std::vector<uint8_t> bytes) {
 bool DictFile::LoadWhole() {
   if (loaded_) return true;
   if (fd_ < 0) return false;
+  CallBudget::Charge(size_ + kPadding);
   std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[size_ + kPadding]);
-  if (!buf) return false;  // no room for a copy: reads stay on pread
+  if (!buf) {  // no room for a copy: reads stay on pread
+    CallBudget::Release(size_ + kPadding);
+    return false;
+  }
+  charged_ = size_ + kPadding;
   uint64_t got = 0;
   while (got < size_) {
     long long r = ReadAt(fd_, buf.get() + got, size_ - got, got);

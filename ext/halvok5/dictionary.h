@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "budget.h"
 #include "halvok5_types.h"
 
 namespace halvok5 {
@@ -62,8 +63,9 @@ class DictFile {
   bool whole() const { return loaded_; }
 
   // Copies the file into memory with one read, so that later reads cost no
-  // system call. Returns false when no memory is to be had for the copy
-  // (reads then stay on pread).
+  // system call. The copy counts against this thread's CallBudget until the
+  // file is closed; one that does not fit throws MemoryLimitExceeded. Returns
+  // false when no memory is to be had for the copy (reads then stay on pread).
   bool LoadWhole();
 
   // Fills out[0..n) with the bytes at pos; bytes at or past the end of the
@@ -96,6 +98,7 @@ class DictFile {
   bool loaded_ = false;
   std::vector<uint8_t> bytes_;       // bytes given to OpenBytes
   std::unique_ptr<uint8_t[]> copy_;  // the whole file, left uninitialised until read
+  size_t charged_ = 0;               // bytes of copy_ counted against a budget
   const uint8_t* data_ = nullptr;
 };
 
@@ -123,7 +126,7 @@ class WindowedReader {
   const DictFile& dict_;
   size_t window_;
   uint64_t start_ = 0;
-  std::vector<uint8_t> buffer_;  // the file's bytes from start_ (0xFF past its end)
+  Vec<uint8_t> buffer_;  // the file's bytes from start_ (0xFF past its end)
 };
 
 // Number of entries of a table of `count` entries of `entry_size` bytes at

@@ -8,219 +8,318 @@
 namespace halvok5 {
 namespace {
 
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+constexpr size_t kChunkBytes = 1u << 20;
+
 uint32_t BigEndian32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
          static_cast<uint32_t>(p[2]) << 8 | p[3];
 }
 
-struct FirstKey {
-  uint16_t operator()(const uint8_t* entry) const { return static_cast<uint16_t>(entry[0] << 8 | entry[5]); }
-};
-struct SecondKey {
-  uint16_t operator()(const uint8_t* entry) const { return static_cast<uint16_t>(entry[6] << 8 | entry[8]); }
+uint16_t FirstKey(const uint8_t* entry) { return static_cast<uint16_t>(entry[0] << 8 | entry[5]); }
+uint16_t SecondKey(const uint8_t* entry) { return static_cast<uint16_t>(entry[6] << 8 | entry[8]); }
+
+// Entries of one table: `count` entries of the sweep's size from `start`.
+struct Range {
+  uint64_t start;
+  uint64_t count;
 };
 
-// The bytes of one entry a search found; ok is false when none was.
+// One search: the first entry in file order with `key` among range `range`'s.
+struct Query {
+  uint32_t range;
+  uint16_t key;
+};
+
+// The bytes of the entry a query found; ok is false when none was.
 struct FoundEntry {
   bool ok = false;
   uint8_t bytes[kSecondEntrySize];
 };
 
-// A table of fixed-size entries, searched for the first entry (in file order)
-// of each of a set of keys. A table in a whole-file copy is searched in place,
-// a small one is read in one piece, and a large one (only a damaged file has
-// one) is scanned in chunks, so that no call holds more of it than a chunk.
-class Table {
+// Answers every query with one sweep over the union of the ranges: ranges that
+// share entries (one table that many first-level entries point at, tables that
+// overlap) cost their entries once. A query becomes pending for its key when
+// the sweep reaches its range's start, and is settled by the next entry with
+// that key: found when that entry still lies inside its range. So each entry
+// is read and tested once and each query settled once.
+class EntrySweep {
  public:
-  Table(const DictFile& dict, WindowedReader* reader, uint64_t offset, uint64_t count, size_t entry_size)
-      : dict_(dict), offset_(offset), count_(static_cast<size_t>(count)), entry_size_(entry_size) {
-    size_t bytes = count_ * entry_size;
-    // Every entry begins inside the file, so at most its last bytes lie in the padding.
-    if (dict.whole() && offset + bytes <= dict.size() + DictFile::kPadding) {
-      bytes_ = dict.data() + offset;
-    } else if (bytes <= kChunkBytes) {
-      storage_.resize(bytes);
-      reader->Read(offset, bytes, storage_.data());
-      bytes_ = storage_.data();
-    }
-  }
+  EntrySweep(const DictFile& dict, WindowedReader* reader, size_t entry_size, uint16_t (*key)(const uint8_t*))
+      : dict_(dict), reader_(reader), entry_size_(entry_size), key_(key) {}
 
-  // For each wanted key (sorted, distinct), the first entry in file order with that key.
-  template <typename KeyFn>
-  std::vector<FoundEntry> FindFirst(const std::vector<uint16_t>& wanted, KeyFn key) const {
-    std::vector<FoundEntry> found(wanted.size());
-    auto keep = [&](size_t w, const uint8_t* entry) {
-      found[w].ok = true;
-      std::memcpy(found[w].bytes, entry, entry_size_);
-    };
-    if (bytes_ && Sorted(key)) {
-      // Equal keys stand together, the first in file order first.
-      size_t lo = 0;
-      for (size_t w = 0; w < wanted.size(); ++w) {
-        size_t hi = count_;
-        while (lo < hi) {
-          size_t mid = lo + (hi - lo) / 2;
-          if (key(Entry(mid)) < wanted[w]) lo = mid + 1; else hi = mid;
-        }
-        if (lo < count_ && key(Entry(lo)) == wanted[w]) keep(w, Entry(lo));
-      }
-      return found;
+  Vec<FoundEntry> Run(const Vec<Range>& ranges, const Vec<Query>& queries) {
+    Vec<FoundEntry> found(queries.size());
+    if (queries.empty()) return found;
+    found_ = &found;
+    ranges_ = &ranges;
+    queries_ = &queries;
+    // Queries of each range, and the ranges in order of their start (grouped
+    // by the start's place within an entry, since only those share entries).
+    first_query_.assign(ranges.size(), kNone);
+    next_query_.assign(queries.size(), kNone);
+    for (uint32_t q = static_cast<uint32_t>(queries.size()); q-- > 0;) {
+      next_query_[q] = first_query_[queries[q].range];
+      first_query_[queries[q].range] = q;
     }
-    FlatMap index(wanted.size());
-    std::vector<uint64_t> maybe(65536 / 64, 0);  // keys wanted, tested before the index
-    for (size_t w = 0; w < wanted.size(); ++w) {
-      index.Insert(uint32_t{wanted[w]} + 1, static_cast<uint32_t>(w));
-      maybe[wanted[w] >> 6] |= uint64_t{1} << (wanted[w] & 63);
-    }
-    size_t left = wanted.size();
-    std::vector<uint8_t> chunk;
-    const size_t per_chunk = kChunkBytes / entry_size_;
-    for (size_t j = 0; j < count_ && left > 0;) {
-      const uint8_t* base = bytes_;  // where entry `first` lies
-      size_t first = 0;
-      size_t n = count_ - j;
-      if (!base) {  // a large table, read a chunk at a time
-        // Entries inside a hole of a sparse file are all 0 bytes, and no wanted
-        // key has a lead byte below 0x80: skip them unread.
-        uint64_t at = offset_ + j * entry_size_;
-        uint64_t data = dict_.NextDataAt(at);
-        if (data > at) {
-          j += static_cast<size_t>((data - at) / entry_size_);
-          if ((data - at) / entry_size_ > 0) continue;
-        }
-        n = count_ - j;
-        n = n < per_chunk ? n : per_chunk;
-        chunk.resize(n * entry_size_);
-        dict_.Read(offset_ + j * entry_size_, chunk.size(), chunk.data());
-        base = chunk.data();
-        first = j;
-      }
-      for (size_t end = j + n; j < end && left > 0; ++j) {
-        const uint8_t* entry = base + (j - first) * entry_size_;
-        uint16_t k = key(entry);
-        if (!(maybe[k >> 6] >> (k & 63) & 1)) continue;
-        uint32_t w = index.Find(uint32_t{k} + 1);
-        if (w != FlatMap::kAbsent && !found[w].ok) {
-          keep(w, entry);
-          --left;
-        }
-      }
+    Vec<uint32_t> order;
+    order.reserve(ranges.size());
+    for (uint32_t r = 0; r < ranges.size(); ++r)
+      if (ranges[r].count > 0 && first_query_[r] != kNone) order.push_back(r);
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      uint64_t ca = ranges[a].start % entry_size_, cb = ranges[b].start % entry_size_;
+      return ca != cb ? ca < cb : ranges[a].start < ranges[b].start;
+    });
+    pending_next_.assign(queries.size(), kNone);
+    maybe_.assign(65536 / 64, 0);
+    for (size_t i = 0; i < order.size();) {
+      size_t j = i;
+      uint64_t residue = ranges[order[i]].start % entry_size_;
+      while (j < order.size() && ranges[order[j]].start % entry_size_ == residue) ++j;
+      SweepClass(order, i, j);
+      i = j;
     }
     return found;
   }
 
  private:
-  static constexpr size_t kChunkBytes = 1u << 20;
+  uint64_t End(uint32_t r) const { return (*ranges_)[r].start + (*ranges_)[r].count * entry_size_; }
 
-  const uint8_t* Entry(size_t j) const { return bytes_ + j * entry_size_; }
+  // Sweeps the ranges order[begin..end), whose starts share one residue.
+  void SweepClass(const Vec<uint32_t>& order, size_t begin, size_t end) {
+    pending_head_ = FlatMap(16);
+    uint64_t covered = 0;  // end of the ranges begun so far
+    uint64_t p = 0;
+    for (size_t i = begin; i < end || p < covered;) {
+      if (p >= covered) p = (*ranges_)[order[i]].start;
+      while (i < end && (*ranges_)[order[i]].start <= p) {
+        uint32_t r = order[i++];
+        for (uint32_t q = first_query_[r]; q != kNone; q = next_query_[q]) Pend(q);
+        covered = std::max(covered, End(r));
+      }
+      uint64_t stop = covered;
+      if (i < end) stop = std::min(stop, (*ranges_)[order[i]].start);
+      Scan(p, stop);
+      p = stop;
+    }
+    // Queries still pending found nothing.
+  }
 
-  template <typename KeyFn>
-  bool Sorted(KeyFn key) const {
-    for (size_t j = 1; j < count_; ++j)
-      if (key(Entry(j - 1)) > key(Entry(j))) return false;
-    return true;
+  void Pend(uint32_t q) {
+    uint16_t key = (*queries_)[q].key;
+    uint32_t fresh = q;
+    uint32_t head = pending_head_.Insert(uint32_t{key} + 1, fresh);
+    if (head == fresh) {
+      pending_next_[q] = kNone;
+    } else {
+      // Put q at the front of the key's list.
+      pending_next_[q] = head;
+      pending_head_.Assign(uint32_t{key} + 1, q);
+    }
+    maybe_[key >> 6] |= uint64_t{1} << (key & 63);
+  }
+
+  // Tests the entries at p, p + size, ... below stop.
+  void Scan(uint64_t p, uint64_t stop) {
+    while (p < stop) {
+      if (dict_.whole()) {
+        ScanBytes(p, dict_.data() + p, static_cast<size_t>((stop - p) / entry_size_));
+        return;
+      }
+      // Entries inside a hole of a sparse file are all 0 bytes, and no key
+      // searched for has a lead byte below 0x80: skip them unread.
+      uint64_t data = dict_.NextDataAt(p);
+      if (data > p) {
+        uint64_t skip = (data - p) / entry_size_;
+        p += skip * entry_size_;
+        if (skip > 0) continue;
+      }
+      size_t n = static_cast<size_t>(std::min<uint64_t>((stop - p) / entry_size_, kChunkBytes / entry_size_));
+      chunk_.resize(n * entry_size_);
+      reader_->Read(p, chunk_.size(), chunk_.data());
+      ScanBytes(p, chunk_.data(), n);
+      p += n * entry_size_;
+    }
+  }
+
+  void ScanBytes(uint64_t p, const uint8_t* bytes, size_t n) {
+    for (size_t j = 0; j < n; ++j, p += entry_size_) {
+      const uint8_t* entry = bytes + j * entry_size_;
+      uint16_t k = key_(entry);
+      if (!(maybe_[k >> 6] >> (k & 63) & 1)) continue;
+      maybe_[k >> 6] &= ~(uint64_t{1} << (k & 63));
+      uint32_t q = pending_head_.Find(uint32_t{k} + 1);
+      pending_head_.Assign(uint32_t{k} + 1, kNone);
+      for (; q != kNone; q = pending_next_[q]) {
+        if (p >= End((*queries_)[q].range)) continue;
+        FoundEntry& f = (*found_)[q];
+        f.ok = true;
+        std::memcpy(f.bytes, entry, entry_size_);
+      }
+    }
   }
 
   const DictFile& dict_;
-  uint64_t offset_;
-  const uint8_t* bytes_ = nullptr;  // the whole table, unless it is scanned in chunks
-  size_t count_;
+  WindowedReader* reader_;
   size_t entry_size_;
-  std::vector<uint8_t> storage_;
+  uint16_t (*key_)(const uint8_t*);
+  Vec<FoundEntry>* found_ = nullptr;
+  const Vec<Range>* ranges_ = nullptr;
+  const Vec<Query>* queries_ = nullptr;
+  Vec<uint32_t> first_query_, next_query_;  // queries of each range
+  FlatMap pending_head_{16};                // key + 1 -> first pending query (kNone: none)
+  Vec<uint32_t> pending_next_;
+  Vec<uint64_t> maybe_;  // bit per key: some query is pending for it
+  Vec<uint8_t> chunk_;
 };
 
 }  // namespace
 
-std::vector<PairEntry> ResolvePairs(const DictFile& dict, const std::vector<uint32_t>& pairs) {
-  std::vector<PairEntry> entries(pairs.size());
-  // The tables are read in the order of their first characters, which is
-  // the order in the file of a dictionary written sorted.
+Vec<PairEntry> ResolvePairs(const DictFile& dict, const Vec<uint32_t>& pairs) {
+  Vec<PairEntry> entries(pairs.size());
+  if (pairs.empty()) return entries;
   WindowedReader reader(dict);
-  std::vector<uint64_t> packed(pairs.size());  // pair << 32 | its number, to sort by pair
-  for (uint32_t k = 0; k < pairs.size(); ++k) packed[k] = uint64_t{pairs[k]} << 32 | k;
-  std::sort(packed.begin(), packed.end());
-  std::vector<uint32_t> order(pairs.size());
-  for (size_t k = 0; k < packed.size(); ++k) order[k] = static_cast<uint32_t>(packed[k]);
-  packed = std::vector<uint64_t>();
+  Vec<uint32_t> sorted(pairs);
+  std::sort(sorted.begin(), sorted.end());
 
-  std::vector<uint16_t> firsts;
-  for (uint32_t k : order) {
-    uint16_t f = static_cast<uint16_t>(pairs[k] >> 16);
+  // The first-level table: one range, one query per first character.
+  Vec<uint16_t> firsts;
+  for (uint32_t pair : sorted) {
+    uint16_t f = static_cast<uint16_t>(pair >> 16);
     if (firsts.empty() || firsts.back() != f) firsts.push_back(f);
   }
-  // Where each first character's second-level table lies.
-  std::vector<std::pair<uint64_t, uint64_t>> tables(firsts.size(), {0, 0});
-  {
-    uint64_t n = EntriesInFile(kFirstTableOffset, dict.getValue(kWordTotalOffset, 4), kFirstEntrySize,
-                               dict.size());
-    Table first_level(dict, &reader, kFirstTableOffset, n, kFirstEntrySize);
-    std::vector<FoundEntry> found = first_level.FindFirst(firsts, FirstKey());
-    for (size_t f = 0; f < firsts.size(); ++f) {
-      if (!found[f].ok) continue;
-      const uint8_t* e = found[f].bytes;
-      uint64_t addr = BigEndian32(e + 1);
-      uint64_t num = static_cast<uint64_t>(e[6]) << 8 | e[7];
-      tables[f] = {addr, EntriesInFile(addr, num, kSecondEntrySize, dict.size())};
-    }
-  }
-  size_t k = 0;
-  std::vector<uint16_t> seconds;
+  Vec<Range> first_range(1, Range{kFirstTableOffset, EntriesInFile(kFirstTableOffset,
+                                                                     dict.getValue(kWordTotalOffset, 4),
+                                                                     kFirstEntrySize, dict.size())});
+  Vec<Query> first_queries(firsts.size());
+  for (size_t f = 0; f < firsts.size(); ++f) first_queries[f] = Query{0, firsts[f]};
+  Vec<FoundEntry> tables =
+      EntrySweep(dict, &reader, kFirstEntrySize, FirstKey).Run(first_range, first_queries);
+  first_queries = Vec<Query>();
+
+  // Second-level tables: one range per first character found, one query per pair.
+  Vec<Range> ranges(firsts.size(), Range{0, 0});
   for (size_t f = 0; f < firsts.size(); ++f) {
-    size_t begin = k;
-    seconds.clear();
-    while (k < order.size() && static_cast<uint16_t>(pairs[order[k]] >> 16) == firsts[f])
-      seconds.push_back(static_cast<uint16_t>(pairs[order[k++]]));
-    if (tables[f].second == 0) continue;
-    Table second_level(dict, &reader, tables[f].first, tables[f].second, kSecondEntrySize);
-    std::vector<FoundEntry> found = second_level.FindFirst(seconds, SecondKey());
-    for (size_t s = 0; s < seconds.size(); ++s) {
-      const uint8_t* e = found[s].bytes;
-      if (found[s].ok) entries[order[begin + s]] = PairEntry{BigEndian32(e + 1), e[7], false};
-    }
+    if (!tables[f].ok) continue;
+    const uint8_t* e = tables[f].bytes;
+    uint64_t addr = BigEndian32(e + 1);
+    uint64_t num = static_cast<uint64_t>(e[6]) << 8 | e[7];
+    ranges[f] = Range{addr, EntriesInFile(addr, num, kSecondEntrySize, dict.size())};
+  }
+  tables = Vec<FoundEntry>();
+  Vec<Query> queries(sorted.size());
+  for (size_t k = 0, f = 0; k < sorted.size(); ++k) {
+    while (firsts[f] != static_cast<uint16_t>(sorted[k] >> 16)) ++f;
+    queries[k] = Query{static_cast<uint32_t>(f), static_cast<uint16_t>(sorted[k])};
+  }
+  Vec<FoundEntry> found = EntrySweep(dict, &reader, kSecondEntrySize, SecondKey).Run(ranges, queries);
+
+  // Back to the callers' order.
+  FlatMap number(pairs.size());
+  for (uint32_t k = 0; k < pairs.size(); ++k) number.Insert(pairs[k], k);
+  for (size_t k = 0; k < sorted.size(); ++k) {
+    if (!found[k].ok) continue;
+    const uint8_t* e = found[k].bytes;
+    entries[number.Find(sorted[k])] = PairEntry{BigEndian32(e + 1), e[7]};
   }
   return entries;
 }
 
-uint64_t WordLists::SkipSeparators(uint64_t pos) {
-  for (;;) {
-    uint8_t c = Byte(pos);
-    if (c != kWordEnd && c != kIgnored) return pos;
-    ++pos;
+template <typename ByteAt, typename InRun>
+uint64_t RunEnds::Skip(uint64_t pos, ByteAt byte_at, InRun in_run) {
+  for (uint64_t k = 0; k < kMinRun; ++k, ++pos)
+    if (!in_run(byte_at(pos))) return pos;
+  uint64_t begin = pos;
+  auto next = runs_.upper_bound(pos);
+  if (next != runs_.begin()) {
+    auto before = std::prev(next);
+    if (pos < before->second) return before->second;
   }
+  // Scan up to the next stretch scanned before, then take its end.
+  uint64_t limit = next == runs_.end() ? ~uint64_t{0} : next->first;
+  while (pos < limit && in_run(byte_at(pos))) ++pos;
+  if (pos == limit) {
+    pos = next->second;
+    runs_.erase(next);
+  }
+  runs_.emplace(begin, pos);
+  return pos;
+}
+
+uint64_t WordLists::SkipSeparators(uint64_t pos) {
+  return separator_runs_.Skip(
+      pos, [this](uint64_t p) { return Byte(p); },
+      [](uint8_t c) { return c == kWordEnd || c == kIgnored; });
+}
+
+uint32_t WordLists::next(uint32_t node) const {
+  if (!(chain_end_[node >> 6] >> (node & 63) & 1)) return node + 1;
+  uint32_t to = link_.Find(node + 1);
+  return to == FlatMap::kAbsent ? kEnd : to;
+}
+
+uint32_t WordLists::NodeAt(uint64_t pos) const {
+  auto it = std::lower_bound(pos_.begin(), pos_.end(), static_cast<uint32_t>(pos));
+  if (it == pos_.end() || *it != pos) return kEnd;
+  return static_cast<uint32_t>(it - pos_.begin());
+}
+
+void WordLists::EndChain(uint32_t node, uint32_t next) {
+  chain_end_[node >> 6] |= uint64_t{1} << (node & 63);
+  if (next != kEnd) link_.Insert(node + 1, next);
 }
 
 uint32_t WordLists::Add(uint64_t offset) {
   uint32_t head = kEnd;
-  uint32_t last = kEnd;  // the node the next one is linked to (kEnd: none yet)
-  auto link = [&](uint32_t node) { (last == kEnd ? head : nodes_[last].next) = node; };
+  uint32_t last = kEnd;  // the newest node of this list
   char word[kMaxWordBytes + 1];
   for (uint64_t pos = SkipSeparators(offset);;) {
-    if (Byte(pos) == 0) return head;  // the list ends between words
+    if (Byte(pos) == 0) break;  // the list ends between words
+    // Every position up to the frontier that a chain reaches after its first
+    // word is a node already (the chain that set the frontier passed every
+    // '|' before it), so only a list's first position may be new there.
     // Past the end of the file every byte reads 0xFF: such a list ends within
     // one word, and no other list is linked to it.
     bool inside = pos < size_;
-    uint32_t known = inside ? node_at_.Find(static_cast<uint32_t>(pos + 1)) : FlatMap::kAbsent;
-    if (known != FlatMap::kAbsent) {
-      link(known);
-      return head;
+    if (inside && any_ && pos <= frontier_) {
+      uint32_t known = NodeAt(pos);
+      if (known != kEnd) {
+        if (last == kEnd) return known;
+        EndChain(last, known);
+        return head;
+      }
     }
-    uint32_t node = static_cast<uint32_t>(nodes_.size());
-    if (inside) node_at_.Insert(static_cast<uint32_t>(pos + 1), node);
-    nodes_.push_back(Node{kNoWord, kEnd});
-    link(node);
+    bool enterable = inside && (!any_ || pos > frontier_);
+    uint32_t node = static_cast<uint32_t>(word_.size());
+    word_.push_back(kNoWord);
+    pos_.push_back(enterable ? static_cast<uint32_t>(pos) : (pos_.empty() ? 0 : pos_.back()));
+    if (node % 64 == 0) chain_end_.push_back(0);
+    if (enterable) {
+      any_ = true;
+      frontier_ = pos;
+    }
+    if (head == kEnd) head = node;
+    last = node;
     size_t len = 0;
-    for (;; ++pos) {
-      uint8_t c = Byte(pos);
-      if (c == kIgnored) continue;
+    uint8_t c;
+    for (;;) {
+      c = Byte(pos);
+      if (c == kIgnored) {
+        pos = ignored_runs_.Skip(
+            pos, [this](uint64_t p) { return Byte(p); }, [](uint8_t b) { return b == kIgnored; });
+        continue;
+      }
       if (c == 0 || c == kWordEnd) break;
       word[len++] = static_cast<char>(c);
+      ++pos;
       if (len > kMaxWordBytes) break;
     }
-    if (Byte(pos) != kWordEnd || len > kMaxWordBytes) return head;  // no word: the list ends
-    nodes_[node].word = words_->Intern(word, len);
-    last = node;
+    if (c != kWordEnd || len > kMaxWordBytes) break;  // no word: the list ends
+    word_[node] = words_->Intern(word, len);
     pos = SkipSeparators(pos + 1);
   }
+  if (last != kEnd) EndChain(last, kEnd);
+  return head;
 }
 
 }  // namespace halvok5

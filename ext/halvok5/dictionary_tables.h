@@ -1,20 +1,26 @@
 // SPDX-License-Identifier: MIT
 // The dictionary as one call needs it. All pairs of the text are resolved
-// together: the first-level table is read in one piece and searched for the
-// text's first characters, then each of their second-level tables in one
-// piece for the text's pairs. Word lists are parsed into shared chains of
-// words, so that lists which overlap in the file are parsed once.
+// together: the first-level table is swept once for the text's first
+// characters, then every second-level table the text needs, each byte of them
+// once however many first-level entries point into it. Word lists are parsed
+// into shared chains of words, so that lists which overlap in the file are
+// parsed once.
 //
-// Memory stays within the file's size plus an amount that grows with the
-// text: a table is searched in place when its keys stand sorted in the file
-// (a sorting tool writes them so), and otherwise scanned once for the keys the
-// text needs, never copied into an index of its own.
+// Cost: every entry of the tables the text needs is read and tested once, and
+// every byte of the word lists reached is parsed a bounded number of times
+// (runs of '|' and '?' once, however many lists start inside them), so a call
+// costs a constant times the text and the dictionary bytes it reads, whatever
+// those bytes are. Memory: a few bytes per pair of the text and per word of
+// the lists read, and at most one chunk of a table at a time when the file is
+// not held whole.
 #ifndef HALVOK5_DICTIONARY_TABLES_H_
 #define HALVOK5_DICTIONARY_TABLES_H_
 
 #include <cstdint>
-#include <vector>
+#include <deque>
+#include <map>
 
+#include "budget.h"
 #include "dictionary.h"
 #include "flat_hash.h"
 #include "word_index.h"
@@ -25,14 +31,27 @@ namespace halvok5 {
 struct PairEntry {
   uint32_t list = kNotFound;  // word-list offset; kNotFound: not in the dictionary; kNoWordList: none
   uint8_t flag = kNoFlag;     // the stored word flag (nonzero: the pair is a word)
-  bool visited = false;       // set by the caller once it has handled the pair
 };
 
 // Resolves pairs[k] = lead1 << 24 | trail1 << 16 | lead2 << 8 | trail2 (distinct
 // values, both lead bytes >= 0x80, trail2 != 0) as the first matching
 // first-level and second-level entries give them. Entries that begin at or
 // past the end of the file are not read: they could only read as 0xFF.
-std::vector<PairEntry> ResolvePairs(const DictFile& dict, const std::vector<uint32_t>& pairs);
+Vec<PairEntry> ResolvePairs(const DictFile& dict, const Vec<uint32_t>& pairs);
+
+// Ends of runs of bytes of one kind, remembered so that a run is scanned once
+// however often it is entered. Only runs of kMinRun bytes or more are kept.
+class RunEnds {
+ public:
+  static constexpr uint64_t kMinRun = 16;
+  // The first position at or after pos whose byte fails in_run.
+  template <typename ByteAt, typename InRun>
+  uint64_t Skip(uint64_t pos, ByteAt byte_at, InRun in_run);
+
+ private:
+  std::map<uint64_t, uint64_t, std::less<uint64_t>, BudgetAllocator<std::pair<const uint64_t, uint64_t>>>
+      runs_;  // start -> end of scanned stretches, disjoint
+};
 
 // Word lists as chains of nodes. A node stands for the list as read from one
 // position: its first word and the node where the rest begins. Positions are
@@ -42,36 +61,43 @@ class WordLists {
  public:
   static constexpr uint32_t kEnd = 0xFFFFFFFFu;
   static constexpr uint32_t kNoWord = 0xFFFFFFFFu;
-  struct Node {
-    uint32_t word;  // id in the word table; kNoWord: the list ends here without a word
-    uint32_t next;  // next node, or kEnd
-  };
 
-  // expected_words: a guess at the number of words to be parsed, to size the indexes.
-  WordLists(const DictFile& dict, WordTable* words, size_t expected_words)
-      : reader_(dict), size_(dict.size()), words_(words), node_at_(expected_words) {
-    nodes_.reserve(expected_words);
-  }
+  WordLists(const DictFile& dict, WordTable* words) : reader_(dict), size_(dict.size()), words_(words) {}
 
   // Parses the list at offset ('?' dropped, '|' ends each word, the list ends
   // at a 0 byte or at a word of 40 bytes or more, a last word without '|' is
   // dropped) and returns its first node, or kEnd for an empty list. Parts read
-  // before are linked, not read again. Adding lists in the order of their
-  // offsets reads the file front to back.
+  // before are linked, not read again. REQUIRES: offsets come in ascending
+  // order (so the file is read front to back).
   uint32_t Add(uint64_t offset);
 
-  const std::vector<Node>& nodes() const { return nodes_; }
+  size_t size() const { return word_.size(); }
+  // The word id of node (kNoWord: the list ends there without a word).
+  uint32_t word(uint32_t node) const { return word_[node]; }
+  // The node after node, or kEnd.
+  uint32_t next(uint32_t node) const;
 
  private:
+  using Column = std::deque<uint32_t, BudgetAllocator<uint32_t>>;
+
   // The first position at or after pos whose byte is neither '|' nor '?'.
   uint64_t SkipSeparators(uint64_t pos);
   uint8_t Byte(uint64_t pos) { return reader_.ByteAt(pos); }
+  // The node that starts at pos, or kEnd. REQUIRES: pos <= frontier_.
+  uint32_t NodeAt(uint64_t pos) const;
+  // Ends the chain at node, continuing at next (kEnd: the list ends).
+  void EndChain(uint32_t node, uint32_t next);
 
   WindowedReader reader_;
-  uint64_t size_;  // of the file; below 2^31, so positions inside fit 32 bits
+  uint64_t size_;  // of the file; below 2^31, so positions fit 32 bits
   WordTable* words_;
-  std::vector<Node> nodes_;
-  FlatMap node_at_;  // position + 1 -> node, for positions inside the file
+  Column word_;  // node -> word id
+  Column pos_;   // node -> position, non-decreasing; a node no chain can enter repeats the one before
+  Vec<uint64_t> chain_end_;  // bit per node: the chain does not go on at node + 1
+  FlatMap link_;             // chain-end node + 1 -> the node it goes on at
+  bool any_ = false;         // some node can be entered
+  uint64_t frontier_ = 0;    // the last position of a node that can be entered
+  RunEnds separator_runs_, ignored_runs_;
 };
 
 }  // namespace halvok5

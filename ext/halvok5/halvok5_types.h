@@ -41,7 +41,8 @@ struct word2_struct {
 using WordList = std::string;
 
 // Appends one entry (a space, then the item's bytes) to a word list.
-inline void AppendEntry(WordList* list, const char* item, size_t n) {
+template <typename List>
+void AppendEntry(List* list, const char* item, size_t n) {
   list->push_back(static_cast<char>(kSeparator));
   list->append(item, n);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "budget.h"
 #include "flat_hash.h"
 
 namespace halvok5 {
@@ -23,13 +24,13 @@ class ItemList {
   // costs one lookup.
   void AppendIfAbsent(const char* item);
 
-  const std::string& bytes() const { return list_; }
+  const Bytes& bytes() const { return list_; }
 
  private:
   uint32_t Window(const uint8_t* p) const;
 
   size_t width_;
-  std::string list_;
+  Bytes list_;
   FlatMap windows_;
 };
 

@@ -27,18 +27,16 @@ namespace halvok5 {
 namespace {
 
 // One read of the whole file costs about as much as a few hundred reads of
-// single tables, but it holds a copy of the file besides the call's indexes,
-// which grow with the text. The copy is taken when the text's own allowance
-// (kBytesPerTextByte) covers it, or when the text is long enough that its
-// indexes stay well inside that allowance; otherwise tables and lists are read
-// one by one.
+// single tables, but it holds a copy of the file besides the call's indexes.
+// The copy is taken only when the text's own allowance (kBytesPerTextByte)
+// covers it, so a short text never copies a large dictionary; otherwise
+// tables and lists are read one by one.
 constexpr uint64_t kBytesPerTextByte = 64;
-constexpr uint64_t kLongText = 64u << 10;
 constexpr uint64_t kWholeFileLimit = 1u << 30;
 
 bool ReadWholeFile(uint64_t file_size, size_t text_size) {
   if (file_size > kWholeFileLimit) return false;
-  return file_size <= text_size * kBytesPerTextByte || text_size >= kLongText;
+  return file_size <= text_size * kBytesPerTextByte;
 }
 
 uint32_t PairAt(const uint8_t* s) {
@@ -73,31 +71,30 @@ void WalkText(const uint8_t* s, size_t n, OnPair on_pair, OnSingle on_single) {
 
 // The words the lists contribute, in order: for each list, its words that occur
 // in the text and did not occur in the words found before that list was read.
-std::string CollectListWords(const DictFile& dict, const std::vector<uint32_t>& offsets,
-                             const uint8_t* text, size_t n) {
+Bytes CollectListWords(const DictFile& dict, const Vec<uint32_t>& offsets, const uint8_t* text,
+                       size_t n) {
   // Lists of real dictionaries hold two or three words each.
-  const size_t expected_words = offsets.size() * 2;
   WordTable words;
-  words.Reserve(expected_words);
-  WordLists lists(dict, &words, expected_words);
+  words.Reserve(offsets.size() * 2);
+  WordLists lists(dict, &words);
   // Parsed in the order of their offsets; replayed below in the order found.
-  std::vector<uint64_t> by_offset(offsets.size());
+  Vec<uint64_t> by_offset(offsets.size());
   for (uint32_t k = 0; k < offsets.size(); ++k) by_offset[k] = uint64_t{offsets[k]} << 32 | k;
   std::sort(by_offset.begin(), by_offset.end());
-  std::vector<uint32_t> heads(offsets.size());
+  Vec<uint32_t> heads(offsets.size());
   for (uint64_t e : by_offset) heads[static_cast<uint32_t>(e)] = lists.Add(e >> 32);
-  if (words.size() == 0) return std::string();
+  by_offset = Vec<uint64_t>();
+  if (words.size() == 0) return Bytes();
 
-  std::vector<bool> in_text = WordsInText(words, text, n);
+  Vec<bool> in_text = WordsInText(words, text, n);
   FoundList found(words, in_text);
-  const std::vector<WordLists::Node>& nodes = lists.nodes();
-  std::vector<bool> replayed(nodes.size(), false);
-  std::string added;
+  Vec<bool> replayed(lists.size(), false);
+  Bytes added;
   for (uint32_t node : heads) {
     added.clear();
-    for (; node != WordLists::kEnd && !replayed[node]; node = nodes[node].next) {
+    for (; node != WordLists::kEnd && !replayed[node]; node = lists.next(node)) {
       replayed[node] = true;
-      uint32_t id = nodes[node].word;
+      uint32_t id = lists.word(node);
       // Words added from this same list are not tested against each other.
       if (id != WordLists::kNoWord && in_text[id] && !found.Contains(id))
         AppendEntry(&added, words.bytes(id), words.length(id));
@@ -112,7 +109,7 @@ std::string CollectListWords(const DictFile& dict, const std::vector<uint32_t>& 
 std::string Segment(const char* input, size_t len, DictFile& dict, bool oneword, ReadMode mode) {
   const void* nul = std::memchr(input, 0, len);
   if (nul) len = static_cast<size_t>(static_cast<const char*>(nul) - input);
-  std::string text(input, len);  // owns the terminating 0 the scan looks ahead to
+  Bytes text(input, len);  // owns the terminating 0 the scan looks ahead to
   const uint8_t* s = reinterpret_cast<const uint8_t*>(text.c_str());
   const char* t = text.c_str();
 
@@ -120,7 +117,7 @@ std::string Segment(const char* input, size_t len, DictFile& dict, bool oneword,
   // Texts repeat their pairs: the index starts small and grows with the
   // distinct pairs, while every pair position gets its number.
   FlatMap pair_index(len / 64);
-  std::vector<uint32_t> distinct, sequence;
+  Vec<uint32_t> distinct, sequence;
   sequence.reserve(len / 2);
   WalkText(
       s, len,
@@ -135,19 +132,22 @@ std::string Segment(const char* input, size_t len, DictFile& dict, bool oneword,
   if (mode == ReadMode::kWhole ||
       (mode == ReadMode::kAuto && !distinct.empty() && ReadWholeFile(dict.size(), len)))
     dict.LoadWhole();
-  std::vector<PairEntry> entries = ResolvePairs(dict, distinct);
+  Vec<PairEntry> entries = ResolvePairs(dict, distinct);
+  pair_index = FlatMap();
 
   // Second walk: the lists, in the order of the text.
   ItemList string1(2), string2(4);
   FlatMap lists_seen(distinct.size() / 2);
-  std::vector<uint32_t> list_offsets;
+  Vec<uint32_t> list_offsets;
+  Vec<bool> visited(distinct.size(), false);
   size_t next_pair = 0;
   WalkText(
       s, len,
       [&](size_t i) {
-        PairEntry& p = entries[sequence[next_pair++]];
-        if (p.visited) return;
-        p.visited = true;
+        uint32_t k = sequence[next_pair++];
+        if (visited[k]) return;
+        visited[k] = true;
+        const PairEntry& p = entries[k];
         if (oneword) string1.AppendIfAbsent(t + i);
         if (p.list == kNotFound) return;
         if (p.flag != 0) string2.AppendIfAbsent(t + i);
@@ -159,13 +159,17 @@ std::string Segment(const char* input, size_t len, DictFile& dict, bool oneword,
       [&](size_t i) {
         if (oneword) string1.AppendIfAbsent(t + i);
       });
-  std::string string3 = CollectListWords(dict, list_offsets, s, len);
+  sequence = Vec<uint32_t>();
+  Bytes string3 = CollectListWords(dict, list_offsets, s, len);
 
+  size_t size = string3.size() + string2.bytes().size() + (oneword ? string1.bytes().size() : 0);
+  CallBudget::Charge(size);  // the result, until the caller takes it over
   std::string out;
-  out.reserve(string3.size() + string2.bytes().size() + (oneword ? string1.bytes().size() : 0));
-  out += string3;
-  out += string2.bytes();
-  if (oneword) out += string1.bytes();
+  out.reserve(size);
+  out.append(string3.data(), string3.size());
+  out.append(string2.bytes().data(), string2.bytes().size());
+  if (oneword) out.append(string1.bytes().data(), string1.bytes().size());
+  CallBudget::Release(size);
   return out;
 }
 

@@ -1,31 +1,25 @@
 // SPDX-License-Identifier: MIT
 #include "word_index.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "halvok5_types.h"
+#include "seeded_hash.h"
 
 namespace halvok5 {
 namespace {
 
-constexpr uint64_t kBase = 0x100000001B3ULL;
-
-// The k-th key of the probe chain for a word with this hash and length: words
-// whose keys collide move on to the next key of their chain.
+// The k-th key of the probe chain for a word with this keyed hash and length:
+// words whose keys collide move on to the next key of their chain.
 uint32_t ChainKey(uint64_t hash, size_t n, uint32_t k) {
-  uint32_t key = static_cast<uint32_t>(
-      MixBits(hash + n * 0x9E3779B97F4A7C15ULL + k * 0xC2B2AE3D27D4EB4FULL) >> 32);
+  uint64_t x = hash + n * 0x9E3779B97F4A7C15ULL + k * 0xC2B2AE3D27D4EB4FULL;
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdULL;
+  x ^= x >> 33;
+  uint32_t key = static_cast<uint32_t>(x >> 32);
   return key ? key : 1;
 }
-
-struct Powers {
-  uint64_t p[kMaxWordBytes + 1];
-  Powers() {
-    p[0] = 1;
-    for (size_t k = 1; k <= kMaxWordBytes; ++k) p[k] = p[k - 1] * kBase;
-  }
-};
-const Powers kPowers;
 
 uint32_t Load32(const uint8_t* p) {
   uint32_t v;
@@ -37,7 +31,7 @@ uint32_t Load32(const uint8_t* p) {
 // holds and small enough for the cache.
 class GramFilter {
  public:
-  explicit GramFilter(size_t grams) {
+  explicit GramFilter(size_t grams) : keys_(ProcessHashKeys()) {
     while (shift_ > 44 && (uint64_t{1} << (64 - shift_)) < grams * 16) --shift_;
     bits_.assign(((uint64_t{1} << (64 - shift_)) + 63) / 64, 0);
   }
@@ -45,9 +39,11 @@ class GramFilter {
   bool MayHold(uint32_t gram) const { uint64_t h = Slot(gram); return bits_[h >> 6] >> (h & 63) & 1; }
 
  private:
-  uint64_t Slot(uint32_t gram) const { return (gram * 0x9E3779B97F4A7C15ULL) >> shift_; }
+  // The high bits of the keyed hash (the anchors' slots take the low ones).
+  uint64_t Slot(uint32_t gram) const { return HashKey32(gram, keys_) >> shift_; }
+  const HashKeys& keys_;
   unsigned shift_ = 52;  // 2^12 bits at least, 2^20 at most
-  std::vector<uint64_t> bits_;
+  Vec<uint64_t> bits_;
 };
 
 // First four bytes of words -> trie node, in one array of slots so that a
@@ -64,7 +60,7 @@ class AnchorTable {
     uint32_t last_len;  // how many bytes from there it read (0: no walk yet)
   };
 
-  explicit AnchorTable(size_t expected) {
+  explicit AnchorTable(size_t expected) : keys_(ProcessHashKeys()) {
     size_t c = 16;
     while (c < expected * 2) c *= 2;
     slots_.assign(c, Slot{0, kNone, 0, 0});
@@ -84,11 +80,12 @@ class AnchorTable {
  private:
   size_t Probe(uint32_t gram) const {
     size_t mask = slots_.size() - 1;
-    size_t i = (gram * 0x9E3779B97F4A7C15ULL) >> 20 & mask;
+    size_t i = HashKey32(gram, keys_) & mask;
     while (slots_[i].gram != gram && slots_[i].gram != 0) i = (i + 1) & mask;
     return i;
   }
-  std::vector<Slot> slots_;
+  const HashKeys& keys_;
+  Vec<Slot> slots_;
 };
 
 // Words of four bytes or more, as a trie below their first four bytes. Edges
@@ -117,7 +114,7 @@ class AnchoredTrie {
   }
 
   // Marks in found every word that occurs in text[0..n).
-  void Scan(const uint8_t* text, size_t n, std::vector<bool>* found) {
+  void Scan(const uint8_t* text, size_t n, Vec<bool>* found) {
     uint32_t path[kMaxWordBytes];
     const bool remember = n < (uint64_t{1} << 32);  // positions are kept in 32 bits
     for (size_t i = 0; i + 4 <= n; ++i) {
@@ -169,17 +166,13 @@ class AnchoredTrie {
   GramFilter filter_;
   AnchorTable anchors_;
   BasicFlatMap<EdgeKey> edges_;  // node << 8 | byte -> child node
-  std::vector<uint32_t> word_;  // node -> word id ending there
-  std::vector<uint32_t> live_;  // node -> words below it not found yet
+  Vec<uint32_t> word_;  // node -> word id ending there
+  Vec<uint32_t> live_;  // node -> words below it not found yet
 };
 
 }  // namespace
 
-uint64_t WordHash(const uint8_t* p, size_t n) {
-  uint64_t h = 0;
-  for (size_t k = 0; k < n; ++k) h = h * kBase + p[k];
-  return h;
-}
+uint64_t WordHash(const uint8_t* p, size_t n) { return HashBytes(p, n); }
 
 uint32_t WordTable::Intern(const char* p, size_t n) {
   uint64_t h = WordHash(reinterpret_cast<const uint8_t*>(p), n);
@@ -217,7 +210,7 @@ constexpr uint32_t kFewPlaces = 8;
 class GramPlaces {
  public:
   GramPlaces(const uint8_t* text, size_t n) : slot_of_(n) {
-    std::vector<uint32_t> slot_at(n - 3);
+    Vec<uint32_t> slot_at(n - 3);
     for (size_t i = 0; i + 4 <= n; ++i) {
       uint32_t fresh = static_cast<uint32_t>(start_.size());
       uint32_t slot = slot_of_.Insert(Load32(text + i), fresh);  // no text byte is 0, nor any gram
@@ -233,7 +226,7 @@ class GramPlaces {
     }
     start_.push_back(sum);
     places_.resize(sum);
-    std::vector<uint32_t> fill(start_.begin(), start_.end() - 1);
+    Vec<uint32_t> fill(start_.begin(), start_.end() - 1);
     for (size_t i = 0; i + 4 <= n; ++i) places_[fill[slot_at[i]]++] = static_cast<uint32_t>(i);
   }
 
@@ -245,19 +238,68 @@ class GramPlaces {
     *end = start_[slot + 1];
     return true;
   }
-  const std::vector<uint32_t>& places() const { return places_; }
+  const Vec<uint32_t>& places() const { return places_; }
 
  private:
   FlatMap slot_of_;
-  std::vector<uint32_t> start_;
-  std::vector<uint32_t> places_;
+  Vec<uint32_t> start_;
+  Vec<uint32_t> places_;
 };
+
+// A trie node costs about this much (its word, its live count and an edge
+// slot); the text's windows about kBytesPerWindow each while one length is
+// hashed. The trie is taken while it fits the text's own allowance.
+constexpr size_t kBytesPerTrieNode = 32;
+constexpr size_t kBytesPerWindow = 48;
+constexpr size_t kTrieAllowance = 1u << 20;
+
+// Marks in found the words ids (all of four bytes or more) that occur in the
+// text, by hashing the text's windows of each length the words have.
+void WordsByWindows(const WordTable& words, const Vec<uint32_t>& ids, const uint8_t* text, size_t n,
+                    Vec<bool>* found) {
+  Vec<uint32_t> by_length(ids);
+  std::sort(by_length.begin(), by_length.end(),
+            [&](uint32_t a, uint32_t b) { return words.length(a) < words.length(b); });
+  const HashKeys& keys = ProcessHashKeys();
+  for (size_t i = 0; i < by_length.size();) {
+    size_t len = words.length(by_length[i]);
+    size_t j = i;
+    while (j < by_length.size() && words.length(by_length[j]) == len) ++j;
+    if (len <= n) {
+      BasicFlatMap<uint64_t> windows(n - len + 1);  // window hash + 1 -> its first position
+      uint64_t h = HashBytes(text, len, keys);
+      const uint64_t top = keys.power[len - 1];
+      for (size_t at = 0;; ++at) {
+        windows.Insert(h + 1, static_cast<uint32_t>(at));
+        if (at + len >= n) break;
+        // Drop text[at] from the front, take text[at + len] at the back.
+        uint64_t rest = h + kHashPrime - MulModPrime(text[at] + 1u, top);
+        h = AddModPrime(MulModPrime(rest >= kHashPrime ? rest - kHashPrime : rest, keys.power[1]),
+                        text[at + len] + 1u);
+      }
+      for (size_t k = i; k < j; ++k) {
+        uint32_t id = by_length[k];
+        const uint8_t* w = reinterpret_cast<const uint8_t*>(words.bytes(id));
+        uint32_t at = windows.Find(HashBytes(w, len, keys) + 1);
+        if (at == FlatMap::kAbsent) continue;
+        if (std::memcmp(text + at, w, len) == 0) {
+          (*found)[id] = true;
+        } else {
+          // Two windows share a hash (with odds of about 2^-55 a pair): search plainly.
+          for (size_t p = 0; p + len <= n && !(*found)[id]; ++p)
+            if (std::memcmp(text + p, w, len) == 0) (*found)[id] = true;
+        }
+      }
+    }
+    i = j;
+  }
+}
 
 // Marks in found the words of four bytes or more that occur in the text.
 template <typename EdgeKey>
 void LongWordsInText(const WordTable& words, const uint8_t* text, size_t n, size_t long_words,
-                     std::vector<bool>* found) {
-  std::vector<uint32_t> hard;  // words left to the trie
+                     Vec<bool>* found) {
+  Vec<uint32_t> hard;  // words left to the trie
   if (n >= 4 && n <= kShortText) {
     GramPlaces grams(text, n);
     for (uint32_t id = 0; id < words.size(); ++id) {
@@ -284,6 +326,12 @@ void LongWordsInText(const WordTable& words, const uint8_t* text, size_t n, size
     for (uint32_t id = 0; id < words.size(); ++id)
       if (words.length(id) >= 4) hard.push_back(id);
   }
+  size_t nodes = 0;  // at most one per byte past the first four
+  for (uint32_t id : hard) nodes += words.length(id) - 3;
+  if (nodes * kBytesPerTrieNode > n * kBytesPerWindow + kTrieAllowance) {
+    WordsByWindows(words, hard, text, n, found);
+    return;
+  }
   AnchoredTrie<EdgeKey> trie(long_words);
   for (uint32_t id : hard) trie.Insert(words.bytes(id), words.length(id), id);
   trie.Scan(text, n, found);
@@ -291,12 +339,12 @@ void LongWordsInText(const WordTable& words, const uint8_t* text, size_t n, size
 
 }  // namespace
 
-std::vector<bool> WordsInText(const WordTable& words, const uint8_t* text, size_t n) {
-  std::vector<bool> found(words.size(), false);
-  std::vector<uint8_t> bytes1;   // bytes of the text, filled when needed
-  std::vector<uint8_t> grams2;   // 2-byte grams of the text, filled when needed
-  FlatMap grams3;                // 3-byte words: (bytes + 1) -> id
-  std::vector<uint32_t> ids3;
+Vec<bool> WordsInText(const WordTable& words, const uint8_t* text, size_t n) {
+  Vec<bool> found(words.size(), false);
+  Vec<uint8_t> bytes1;   // bytes of the text, filled when needed
+  Vec<uint8_t> grams2;   // 2-byte grams of the text, filled when needed
+  FlatMap grams3;        // 3-byte words: (bytes + 1) -> id
+  Vec<uint32_t> ids3;
   size_t long_words = 0, nodes = 0;  // nodes: at most one per byte past the first four
   for (uint32_t id = 0; id < words.size(); ++id) {
     const uint8_t* w = reinterpret_cast<const uint8_t*>(words.bytes(id));
@@ -337,7 +385,7 @@ std::vector<bool> WordsInText(const WordTable& words, const uint8_t* text, size_
   return found;
 }
 
-FoundList::FoundList(const WordTable& table, const std::vector<bool>& tracked)
+FoundList::FoundList(const WordTable& table, const Vec<bool>& tracked)
     : table_(table), present_(table.size(), false) {
   size_t count = 0;
   for (uint32_t id = 0; id < table.size(); ++id) count += tracked[id];
@@ -354,19 +402,20 @@ FoundList::FoundList(const WordTable& table, const std::vector<bool>& tracked)
   }
 }
 
-void FoundList::Append(const std::string& entries) {
+void FoundList::Append(const Bytes& entries) {
   size_t old_size = list_.size();
   list_ += entries;
   const uint8_t* s = reinterpret_cast<const uint8_t*>(list_.data());
   // Every substring that ends in the new bytes is new; look up those that could
   // be a tracked word. Without tracked words holding a space, no occurrence can
   // reach across an entry's leading space.
+  const HashKeys& keys = ProcessHashKeys();
   for (size_t e = old_size; e < list_.size(); ++e) {
     uint64_t h = 0;
     for (size_t len = 1; len <= max_length_ && len <= e + 1; ++len) {
       uint8_t c = s[e + 1 - len];
       if (c == kSeparator && !tracked_space_) break;
-      h += c * kPowers.p[len - 1];
+      h = ExtendHashAtFront(h, c, len - 1, keys);
       for (uint32_t k = 0;; ++k) {
         uint32_t id = tracked_.Find(ChainKey(h, len, k));
         if (id == FlatMap::kAbsent) break;

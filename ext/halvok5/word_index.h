@@ -7,14 +7,15 @@
 #define HALVOK5_WORD_INDEX_H_
 
 #include <cstdint>
-#include <string>
-#include <vector>
+#include <cstddef>
 
+#include "budget.h"
 #include "flat_hash.h"
 
 namespace halvok5 {
 
-// Polynomial hash of bytes, extendable at the front: Hash(c + w) = c * B^|w| + Hash(w).
+// The process's keyed hash of a word (seeded_hash.h), extendable at the front.
+// REQUIRES: n <= 39.
 uint64_t WordHash(const uint8_t* p, size_t n);
 
 // Distinct words, each with a dense id in order of first sight.
@@ -32,17 +33,19 @@ class WordTable {
   size_t length(uint32_t id) const { return lengths_[id]; }
 
  private:
-  std::string bytes_;
-  std::vector<uint32_t> starts_;
-  std::vector<uint8_t> lengths_;
-  FlatMap ids_;
+  Bytes bytes_;
+  Vec<uint32_t> starts_;
+  Vec<uint8_t> lengths_;
+  FlatMap ids_;  // chain keys of the words' keyed hashes -> id
 };
 
 // For every word of the table, whether it occurs in text[0..n). Linear in the
-// text and in the words' bytes: each text position is tested against the
-// words' first bytes and walks a trie of the rest only where a live word
-// starts, and words once found leave the trie's live counts.
-std::vector<bool> WordsInText(const WordTable& words, const uint8_t* text, size_t n);
+// text and in the words' bytes: words of four bytes or more go to a trie that
+// the text walks (each position walks only where a live word starts, and
+// words once found leave the live counts), unless that trie would take more
+// memory than the text's allowance; then the text's windows of each length
+// the words have are hashed instead, one length at a time.
+Vec<bool> WordsInText(const WordTable& words, const uint8_t* text, size_t n);
 
 // The list of words found (each entry one space and the word), with, for a
 // chosen set of words, whether each occurs in the list as a byte substring,
@@ -50,23 +53,23 @@ std::vector<bool> WordsInText(const WordTable& words, const uint8_t* text, size_
 class FoundList {
  public:
   // Tracks the words of table whose flag in tracked is set.
-  FoundList(const WordTable& table, const std::vector<bool>& tracked);
+  FoundList(const WordTable& table, const Vec<bool>& tracked);
 
   // Whether the tracked word id occurs in the list as it stands.
   bool Contains(uint32_t id) const { return present_[id]; }
 
   // Appends entries (each one space and a word) and brings Contains up to date.
-  void Append(const std::string& entries);
+  void Append(const Bytes& entries);
 
-  const std::string& bytes() const { return list_; }
+  const Bytes& bytes() const { return list_; }
 
  private:
   const WordTable& table_;
-  std::vector<bool> present_;
+  Vec<bool> present_;
   FlatMap tracked_;         // (hash, length) key -> id, for tracked words only
   size_t max_length_ = 0;   // longest tracked word
   bool tracked_space_ = false;  // some tracked word holds a space byte
-  std::string list_;
+  Bytes list_;
 };
 
 }  // namespace halvok5

@@ -13,7 +13,7 @@ namespace {
 void ExpectAgreesWithSearch(const std::string& text, const std::vector<std::string>& words) {
   WordTable table;
   for (const std::string& w : words) table.Intern(w.data(), w.size());
-  std::vector<bool> got =
+  Vec<bool> got =
       WordsInText(table, reinterpret_cast<const uint8_t*>(text.data()), text.size());
   ASSERT_EQ(got.size(), table.size());
   for (uint32_t id = 0; id < table.size(); ++id) {
@@ -59,7 +59,7 @@ TEST(WordIndex, FoundListSeesWordsAcrossEntries) {
   WordTable table;
   const std::vector<std::string> words = {"ab", "c c", "cd", "zz"};
   for (const std::string& w : words) table.Intern(w.data(), w.size());
-  FoundList found(table, std::vector<bool>(table.size(), true));
+  FoundList found(table, Vec<bool>(table.size(), true));
   found.Append(" abc");
   EXPECT_TRUE(found.Contains(0));
   EXPECT_FALSE(found.Contains(1));

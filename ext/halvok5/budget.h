@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: MIT
+// The working memory of one call, counted against a limit. A CallBudget
+// installed on a thread makes every allocation through BudgetAllocator (the
+// core's containers: Vec, Bytes) count against it; an allocation that would
+// pass the limit throws MemoryLimitExceeded instead. Without a budget on the
+// thread, allocations are only made.
+#ifndef HALVOK5_BUDGET_H_
+#define HALVOK5_BUDGET_H_
+
+#include <cstddef>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace halvok5 {
+
+// Thrown when a call's working memory would pass its budget's limit.
+class MemoryLimitExceeded : public std::bad_alloc {
+ public:
+  explicit MemoryLimitExceeded(size_t requested) : requested_(requested) {}
+  const char* what() const noexcept override { return "working memory limit exceeded"; }
+  // The bytes the allocation that failed asked for.
+  size_t requested() const { return requested_; }
+
+ private:
+  size_t requested_;
+};
+
+// The budget of the calls made on this thread while it lives. Budgets nest:
+// the newest one counts, and the one before is restored when it ends.
+class CallBudget {
+ public:
+  static constexpr size_t kUnlimited = static_cast<size_t>(-1);
+
+  explicit CallBudget(size_t limit = kUnlimited);
+  ~CallBudget();
+  CallBudget(const CallBudget&) = delete;
+  CallBudget& operator=(const CallBudget&) = delete;
+
+  size_t limit() const { return limit_; }
+  size_t used() const { return used_; }
+  size_t peak() const { return peak_; }
+
+  // Counts n bytes against this thread's budget, if any. Throws
+  // MemoryLimitExceeded, counting nothing, when they do not fit.
+  static void Charge(size_t n);
+  // Gives back n bytes counted before.
+  static void Release(size_t n);
+
+ private:
+  size_t limit_;
+  size_t used_ = 0;
+  size_t peak_ = 0;
+  CallBudget* previous_;
+};
+
+template <typename T>
+struct BudgetAllocator {
+  using value_type = T;
+  BudgetAllocator() = default;
+  template <typename U>
+  BudgetAllocator(const BudgetAllocator<U>&) {}
+
+  T* allocate(size_t n) {
+    if (n > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+    CallBudget::Charge(n * sizeof(T));
+    try {
+      return static_cast<T*>(::operator new(n * sizeof(T)));
+    } catch (...) {
+      CallBudget::Release(n * sizeof(T));
+      throw;
+    }
+  }
+  void deallocate(T* p, size_t n) noexcept {
+    CallBudget::Release(n * sizeof(T));
+    ::operator delete(p);
+  }
+  template <typename U>
+  bool operator==(const BudgetAllocator<U>&) const { return true; }
+  template <typename U>
+  bool operator!=(const BudgetAllocator<U>&) const { return false; }
+};
+
+template <typename T>
+using Vec = std::vector<T, BudgetAllocator<T>>;
+using Bytes = std::basic_string<char, std::char_traits<char>, BudgetAllocator<char>>;
+
+}  // namespace halvok5
+
+#endif  // HALVOK5_BUDGET_H_
