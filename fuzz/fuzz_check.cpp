@@ -120,8 +120,8 @@ std::string JoinRawInput(const FuzzCase& c) {
   return s + c.dict + c.text;
 }
 
-size_t MemoryBound(size_t dict_size, size_t text_size) {
-  return dict_size + 64 * text_size + kFixedAllowance;
+size_t MemoryBound(size_t dict_bytes, size_t text_size) {
+  return kBytesPerDictByte * dict_bytes + 64 * text_size + kFixedAllowance;
 }
 
 CheckResult CheckCase(const FuzzCase& c) {

@@ -44,10 +44,12 @@ bool SplitRawInput(const uint8_t* data, size_t size, FuzzCase* out);
 // at most 65535 bytes.
 std::string JoinRawInput(const FuzzCase& c);
 
-// Peak heap bytes one call may use: the dictionary's size, 64 bytes per text
+// Peak heap bytes one call may use: kBytesPerDictByte for each byte of the
+// dictionary it reads (a dictionary in memory counts whole), 64 bytes per text
 // byte, and kFixedAllowance for tables whose size depends on neither.
+constexpr size_t kBytesPerDictByte = 8;
 constexpr size_t kFixedAllowance = 512 * 1024;
-size_t MemoryBound(size_t dict_size, size_t text_size);
+size_t MemoryBound(size_t dict_bytes, size_t text_size);
 
 struct CheckResult {
   std::string problem;    // empty when the product agrees with the reference within bounds

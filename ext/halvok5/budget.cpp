@@ -18,6 +18,11 @@ void CallBudget::Charge(size_t n) {
   if (b->used_ > b->peak_) b->peak_ = b->used_;
 }
 
+bool CallBudget::Fits(size_t n) {
+  CallBudget* b = current_budget;
+  return !b || n <= b->limit_ - b->used_;
+}
+
 void CallBudget::Release(size_t n) {
   CallBudget* b = current_budget;
   if (!b) return;

@@ -44,6 +44,8 @@ class CallBudget {
   // Counts n bytes against this thread's budget, if any. Throws
   // MemoryLimitExceeded, counting nothing, when they do not fit.
   static void Charge(size_t n);
+  // Whether n more bytes fit this thread's budget (always, without one).
+  static bool Fits(size_t n);
   // Gives back n bytes counted before.
   static void Release(size_t n);
 

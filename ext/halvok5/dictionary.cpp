@@ -127,12 +127,14 @@ bool DictFile::LoadWhole() {
   uint64_t got = 0;
   while (got < size_) {
     long long r = ReadAt(fd_, buf.get() + got, size_ - got, got);
+    ++read_calls_;
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) break;  // the file shrank: the rest reads as past the end
     got += static_cast<uint64_t>(r);
   }
   // Bytes a shrinking file no longer holds read as past the end.
   std::memset(buf.get() + got, kPastEnd, size_ + kPadding - got);
+  bytes_read_ += got;
   copy_ = std::move(buf);
   data_ = copy_.get();
   loaded_ = true;
@@ -152,11 +154,13 @@ void DictFile::Read(uint64_t pos, size_t n, uint8_t* out) const {
     size_t got = 0;
     while (got < inside && fd_ >= 0) {
       long long r = ReadAt(fd_, out + got, inside - got, pos + got);
+      ++read_calls_;
       if (r < 0 && errno == EINTR) continue;
       if (r <= 0) break;
       got += static_cast<size_t>(r);
     }
     inside = got;
+    bytes_read_ += got;
   }
   if (n > inside) std::memset(out + inside, kPastEnd, n - inside);
 }
@@ -182,18 +186,37 @@ uint32_t DictFile::getValue(uint64_t start, int length) const {
   return value;
 }
 
+void WindowedReader::MaybeLoadWhole() {
+  constexpr uint64_t kWholeFileLimit = uint64_t{1} << 30;
+  if (dict_.whole() || dict_.bytes_read() / 2 < dict_.size() || dict_.size() > kWholeFileLimit) return;
+  if (!CallBudget::Fits(dict_.size() + DictFile::kPadding)) return;
+  if (dict_.LoadWhole()) buffer_ = Vec<uint8_t>();
+}
+
 void WindowedReader::Fill(uint64_t pos) {
+  MaybeLoadWhole();
+  if (dict_.whole()) {
+    start_ = 0;
+    return;
+  }
   start_ = pos;
   buffer_.resize(window_);
   dict_.Read(pos, window_, buffer_.data());
 }
 
 void WindowedReader::Read(uint64_t pos, size_t n, uint8_t* out) {
+  MaybeLoadWhole();
   if (dict_.whole() || n > window_) {
     dict_.Read(pos, n, out);
     return;
   }
-  if (pos < start_ || pos - start_ + n > buffer_.size()) Fill(pos);
+  if (pos < start_ || pos - start_ + n > buffer_.size()) {
+    Fill(pos);
+    if (dict_.whole()) {
+      dict_.Read(pos, n, out);
+      return;
+    }
+  }
   if (n) std::memcpy(out, buffer_.data() + (pos - start_), n);
 }
 

@@ -59,6 +59,11 @@ class DictFile {
   // read as past the end, as if the file ended there.
   static constexpr uint64_t kMaxFileBytes = uint64_t{1} << 31;
 
+  // What the reads cost so far: the bytes read from the file (a whole copy
+  // counts the file once) and the read calls made.
+  uint64_t bytes_read() const { return bytes_read_; }
+  uint64_t read_calls() const { return read_calls_; }
+
   // True once the whole file is held in memory.
   bool whole() const { return loaded_; }
 
@@ -99,15 +104,20 @@ class DictFile {
   std::vector<uint8_t> bytes_;       // bytes given to OpenBytes
   std::unique_ptr<uint8_t[]> copy_;  // the whole file, left uninitialised until read
   size_t charged_ = 0;               // bytes of copy_ counted against a budget
+  mutable uint64_t bytes_read_ = 0;
+  mutable uint64_t read_calls_ = 0;
   const uint8_t* data_ = nullptr;
 };
 
 // Reads a dictionary through one window of it, so that small reads which lie
 // close together in the file (the tables and lists of one call) cost one
 // system call between them. Reads of a file held whole go straight to it.
+// Once a call has read twice as many bytes as the file holds, the file is
+// copied whole (when the call's budget has room), so that reads jumping about
+// the file never cost more than the file three times over.
 class WindowedReader {
  public:
-  explicit WindowedReader(const DictFile& dict, size_t window = 16 << 10) : dict_(dict), window_(window) {}
+  explicit WindowedReader(DictFile& dict, size_t window = 16 << 10) : dict_(dict), window_(window) {}
 
   // As DictFile::Read.
   void Read(uint64_t pos, size_t n, uint8_t* out);
@@ -115,15 +125,17 @@ class WindowedReader {
   // As DictFile::ByteAt.
   uint8_t ByteAt(uint64_t pos) {
     if (pos - start_ < buffer_.size() && pos >= start_) return buffer_[pos - start_];
+    if (!dict_.whole()) Fill(pos);
     if (dict_.whole()) return pos < dict_.size() ? dict_.data()[pos] : kPastEnd;
-    Fill(pos);
     return buffer_[0];
   }
 
  private:
   void Fill(uint64_t pos);
+  // Copies the file whole once the reads so far add up to its size.
+  void MaybeLoadWhole();
 
-  const DictFile& dict_;
+  DictFile& dict_;
   size_t window_;
   uint64_t start_ = 0;
   Vec<uint8_t> buffer_;  // the file's bytes from start_ (0xFF past its end)

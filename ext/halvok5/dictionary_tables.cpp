@@ -175,7 +175,7 @@ class EntrySweep {
 
 }  // namespace
 
-Vec<PairEntry> ResolvePairs(const DictFile& dict, const Vec<uint32_t>& pairs) {
+Vec<PairEntry> ResolvePairs(DictFile& dict, const Vec<uint32_t>& pairs) {
   Vec<PairEntry> entries(pairs.size());
   if (pairs.empty()) return entries;
   WindowedReader reader(dict);

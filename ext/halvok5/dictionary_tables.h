@@ -37,7 +37,7 @@ struct PairEntry {
 // values, both lead bytes >= 0x80, trail2 != 0) as the first matching
 // first-level and second-level entries give them. Entries that begin at or
 // past the end of the file are not read: they could only read as 0xFF.
-Vec<PairEntry> ResolvePairs(const DictFile& dict, const Vec<uint32_t>& pairs);
+Vec<PairEntry> ResolvePairs(DictFile& dict, const Vec<uint32_t>& pairs);
 
 // Ends of runs of bytes of one kind, remembered so that a run is scanned once
 // however often it is entered. Only runs of kMinRun bytes or more are kept.
@@ -62,7 +62,7 @@ class WordLists {
   static constexpr uint32_t kEnd = 0xFFFFFFFFu;
   static constexpr uint32_t kNoWord = 0xFFFFFFFFu;
 
-  WordLists(const DictFile& dict, WordTable* words) : reader_(dict), size_(dict.size()), words_(words) {}
+  WordLists(DictFile& dict, WordTable* words) : reader_(dict), size_(dict.size()), words_(words) {}
 
   // Parses the list at offset ('?' dropped, '|' ends each word, the list ends
   // at a 0 byte or at a word of 40 bytes or more, a last word without '|' is
@@ -70,6 +70,13 @@ class WordLists {
   // before are linked, not read again. REQUIRES: offsets come in ascending
   // order (so the file is read front to back).
   uint32_t Add(uint64_t offset);
+
+  // Frees what only Add needs; no list may be added after.
+  void DoneAdding() {
+    pos_ = Column();
+    separator_runs_ = RunEnds();
+    ignored_runs_ = RunEnds();
+  }
 
   size_t size() const { return word_.size(); }
   // The word id of node (kNoWord: the list ends there without a word).

@@ -21,6 +21,7 @@
 #include "php_halvok5.h"
 #include "halvok5_arginfo.h"
 
+#include "budget.h"
 #include "dictionary.h"
 #include "segmenter.h"
 
@@ -67,17 +68,39 @@ void WarnBadArguments(int error_code, uint32_t arg_num, zend_expected_type expec
   zend_string_release(func);
 }
 
-enum class Outcome { kDone, kNoDictionary, kOutOfMemory, kFailed };
+enum class Outcome { kDone, kNoDictionary, kMemoryLimit, kOutOfMemory, kFailed };
 
-// Segments text against the dictionary at path into *result. kNoDictionary
-// when path cannot be opened or is not a regular file. Makes no Zend call.
-Outcome SegmentWithDictionary(const zend_string* text, const char* path, bool oneword,
-                              std::string* result) noexcept {
+// The room memory_limit leaves the core's working memory: the limit less what
+// the request uses now (unlimited with memory_limit=-1).
+size_t WorkingMemoryRoom() {
+  if (PG(memory_limit) <= 0) return halvok5::CallBudget::kUnlimited;
+  size_t limit = static_cast<size_t>(PG(memory_limit));
+  size_t used = zend_memory_usage(true);
+  return used < limit ? limit - used : 0;
+}
+
+// Raises the error PHP raises when a script exhausts memory_limit. Leaves by
+// longjmp: call with no C++ object alive.
+[[noreturn]] void FailMemoryLimit(size_t requested) {
+  zend_error_noreturn(E_ERROR, "Allowed memory size of %zu bytes exhausted (tried to allocate %zu bytes)",
+                      static_cast<size_t>(PG(memory_limit)), requested);
+}
+
+// Segments text against the dictionary at path into *result, with at most
+// room bytes of working memory (*requested: the allocation that did not fit).
+// kNoDictionary when path cannot be opened or is not a regular file. Makes no
+// Zend call.
+Outcome SegmentWithDictionary(const zend_string* text, const char* path, bool oneword, size_t room,
+                              std::string* result, size_t* requested) noexcept {
   try {
+    halvok5::CallBudget budget(room);
     halvok5::DictFile dict;
     if (!dict.Open(path)) return Outcome::kNoDictionary;
     *result = halvok5::Segment(ZSTR_VAL(text), ZSTR_LEN(text), dict, oneword);
     return Outcome::kDone;
+  } catch (const halvok5::MemoryLimitExceeded& e) {
+    *requested = e.requested();
+    return Outcome::kMemoryLimit;
   } catch (const std::bad_alloc&) {
     return Outcome::kOutOfMemory;
   } catch (...) {
@@ -123,9 +146,11 @@ PHP_FUNCTION(halvok_fenci) {
 #endif
 
   Outcome outcome;
+  size_t requested = 0;
+  size_t room = WorkingMemoryRoom();
   {
     std::string result;
-    outcome = SegmentWithDictionary(text, path, oneword, &result);
+    outcome = SegmentWithDictionary(text, path, oneword, room, &result, &requested);
     if (outcome == Outcome::kDone) {
       RETVAL_STRINGL(result.data(), result.size());
       return;
@@ -134,6 +159,8 @@ PHP_FUNCTION(halvok_fenci) {
   switch (outcome) {
     case Outcome::kNoDictionary:
       RETURN_STRINGL(kNoDictionary, sizeof kNoDictionary - 1);
+    case Outcome::kMemoryLimit:
+      FailMemoryLimit(requested);
     case Outcome::kOutOfMemory:
       zend_throw_error(nullptr, "halvok_fenci(): Out of memory");
       RETURN_THROWS();

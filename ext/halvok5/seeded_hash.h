@@ -35,23 +35,31 @@ const HashKeys& ProcessHashKeys();
 // index built before keeps hashing with the old keys. Not thread-safe.
 void SeedHashKeysForTesting(uint64_t seed);
 
+// (a * b) mod kHashPrime with 64-bit arithmetic only (32-bit hosts).
+// REQUIRES: a, b < kHashPrime.
+inline uint64_t MulModPrimeNarrow(uint64_t a, uint64_t b) {
+  // a = a1 * 2^32 + a0, b likewise, and 2^61 = 1 (mod the prime).
+  uint64_t a1 = a >> 32, a0 = a & 0xFFFFFFFFu, b1 = b >> 32, b0 = b & 0xFFFFFFFFu;
+  uint64_t high = a1 * b1 << 3;      // a1 b1 2^64, below 2^61
+  uint64_t mid = a1 * b0 + a0 * b1;  // below 2^62
+  uint64_t mid_part = (mid >> 29) + ((mid & 0x1FFFFFFFu) << 32);
+  uint64_t low = a0 * b0;
+  uint64_t r = (low & kHashPrime) + (low >> 61) + high + mid_part;
+  r = (r & kHashPrime) + (r >> 61);
+  r = (r & kHashPrime) + (r >> 61);
+  return r >= kHashPrime ? r - kHashPrime : r;
+}
+
 // (a * b) mod kHashPrime. REQUIRES: a, b < kHashPrime.
 inline uint64_t MulModPrime(uint64_t a, uint64_t b) {
 #ifdef __SIZEOF_INT128__
   unsigned __int128 p = static_cast<unsigned __int128>(a) * b;
   uint64_t r = (static_cast<uint64_t>(p) & kHashPrime) + static_cast<uint64_t>(p >> 61);
-#else
-  // a = a1 * 2^32 + a0, b likewise, and 2^61 = 1 (mod the prime).
-  uint64_t a1 = a >> 32, a0 = a & 0xFFFFFFFFu, b1 = b >> 32, b0 = b & 0xFFFFFFFFu;
-  uint64_t high = a1 * b1 << 3;                 // a1 b1 2^64, below 2^61
-  uint64_t mid = a1 * b0 + a0 * b1;             // below 2^62
-  uint64_t mid_part = (mid >> 29) + ((mid & 0x1FFFFFFFu) << 32);
-  uint64_t low = a0 * b0;
-  uint64_t r = (low & kHashPrime) + (low >> 61) + high + mid_part;
-  r = (r & kHashPrime) + (r >> 61);
-#endif
   r = (r & kHashPrime) + (r >> 61);
   return r >= kHashPrime ? r - kHashPrime : r;
+#else
+  return MulModPrimeNarrow(a, b);
+#endif
 }
 
 inline uint64_t AddModPrime(uint64_t a, uint64_t b) {

@@ -71,7 +71,7 @@ void WalkText(const uint8_t* s, size_t n, OnPair on_pair, OnSingle on_single) {
 
 // The words the lists contribute, in order: for each list, its words that occur
 // in the text and did not occur in the words found before that list was read.
-Bytes CollectListWords(const DictFile& dict, const Vec<uint32_t>& offsets, const uint8_t* text,
+Bytes CollectListWords(DictFile& dict, const Vec<uint32_t>& offsets, const uint8_t* text,
                        size_t n) {
   // Lists of real dictionaries hold two or three words each.
   WordTable words;
@@ -84,24 +84,24 @@ Bytes CollectListWords(const DictFile& dict, const Vec<uint32_t>& offsets, const
   Vec<uint32_t> heads(offsets.size());
   for (uint64_t e : by_offset) heads[static_cast<uint32_t>(e)] = lists.Add(e >> 32);
   by_offset = Vec<uint64_t>();
+  lists.DoneAdding();
   if (words.size() == 0) return Bytes();
 
   Vec<bool> in_text = WordsInText(words, text, n);
   FoundList found(words, in_text);
   Vec<bool> replayed(lists.size(), false);
-  Bytes added;
   for (uint32_t node : heads) {
-    added.clear();
+    size_t before = found.bytes().size();
     for (; node != WordLists::kEnd && !replayed[node]; node = lists.next(node)) {
       replayed[node] = true;
       uint32_t id = lists.word(node);
       // Words added from this same list are not tested against each other.
       if (id != WordLists::kNoWord && in_text[id] && !found.Contains(id))
-        AppendEntry(&added, words.bytes(id), words.length(id));
+        found.Add(words.bytes(id), words.length(id));
     }
-    if (!added.empty()) found.Append(added);
+    if (found.bytes().size() != before) found.Commit();
   }
-  return found.bytes();
+  return found.Take();
 }
 
 }  // namespace

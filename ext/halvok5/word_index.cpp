@@ -402,9 +402,11 @@ FoundList::FoundList(const WordTable& table, const Vec<bool>& tracked)
   }
 }
 
-void FoundList::Append(const Bytes& entries) {
-  size_t old_size = list_.size();
-  list_ += entries;
+void FoundList::Add(const char* word, size_t n) { AppendEntry(&list_, word, n); }
+
+void FoundList::Commit() {
+  size_t old_size = committed_;
+  committed_ = list_.size();
   const uint8_t* s = reinterpret_cast<const uint8_t*>(list_.data());
   // Every substring that ends in the new bytes is new; look up those that could
   // be a tracked word. Without tracked words holding a space, no occurrence can

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstddef>
+#include <utility>
 
 #include "budget.h"
 #include "flat_hash.h"
@@ -58,10 +59,15 @@ class FoundList {
   // Whether the tracked word id occurs in the list as it stands.
   bool Contains(uint32_t id) const { return present_[id]; }
 
-  // Appends entries (each one space and a word) and brings Contains up to date.
-  void Append(const Bytes& entries);
+  // Appends one entry (a space, then the word's bytes); Contains does not see
+  // it before the next Commit.
+  void Add(const char* word, size_t n);
+  // Brings Contains up to date with the entries added since the last Commit.
+  void Commit();
 
   const Bytes& bytes() const { return list_; }
+  // Hands over the list (the object is left empty).
+  Bytes Take() { return std::move(list_); }
 
  private:
   const WordTable& table_;
@@ -70,6 +76,7 @@ class FoundList {
   size_t max_length_ = 0;   // longest tracked word
   bool tracked_space_ = false;  // some tracked word holds a space byte
   Bytes list_;
+  size_t committed_ = 0;  // bytes of list_ that Contains has seen
 };
 
 }  // namespace halvok5

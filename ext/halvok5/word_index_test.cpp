@@ -60,14 +60,20 @@ TEST(WordIndex, FoundListSeesWordsAcrossEntries) {
   const std::vector<std::string> words = {"ab", "c c", "cd", "zz"};
   for (const std::string& w : words) table.Intern(w.data(), w.size());
   FoundList found(table, Vec<bool>(table.size(), true));
-  found.Append(" abc");
+  found.Add("abc", 3);
+  found.Commit();
   EXPECT_TRUE(found.Contains(0));
   EXPECT_FALSE(found.Contains(1));
-  found.Append(" cd");
+  found.Add("cd", 2);
+  found.Commit();
   EXPECT_TRUE(found.Contains(1));  // across the boundary of two entries
   EXPECT_TRUE(found.Contains(2));
   EXPECT_FALSE(found.Contains(3));
   EXPECT_EQ(found.bytes(), " abc cd");
+  found.Add("zz", 2);
+  EXPECT_FALSE(found.Contains(3));  // not before the next Commit
+  found.Commit();
+  EXPECT_TRUE(found.Contains(3));
 }
 
 }  // namespace
