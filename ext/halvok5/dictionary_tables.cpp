@@ -16,8 +16,12 @@ uint32_t BigEndian32(const uint8_t* p) {
          static_cast<uint32_t>(p[2]) << 8 | p[3];
 }
 
-uint16_t FirstKey(const uint8_t* entry) { return static_cast<uint16_t>(entry[0] << 8 | entry[5]); }
-uint16_t SecondKey(const uint8_t* entry) { return static_cast<uint16_t>(entry[6] << 8 | entry[8]); }
+struct FirstKey {
+  uint16_t operator()(const uint8_t* entry) const { return static_cast<uint16_t>(entry[0] << 8 | entry[5]); }
+};
+struct SecondKey {
+  uint16_t operator()(const uint8_t* entry) const { return static_cast<uint16_t>(entry[6] << 8 | entry[8]); }
+};
 
 // Entries of one table: `count` entries of the sweep's size from `start`.
 struct Range {
@@ -43,10 +47,11 @@ struct FoundEntry {
 // the sweep reaches its range's start, and is settled by the next entry with
 // that key: found when that entry still lies inside its range. So each entry
 // is read and tested once and each query settled once.
+template <typename KeyFn>
 class EntrySweep {
  public:
-  EntrySweep(const DictFile& dict, WindowedReader* reader, size_t entry_size, uint16_t (*key)(const uint8_t*))
-      : dict_(dict), reader_(reader), entry_size_(entry_size), key_(key) {}
+  EntrySweep(const DictFile& dict, WindowedReader* reader, size_t entry_size)
+      : dict_(dict), reader_(reader), entry_size_(entry_size) {}
 
   Vec<FoundEntry> Run(const Vec<Range>& ranges, const Vec<Query>& queries) {
     Vec<FoundEntry> found(queries.size());
@@ -87,7 +92,10 @@ class EntrySweep {
 
   // Sweeps the ranges order[begin..end), whose starts share one residue.
   void SweepClass(const Vec<uint32_t>& order, size_t begin, size_t end) {
-    pending_head_ = FlatMap(16);
+    size_t queries = 0;
+    for (size_t i = begin; i < end; ++i)
+      for (uint32_t q = first_query_[order[i]]; q != kNone; q = next_query_[q]) ++queries;
+    pending_head_ = FlatMap(queries < 65536 ? queries : 65536);
     uint64_t covered = 0;  // end of the ranges begun so far
     uint64_t p = 0;
     for (size_t i = begin; i < end || p < covered;) {
@@ -127,8 +135,9 @@ class EntrySweep {
         return;
       }
       // Entries inside a hole of a sparse file are all 0 bytes, and no key
-      // searched for has a lead byte below 0x80: skip them unread.
-      uint64_t data = dict_.NextDataAt(p);
+      // searched for has a lead byte below 0x80: skip them unread (looked
+      // for only in stretches too long to read in one piece).
+      uint64_t data = stop - p > kChunkBytes ? dict_.NextDataAt(p) : p;
       if (data > p) {
         uint64_t skip = (data - p) / entry_size_;
         p += skip * entry_size_;
@@ -162,7 +171,7 @@ class EntrySweep {
   const DictFile& dict_;
   WindowedReader* reader_;
   size_t entry_size_;
-  uint16_t (*key_)(const uint8_t*);
+  KeyFn key_;
   Vec<FoundEntry>* found_ = nullptr;
   const Vec<Range>* ranges_ = nullptr;
   const Vec<Query>* queries_ = nullptr;
@@ -179,8 +188,11 @@ Vec<PairEntry> ResolvePairs(DictFile& dict, const Vec<uint32_t>& pairs) {
   Vec<PairEntry> entries(pairs.size());
   if (pairs.empty()) return entries;
   WindowedReader reader(dict);
-  Vec<uint32_t> sorted(pairs);
-  std::sort(sorted.begin(), sorted.end());
+  Vec<uint64_t> packed(pairs.size());  // pair << 32 | its number, to sort by pair
+  for (uint32_t k = 0; k < pairs.size(); ++k) packed[k] = uint64_t{pairs[k]} << 32 | k;
+  std::sort(packed.begin(), packed.end());
+  Vec<uint32_t> sorted(pairs.size());
+  for (size_t k = 0; k < packed.size(); ++k) sorted[k] = static_cast<uint32_t>(packed[k] >> 32);
 
   // The first-level table: one range, one query per first character.
   Vec<uint16_t> firsts;
@@ -194,7 +206,7 @@ Vec<PairEntry> ResolvePairs(DictFile& dict, const Vec<uint32_t>& pairs) {
   Vec<Query> first_queries(firsts.size());
   for (size_t f = 0; f < firsts.size(); ++f) first_queries[f] = Query{0, firsts[f]};
   Vec<FoundEntry> tables =
-      EntrySweep(dict, &reader, kFirstEntrySize, FirstKey).Run(first_range, first_queries);
+      EntrySweep<FirstKey>(dict, &reader, kFirstEntrySize).Run(first_range, first_queries);
   first_queries = Vec<Query>();
 
   // Second-level tables: one range per first character found, one query per pair.
@@ -212,15 +224,13 @@ Vec<PairEntry> ResolvePairs(DictFile& dict, const Vec<uint32_t>& pairs) {
     while (firsts[f] != static_cast<uint16_t>(sorted[k] >> 16)) ++f;
     queries[k] = Query{static_cast<uint32_t>(f), static_cast<uint16_t>(sorted[k])};
   }
-  Vec<FoundEntry> found = EntrySweep(dict, &reader, kSecondEntrySize, SecondKey).Run(ranges, queries);
+  Vec<FoundEntry> found = EntrySweep<SecondKey>(dict, &reader, kSecondEntrySize).Run(ranges, queries);
 
   // Back to the callers' order.
-  FlatMap number(pairs.size());
-  for (uint32_t k = 0; k < pairs.size(); ++k) number.Insert(pairs[k], k);
   for (size_t k = 0; k < sorted.size(); ++k) {
     if (!found[k].ok) continue;
     const uint8_t* e = found[k].bytes;
-    entries[number.Find(sorted[k])] = PairEntry{BigEndian32(e + 1), e[7]};
+    entries[static_cast<uint32_t>(packed[k])] = PairEntry{BigEndian32(e + 1), e[7]};
   }
   return entries;
 }

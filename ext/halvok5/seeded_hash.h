@@ -90,6 +90,26 @@ inline uint64_t HashBytes(const uint8_t* p, size_t n, const HashKeys& k = Proces
   return h;
 }
 
+// Keyed hash of a word p[0..n) taken four bytes at a time (the last group
+// padded with zeros), led by its length: a polynomial of at most 11 terms
+// below 2^32, so two distinct words collide with probability at most 11 / 2^61.
+// Cheaper than HashBytes, but it does not extend at the front.
+inline uint64_t HashWord(const uint8_t* p, size_t n, const HashKeys& k = ProcessHashKeys()) {
+  uint64_t h = n + 1;
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint32_t group = static_cast<uint32_t>(p[i]) << 24 | static_cast<uint32_t>(p[i + 1]) << 16 |
+                     static_cast<uint32_t>(p[i + 2]) << 8 | p[i + 3];
+    h = AddModPrime(MulModPrime(h, k.power[1]), group);
+  }
+  if (i < n) {
+    uint32_t group = 0;
+    for (size_t j = 0; j < 4; ++j) group = group << 8 | (i + j < n ? p[i + j] : 0);
+    h = AddModPrime(MulModPrime(h, k.power[1]), group);
+  }
+  return h;
+}
+
 // Hash(c + w) from Hash(w), where |w| = n. REQUIRES: n < kMaxHashedBytes.
 inline uint64_t ExtendHashAtFront(uint64_t hash_w, uint8_t c, size_t n,
                                   const HashKeys& k = ProcessHashKeys()) {

@@ -175,7 +175,7 @@ class AnchoredTrie {
 uint64_t WordHash(const uint8_t* p, size_t n) { return HashBytes(p, n); }
 
 uint32_t WordTable::Intern(const char* p, size_t n) {
-  uint64_t h = WordHash(reinterpret_cast<const uint8_t*>(p), n);
+  uint64_t h = HashWord(reinterpret_cast<const uint8_t*>(p), n, *keys_);
   for (uint32_t k = 0;; ++k) {
     uint32_t key = ChainKey(h, n, k);
     uint32_t fresh = static_cast<uint32_t>(starts_.size());
@@ -186,14 +186,6 @@ uint32_t WordTable::Intern(const char* p, size_t n) {
       bytes_.append(p, n);
       return id;
     }
-    if (lengths_[id] == n && std::memcmp(bytes(id), p, n) == 0) return id;
-  }
-}
-
-uint32_t WordTable::Find(uint64_t hash, const char* p, size_t n) const {
-  for (uint32_t k = 0;; ++k) {
-    uint32_t id = ids_.Find(ChainKey(hash, n, k));
-    if (id == FlatMap::kAbsent) return id;
     if (lengths_[id] == n && std::memcmp(bytes(id), p, n) == 0) return id;
   }
 }

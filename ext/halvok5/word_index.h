@@ -26,18 +26,17 @@ class WordTable {
   void Reserve(size_t words) { ids_.Reserve(words); }
   // The id of the word p[0..n), adding it if new. REQUIRES: 1 <= n <= 39.
   uint32_t Intern(const char* p, size_t n);
-  // The id of the word with this hash and bytes, or FlatMap::kAbsent.
-  uint32_t Find(uint64_t hash, const char* p, size_t n) const;
 
   size_t size() const { return starts_.size(); }
   const char* bytes(uint32_t id) const { return bytes_.data() + starts_[id]; }
   size_t length(uint32_t id) const { return lengths_[id]; }
 
  private:
+  const HashKeys* keys_ = &ProcessHashKeys();
   Bytes bytes_;
   Vec<uint32_t> starts_;
   Vec<uint8_t> lengths_;
-  FlatMap ids_;  // chain keys of the words' keyed hashes -> id
+  FlatMap ids_;  // chain keys of the words' keyed hashes (HashWord) -> id
 };
 
 // For every word of the table, whether it occurs in text[0..n). Linear in the
