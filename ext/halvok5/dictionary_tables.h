@@ -62,7 +62,7 @@ class WordLists {
   static constexpr uint32_t kEnd = 0xFFFFFFFFu;
   static constexpr uint32_t kNoWord = 0xFFFFFFFFu;
 
-  WordLists(DictFile& dict, WordTable* words) : reader_(dict), size_(dict.size()), words_(words) {}
+  WordLists(DictFile& dict, WordTable* words) : reader_(dict, kListWindow), size_(dict.size()), words_(words) {}
 
   // Parses the list at offset ('?' dropped, '|' ends each word, the list ends
   // at a 0 byte or at a word of 40 bytes or more, a last word without '|' is
@@ -86,6 +86,9 @@ class WordLists {
 
  private:
   using Column = std::deque<uint32_t, BudgetAllocator<uint32_t>>;
+  // Lists are short and, for a short text, far apart in the file: a small
+  // window keeps each one to one small read.
+  static constexpr size_t kListWindow = 2048;
 
   // The first position at or after pos whose byte is neither '|' nor '?'.
   uint64_t SkipSeparators(uint64_t pos);

@@ -116,7 +116,7 @@ std::string Segment(const char* input, size_t len, DictFile& dict, bool oneword,
   // First walk: the distinct pairs, and for every pair position its pair's number.
   // Texts repeat their pairs: the index starts small and grows with the
   // distinct pairs, while every pair position gets its number.
-  FlatMap pair_index(len / 64);
+  FlatMap pair_index(std::min<size_t>(len / 8, 1 << 16));
   Vec<uint32_t> distinct, sequence;
   sequence.reserve(len / 2);
   WalkText(
@@ -136,7 +136,8 @@ std::string Segment(const char* input, size_t len, DictFile& dict, bool oneword,
   pair_index = FlatMap();
 
   // Second walk: the lists, in the order of the text.
-  ItemList string1(2), string2(4);
+  // Prose holds about one distinct character or pair word for every few pairs.
+  ItemList string1(2, oneword ? distinct.size() / 4 : 0), string2(4, distinct.size() / 4);
   FlatMap lists_seen(distinct.size() / 2);
   Vec<uint32_t> list_offsets;
   Vec<bool> visited(distinct.size(), false);

@@ -94,7 +94,11 @@ template <typename EdgeKey>
 class AnchoredTrie {
  public:
   // Room for this many words; the edges, which words share, grow as needed.
-  explicit AnchoredTrie(size_t words) : filter_(words), anchors_(words) {}
+  // Room for this many words and edges (the edges grow past it as needed).
+  AnchoredTrie(size_t words, size_t edges) : filter_(words), anchors_(words), edges_(edges / 2) {
+    word_.reserve(edges / 2 + words);
+    live_.reserve(edges / 2 + words);
+  }
 
   void Insert(const char* w, size_t n, uint32_t id) {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(w);
@@ -318,13 +322,13 @@ void LongWordsInText(const WordTable& words, const uint8_t* text, size_t n, size
     for (uint32_t id = 0; id < words.size(); ++id)
       if (words.length(id) >= 4) hard.push_back(id);
   }
-  size_t nodes = 0;  // at most one per byte past the first four
-  for (uint32_t id : hard) nodes += words.length(id) - 3;
-  if (nodes * kBytesPerTrieNode > n * kBytesPerWindow + kTrieAllowance) {
+  size_t edges = 0;  // at most one per byte past the first four
+  for (uint32_t id : hard) edges += words.length(id) - 4;
+  if ((edges + hard.size()) * kBytesPerTrieNode > n * kBytesPerWindow + kTrieAllowance) {
     WordsByWindows(words, hard, text, n, found);
     return;
   }
-  AnchoredTrie<EdgeKey> trie(long_words);
+  AnchoredTrie<EdgeKey> trie(long_words, edges);
   for (uint32_t id : hard) trie.Insert(words.bytes(id), words.length(id), id);
   trie.Scan(text, n, found);
 }
@@ -338,6 +342,9 @@ Vec<bool> WordsInText(const WordTable& words, const uint8_t* text, size_t n) {
   FlatMap grams3;        // 3-byte words: (bytes + 1) -> id
   Vec<uint32_t> ids3;
   size_t long_words = 0, nodes = 0;  // nodes: at most one per byte past the first four
+  size_t words3 = 0;
+  for (uint32_t id = 0; id < words.size(); ++id) words3 += words.length(id) == 3;
+  grams3.Reserve(words3);
   for (uint32_t id = 0; id < words.size(); ++id) {
     const uint8_t* w = reinterpret_cast<const uint8_t*>(words.bytes(id));
     size_t len = words.length(id);
