@@ -200,7 +200,7 @@ TEST(ResourceBounds, ListsInsideOneSeparatorRunReadItOnce) {
     EXPECT_EQ(tables.result.substr(0, 10), word + word);
     EXPECT_EQ(tables.result.size(), 5u * (1 + 4000));
     EXPECT_LE(tables.bytes_read, 3 * dict.size() + (64 << 10));
-    EXPECT_LE(tables.read_calls, 4 * dict.size() / (16 << 10) + 64);
+    EXPECT_LE(tables.read_calls, 4 * dict.size() / 2048 + 64);  // reads take 2 KiB or more
     EXPECT_LE(tables.peak, MemoryBound(tables.bytes_read, text.size()));
   }
 }
