@@ -117,7 +117,7 @@ class DictFile {
 // the file never cost more than the file three times over.
 class WindowedReader {
  public:
-  explicit WindowedReader(DictFile& dict, size_t window = 16 << 10) : dict_(dict), window_(window) {}
+  explicit WindowedReader(DictFile& dict, size_t window = 64 << 10) : dict_(dict), window_(window) {}
 
   // As DictFile::Read.
   void Read(uint64_t pos, size_t n, uint8_t* out);

@@ -325,7 +325,18 @@ uint32_t WordLists::Add(uint64_t offset) {
       if (len > kMaxWordBytes) break;
     }
     if (c != kWordEnd || len > kMaxWordBytes) break;  // no word: the list ends
-    word_[node] = words_->Intern(word, len);
+    TextMatcher::Verdict verdict = TextMatcher::kUndecided;
+    if (matcher_) verdict = matcher_->Settle(reinterpret_cast<const uint8_t*>(word), len);
+    if (verdict == TextMatcher::kAbsent) {
+      word_[node] = kAbsentWord;
+    } else {
+      uint32_t id = words_->Intern(word, len);
+      word_[node] = id;
+      if (matcher_) {
+        if (id >= settled_.size()) settled_.resize(id + 1, 0);
+        settled_[id] = verdict == TextMatcher::kPresent;
+      }
+    }
     pos = SkipSeparators(pos + 1);
   }
   if (last != kEnd) EndChain(last, kEnd);

@@ -61,8 +61,13 @@ class WordLists {
  public:
   static constexpr uint32_t kEnd = 0xFFFFFFFFu;
   static constexpr uint32_t kNoWord = 0xFFFFFFFFu;
+  // A word that does not occur in the text (known only with a matcher).
+  static constexpr uint32_t kAbsentWord = 0xFFFFFFFEu;
 
-  WordLists(DictFile& dict, WordTable* words) : reader_(dict, kListWindow), size_(dict.size()), words_(words) {}
+  // Words go to words; with a matcher, only those it does not find absent
+  // from the text (the others become kAbsentWord).
+  WordLists(DictFile& dict, WordTable* words, TextMatcher* matcher = nullptr)
+      : reader_(dict, kListWindow), size_(dict.size()), words_(words), matcher_(matcher) {}
 
   // Parses the list at offset ('?' dropped, '|' ends each word, the list ends
   // at a 0 byte or at a word of 40 bytes or more, a last word without '|' is
@@ -79,16 +84,19 @@ class WordLists {
   }
 
   size_t size() const { return word_.size(); }
-  // The word id of node (kNoWord: the list ends there without a word).
+  // The word id of node (kNoWord: the list ends there without a word;
+  // kAbsentWord: a word not in the text).
   uint32_t word(uint32_t node) const { return word_[node]; }
   // The node after node, or kEnd.
   uint32_t next(uint32_t node) const;
+  // Whether the matcher found word id present (false: undecided, or no matcher).
+  bool present(uint32_t id) const { return id < settled_.size() && settled_[id]; }
 
  private:
   using Column = std::deque<uint32_t, BudgetAllocator<uint32_t>>;
   // Lists are short and, for a short text, far apart in the file: a small
   // window keeps each one to one small read.
-  static constexpr size_t kListWindow = 2048;
+  static constexpr size_t kListWindow = 64 << 10;
 
   // The first position at or after pos whose byte is neither '|' nor '?'.
   uint64_t SkipSeparators(uint64_t pos);
@@ -101,6 +109,8 @@ class WordLists {
   WindowedReader reader_;
   uint64_t size_;  // of the file; below 2^31, so positions fit 32 bits
   WordTable* words_;
+  TextMatcher* matcher_;
+  Vec<uint8_t> settled_;  // word id -> the matcher found it present
   Column word_;  // node -> word id
   Column pos_;   // node -> position, non-decreasing; a node no chain can enter repeats the one before
   Vec<uint64_t> chain_end_;  // bit per node: the chain does not go on at node + 1

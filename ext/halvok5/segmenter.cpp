@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "dictionary_tables.h"
@@ -71,12 +72,36 @@ void WalkText(const uint8_t* s, size_t n, OnPair on_pair, OnSingle on_single) {
 
 // The words the lists contribute, in order: for each list, its words that occur
 // in the text and did not occur in the words found before that list was read.
+// For every word of words, whether it occurs in the text: the matcher's
+// verdict where it gave one, WordsInText for the rest.
+Vec<bool> WordsLeftUndecided(const WordTable& words, const WordLists& lists, const uint8_t* text, size_t n) {
+  Vec<bool> in_text(words.size(), false);
+  WordTable undecided;
+  Vec<uint32_t> ids;
+  for (uint32_t id = 0; id < words.size(); ++id) {
+    if (lists.present(id)) {
+      in_text[id] = true;
+    } else {
+      undecided.Intern(words.bytes(id), words.length(id));
+      ids.push_back(id);
+    }
+  }
+  if (ids.empty()) return in_text;
+  Vec<bool> found = WordsInText(undecided, text, n);
+  for (uint32_t k = 0; k < ids.size(); ++k) in_text[ids[k]] = found[k];
+  return in_text;
+}
+
 Bytes CollectListWords(DictFile& dict, const Vec<uint32_t>& offsets, const uint8_t* text,
                        size_t n) {
+  // A short text settles most words as they are read, so that only the few
+  // that occur in it (and the few it cannot settle at once) are kept.
+  std::unique_ptr<TextMatcher> matcher;
+  if (n <= TextMatcher::kMaxText) matcher.reset(new TextMatcher(text, n));
   // Lists of real dictionaries hold two or three words each.
   WordTable words;
-  words.Reserve(offsets.size() * 2);
-  WordLists lists(dict, &words);
+  words.Reserve(matcher ? offsets.size() / 4 : offsets.size() * 2);
+  WordLists lists(dict, &words, matcher.get());
   // Parsed in the order of their offsets; replayed below in the order found.
   Vec<uint64_t> by_offset(offsets.size());
   for (uint32_t k = 0; k < offsets.size(); ++k) by_offset[k] = uint64_t{offsets[k]} << 32 | k;
@@ -87,7 +112,8 @@ Bytes CollectListWords(DictFile& dict, const Vec<uint32_t>& offsets, const uint8
   lists.DoneAdding();
   if (words.size() == 0) return Bytes();
 
-  Vec<bool> in_text = WordsInText(words, text, n);
+  Vec<bool> in_text = matcher ? WordsLeftUndecided(words, lists, text, n) : WordsInText(words, text, n);
+  matcher.reset();
   FoundList found(words, in_text);
   Vec<bool> replayed(lists.size(), false);
   for (uint32_t node : heads) {
@@ -96,7 +122,7 @@ Bytes CollectListWords(DictFile& dict, const Vec<uint32_t>& offsets, const uint8
       replayed[node] = true;
       uint32_t id = lists.word(node);
       // Words added from this same list are not tested against each other.
-      if (id != WordLists::kNoWord && in_text[id] && !found.Contains(id))
+      if (id < words.size() && in_text[id] && !found.Contains(id))
         found.Add(words.bytes(id), words.length(id));
     }
     if (found.bytes().size() != before) found.Commit();

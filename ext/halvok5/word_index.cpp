@@ -178,24 +178,6 @@ class AnchoredTrie {
 
 uint64_t WordHash(const uint8_t* p, size_t n) { return HashBytes(p, n); }
 
-uint32_t WordTable::Intern(const char* p, size_t n) {
-  uint64_t h = HashWord(reinterpret_cast<const uint8_t*>(p), n, *keys_);
-  for (uint32_t k = 0;; ++k) {
-    uint32_t key = ChainKey(h, n, k);
-    uint32_t fresh = static_cast<uint32_t>(starts_.size());
-    uint32_t id = ids_.Insert(key, fresh);
-    if (id == fresh) {
-      starts_.push_back(static_cast<uint32_t>(bytes_.size()));
-      lengths_.push_back(static_cast<uint8_t>(n));
-      bytes_.append(p, n);
-      return id;
-    }
-    if (lengths_[id] == n && std::memcmp(bytes(id), p, n) == 0) return id;
-  }
-}
-
-namespace {
-
 // In a short text, a word is settled at once by the few places where its
 // first four bytes occur; only words whose first four bytes occur more often
 // than kFewPlaces go to the trie.
@@ -241,6 +223,70 @@ class GramPlaces {
   Vec<uint32_t> start_;
   Vec<uint32_t> places_;
 };
+
+
+uint32_t WordTable::Intern(const char* p, size_t n) {
+  uint64_t h = HashWord(reinterpret_cast<const uint8_t*>(p), n, *keys_);
+  for (uint32_t k = 0;; ++k) {
+    uint32_t key = ChainKey(h, n, k);
+    uint32_t fresh = static_cast<uint32_t>(starts_.size());
+    uint32_t id = ids_.Insert(key, fresh);
+    if (id == fresh) {
+      starts_.push_back(static_cast<uint32_t>(bytes_.size()));
+      lengths_.push_back(static_cast<uint8_t>(n));
+      bytes_.append(p, n);
+      return id;
+    }
+    if (lengths_[id] == n && std::memcmp(bytes(id), p, n) == 0) return id;
+  }
+}
+
+TextMatcher::TextMatcher(const uint8_t* text, size_t n) : text_(text), n_(n), grams3_(16) {}
+
+TextMatcher::~TextMatcher() = default;
+
+TextMatcher::Verdict TextMatcher::Settle(const uint8_t* w, size_t len) {
+  if (len == 1) {
+    if (bytes1_.empty()) {
+      bytes1_.assign(4, 0);
+      for (size_t i = 0; i < n_; ++i) bytes1_[text_[i] >> 6] |= uint64_t{1} << (text_[i] & 63);
+    }
+    return bytes1_[w[0] >> 6] >> (w[0] & 63) & 1 ? kPresent : kAbsent;
+  }
+  if (len == 2) {
+    if (grams2_.empty()) {
+      grams2_.assign(65536 / 64, 0);
+      for (size_t i = 0; i + 2 <= n_; ++i) {
+        uint32_t g = static_cast<uint32_t>(text_[i]) << 8 | text_[i + 1];
+        grams2_[g >> 6] |= uint64_t{1} << (g & 63);
+      }
+    }
+    uint32_t g = static_cast<uint32_t>(w[0]) << 8 | w[1];
+    return grams2_[g >> 6] >> (g & 63) & 1 ? kPresent : kAbsent;
+  }
+  if (len == 3) {
+    if (!grams3_built_) {
+      grams3_built_ = true;
+      grams3_.Reserve(n_);
+      for (size_t i = 0; i + 3 <= n_; ++i)
+        grams3_.Insert((static_cast<uint32_t>(text_[i]) << 16 | text_[i + 1] << 8 | text_[i + 2]) + 1, 1);
+    }
+    uint32_t key = (static_cast<uint32_t>(w[0]) << 16 | w[1] << 8 | w[2]) + 1;
+    return grams3_.Find(key) != FlatMap::kAbsent ? kPresent : kAbsent;
+  }
+  if (len > n_) return kAbsent;
+  if (!grams4_) grams4_.reset(new GramPlaces(text_, n_));
+  uint32_t begin, end;
+  if (!grams4_->Find(Load32(w), &begin, &end)) return kAbsent;
+  if (end - begin > kFewPlaces) return kUndecided;
+  for (uint32_t k = begin; k < end; ++k) {
+    uint32_t at = grams4_->places()[k];
+    if (at + len <= n_ && std::memcmp(text_ + at, w, len) == 0) return kPresent;
+  }
+  return kAbsent;
+}
+
+namespace {
 
 // A trie node costs about this much (its word, its live count and an edge
 // slot); the text's windows about kBytesPerWindow each while one length is

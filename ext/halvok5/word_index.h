@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstddef>
+#include <memory>
 #include <utility>
 
 #include "budget.h"
@@ -46,6 +47,37 @@ class WordTable {
 // memory than the text's allowance; then the text's windows of each length
 // the words have are hashed instead, one length at a time.
 Vec<bool> WordsInText(const WordTable& words, const uint8_t* text, size_t n);
+
+class GramPlaces;
+
+// Settles, one word at a time, whether words occur in a short text, from
+// indexes of the text's own bytes (built on first need: its bytes, 2-byte and
+// 3-byte grams, and the places of its 4-byte grams). A word whose first four
+// bytes occur in many places is left undecided, for WordsInText. Each call
+// costs a lookup and at most a few comparisons.
+class TextMatcher {
+ public:
+  enum Verdict { kAbsent, kPresent, kUndecided };
+  // Texts up to this many bytes are worth indexing.
+  static constexpr size_t kMaxText = 64u << 10;
+
+  TextMatcher(const uint8_t* text, size_t n);
+  ~TextMatcher();
+  TextMatcher(const TextMatcher&) = delete;
+  TextMatcher& operator=(const TextMatcher&) = delete;
+
+  // REQUIRES: 1 <= len <= 39; no byte of w is 0.
+  Verdict Settle(const uint8_t* w, size_t len);
+
+ private:
+  const uint8_t* text_;
+  size_t n_;
+  Vec<uint64_t> bytes1_;  // bit per byte value
+  Vec<uint64_t> grams2_;  // bit per 2-byte gram
+  FlatMap grams3_;        // 3-byte gram + 1 -> 1
+  bool grams3_built_ = false;
+  std::unique_ptr<GramPlaces> grams4_;
+};
 
 // The list of words found (each entry one space and the word), with, for a
 // chosen set of words, whether each occurs in the list as a byte substring,
