@@ -16,6 +16,10 @@
 namespace halvok5 {
 namespace {
 
+// No call copies a file larger than this.
+constexpr uint64_t kWholeFileLimit = uint64_t{1} << 30;
+constexpr uint64_t kBytesPerTextByte = 64;
+
 // The few file calls the reader makes, for POSIX systems and for Windows.
 #ifdef _WIN32
 int OpenForReading(const char* path) { return ::_open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT); }
@@ -187,7 +191,6 @@ uint32_t DictFile::getValue(uint64_t start, int length) const {
 }
 
 void WindowedReader::MaybeLoadWhole() {
-  constexpr uint64_t kWholeFileLimit = uint64_t{1} << 30;
   if (dict_.whole() || dict_.bytes_read() / 2 < dict_.size() || dict_.size() > kWholeFileLimit) return;
   if (!CallBudget::Fits(dict_.size() + DictFile::kPadding)) return;
   if (dict_.LoadWhole()) buffer_ = Vec<uint8_t>();
@@ -218,6 +221,12 @@ void WindowedReader::Read(uint64_t pos, size_t n, uint8_t* out) {
     }
   }
   if (n) std::memcpy(out, buffer_.data() + (pos - start_), n);
+}
+
+
+bool ShouldReadWhole(uint64_t file_size, size_t text_size) {
+  if (file_size > kWholeFileLimit) return false;
+  return file_size <= text_size * kBytesPerTextByte;
 }
 
 uint64_t EntriesInFile(uint64_t start, uint64_t count, uint64_t entry_size,

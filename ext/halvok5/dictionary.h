@@ -141,6 +141,13 @@ class WindowedReader {
   Vec<uint8_t> buffer_;  // the file's bytes from start_ (0xFF past its end)
 };
 
+// Whether a call on a text of text_size bytes should copy a file of file_size
+// bytes whole: one read of the whole file costs about as much as a few hundred
+// reads of single tables, but holds a copy of the file besides the call's
+// indexes, so it is taken only when the text's own allowance (64 bytes per
+// text byte) covers it; a short text never copies a large dictionary.
+bool ShouldReadWhole(uint64_t file_size, size_t text_size);
+
 // Number of entries of a table of `count` entries of `entry_size` bytes at
 // `start` that begin inside a file of `file_size` bytes. Entries that begin at
 // or past the end would read as 0xFF only and can never yield a result.

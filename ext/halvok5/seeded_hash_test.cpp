@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "flat_hash.h"
-#include "word_index.h"
+#include "word_table.h"
 
 namespace halvok5 {
 namespace {

@@ -21,24 +21,13 @@
 #include <vector>
 
 #include "dictionary_tables.h"
+#include "found_list.h"
 #include "item_list.h"
 #include "word_index.h"
+#include "word_lists.h"
 
 namespace halvok5 {
 namespace {
-
-// One read of the whole file costs about as much as a few hundred reads of
-// single tables, but it holds a copy of the file besides the call's indexes.
-// The copy is taken only when the text's own allowance (kBytesPerTextByte)
-// covers it, so a short text never copies a large dictionary; otherwise
-// tables and lists are read one by one.
-constexpr uint64_t kBytesPerTextByte = 64;
-constexpr uint64_t kWholeFileLimit = 1u << 30;
-
-bool ReadWholeFile(uint64_t file_size, size_t text_size) {
-  if (file_size > kWholeFileLimit) return false;
-  return file_size <= text_size * kBytesPerTextByte;
-}
 
 uint32_t PairAt(const uint8_t* s) {
   return static_cast<uint32_t>(s[0]) << 24 | static_cast<uint32_t>(s[1]) << 16 |
@@ -156,7 +145,7 @@ std::string Segment(const char* input, size_t len, DictFile& dict, bool oneword,
       [](size_t) {});
 
   if (mode == ReadMode::kWhole ||
-      (mode == ReadMode::kAuto && !distinct.empty() && ReadWholeFile(dict.size(), len)))
+      (mode == ReadMode::kAuto && !distinct.empty() && ShouldReadWhole(dict.size(), len)))
     dict.LoadWhole();
   Vec<PairEntry> entries = ResolvePairs(dict, distinct);
   pair_index = FlatMap();

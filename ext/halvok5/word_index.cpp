@@ -10,17 +10,6 @@
 namespace halvok5 {
 namespace {
 
-// The k-th key of the probe chain for a word with this keyed hash and length:
-// words whose keys collide move on to the next key of their chain.
-uint32_t ChainKey(uint64_t hash, size_t n, uint32_t k) {
-  uint64_t x = hash + n * 0x9E3779B97F4A7C15ULL + k * 0xC2B2AE3D27D4EB4FULL;
-  x ^= x >> 33;
-  x *= 0xff51afd7ed558ccdULL;
-  x ^= x >> 33;
-  uint32_t key = static_cast<uint32_t>(x >> 32);
-  return key ? key : 1;
-}
-
 uint32_t Load32(const uint8_t* p) {
   uint32_t v;
   std::memcpy(&v, p, 4);
@@ -176,7 +165,7 @@ class AnchoredTrie {
 
 }  // namespace
 
-uint64_t WordHash(const uint8_t* p, size_t n) { return HashBytes(p, n); }
+
 
 // In a short text, a word is settled at once by the few places where its
 // first four bytes occur; only words whose first four bytes occur more often
@@ -224,22 +213,6 @@ class GramPlaces {
   Vec<uint32_t> places_;
 };
 
-
-uint32_t WordTable::Intern(const char* p, size_t n) {
-  uint64_t h = HashWord(reinterpret_cast<const uint8_t*>(p), n, *keys_);
-  for (uint32_t k = 0;; ++k) {
-    uint32_t key = ChainKey(h, n, k);
-    uint32_t fresh = static_cast<uint32_t>(starts_.size());
-    uint32_t id = ids_.Insert(key, fresh);
-    if (id == fresh) {
-      starts_.push_back(static_cast<uint32_t>(bytes_.size()));
-      lengths_.push_back(static_cast<uint8_t>(n));
-      bytes_.append(p, n);
-      return id;
-    }
-    if (lengths_[id] == n && std::memcmp(bytes(id), p, n) == 0) return id;
-  }
-}
 
 TextMatcher::TextMatcher(const uint8_t* text, size_t n) : text_(text), n_(n), grams3_(16) {}
 
@@ -428,51 +401,6 @@ Vec<bool> WordsInText(const WordTable& words, const uint8_t* text, size_t n) {
       LongWordsInText<uint64_t>(words, text, n, long_words, &found);
   }
   return found;
-}
-
-FoundList::FoundList(const WordTable& table, const Vec<bool>& tracked)
-    : table_(table), present_(table.size(), false) {
-  size_t count = 0;
-  for (uint32_t id = 0; id < table.size(); ++id) count += tracked[id];
-  tracked_.Reserve(count);
-  for (uint32_t id = 0; id < table.size(); ++id) {
-    if (!tracked[id]) continue;
-    const char* w = table.bytes(id);
-    size_t n = table.length(id);
-    uint64_t h = WordHash(reinterpret_cast<const uint8_t*>(w), n);
-    for (uint32_t k = 0; tracked_.Insert(ChainKey(h, n, k), id) != id; ++k) {
-    }
-    if (n > max_length_) max_length_ = n;
-    if (std::memchr(w, kSeparator, n)) tracked_space_ = true;
-  }
-}
-
-void FoundList::Add(const char* word, size_t n) { AppendEntry(&list_, word, n); }
-
-void FoundList::Commit() {
-  size_t old_size = committed_;
-  committed_ = list_.size();
-  const uint8_t* s = reinterpret_cast<const uint8_t*>(list_.data());
-  // Every substring that ends in the new bytes is new; look up those that could
-  // be a tracked word. Without tracked words holding a space, no occurrence can
-  // reach across an entry's leading space.
-  const HashKeys& keys = ProcessHashKeys();
-  for (size_t e = old_size; e < list_.size(); ++e) {
-    uint64_t h = 0;
-    for (size_t len = 1; len <= max_length_ && len <= e + 1; ++len) {
-      uint8_t c = s[e + 1 - len];
-      if (c == kSeparator && !tracked_space_) break;
-      h = ExtendHashAtFront(h, c, len - 1, keys);
-      for (uint32_t k = 0;; ++k) {
-        uint32_t id = tracked_.Find(ChainKey(h, len, k));
-        if (id == FlatMap::kAbsent) break;
-        if (table_.length(id) == len && std::memcmp(table_.bytes(id), s + e + 1 - len, len) == 0) {
-          present_[id] = true;
-          break;
-        }
-      }
-    }
-  }
 }
 
 }  // namespace halvok5

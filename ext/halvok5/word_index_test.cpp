@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "found_list.h"
 #include "word_index.h"
 
 #include <gtest/gtest.h>

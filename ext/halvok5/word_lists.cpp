@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: MIT
+#include "word_lists.h"
+
+#include <iterator>
+
+namespace halvok5 {
+
+template <typename ByteAt, typename InRun>
+uint64_t RunEnds::Skip(uint64_t pos, ByteAt byte_at, InRun in_run) {
+  for (uint64_t k = 0; k < kMinRun; ++k, ++pos)
+    if (!in_run(byte_at(pos))) return pos;
+  uint64_t begin = pos;
+  auto next = runs_.upper_bound(pos);
+  if (next != runs_.begin()) {
+    auto before = std::prev(next);
+    if (pos < before->second) return before->second;
+  }
+  // Scan up to the next stretch scanned before, then take its end.
+  uint64_t limit = next == runs_.end() ? ~uint64_t{0} : next->first;
+  while (pos < limit && in_run(byte_at(pos))) ++pos;
+  if (pos == limit) {
+    pos = next->second;
+    runs_.erase(next);
+  }
+  runs_.emplace(begin, pos);
+  return pos;
+}
+
+uint64_t WordLists::SkipSeparators(uint64_t pos) {
+  return separator_runs_.Skip(
+      pos, [this](uint64_t p) { return Byte(p); },
+      [](uint8_t c) { return c == kWordEnd || c == kIgnored; });
+}
+
+uint32_t WordLists::next(uint32_t node) const {
+  if (!(chain_end_[node >> 6] >> (node & 63) & 1)) return node + 1;
+  uint32_t to = link_.Find(node + 1);
+  return to == FlatMap::kAbsent ? kEnd : to;
+}
+
+uint32_t WordLists::NodeAt(uint64_t pos) const {
+  auto it = std::lower_bound(pos_.begin(), pos_.end(), static_cast<uint32_t>(pos));
+  if (it == pos_.end() || *it != pos) return kEnd;
+  return static_cast<uint32_t>(it - pos_.begin());
+}
+
+void WordLists::EndChain(uint32_t node, uint32_t next) {
+  chain_end_[node >> 6] |= uint64_t{1} << (node & 63);
+  if (next != kEnd) link_.Insert(node + 1, next);
+}
+
+uint32_t WordLists::Add(uint64_t offset) {
+  uint32_t head = kEnd;
+  uint32_t last = kEnd;  // the newest node of this list
+  char word[kMaxWordBytes + 1];
+  for (uint64_t pos = SkipSeparators(offset);;) {
+    if (Byte(pos) == 0) break;  // the list ends between words
+    // Every position up to the frontier that a chain reaches after its first
+    // word is a node already (the chain that set the frontier passed every
+    // '|' before it), so only a list's first position may be new there.
+    // Past the end of the file every byte reads 0xFF: such a list ends within
+    // one word, and no other list is linked to it.
+    bool inside = pos < size_;
+    if (inside && any_ && pos <= frontier_) {
+      uint32_t known = NodeAt(pos);
+      if (known != kEnd) {
+        if (last == kEnd) return known;
+        EndChain(last, known);
+        return head;
+      }
+    }
+    bool enterable = inside && (!any_ || pos > frontier_);
+    uint32_t node = static_cast<uint32_t>(word_.size());
+    word_.push_back(kNoWord);
+    pos_.push_back(enterable ? static_cast<uint32_t>(pos) : (pos_.empty() ? 0 : pos_.back()));
+    if (node % 64 == 0) chain_end_.push_back(0);
+    if (enterable) {
+      any_ = true;
+      frontier_ = pos;
+    }
+    if (head == kEnd) head = node;
+    last = node;
+    size_t len = 0;
+    uint8_t c;
+    for (;;) {
+      c = Byte(pos);
+      if (c == kIgnored) {
+        pos = ignored_runs_.Skip(
+            pos, [this](uint64_t p) { return Byte(p); }, [](uint8_t b) { return b == kIgnored; });
+        continue;
+      }
+      if (c == 0 || c == kWordEnd) break;
+      word[len++] = static_cast<char>(c);
+      ++pos;
+      if (len > kMaxWordBytes) break;
+    }
+    if (c != kWordEnd || len > kMaxWordBytes) break;  // no word: the list ends
+    TextMatcher::Verdict verdict = TextMatcher::kUndecided;
+    if (matcher_) verdict = matcher_->Settle(reinterpret_cast<const uint8_t*>(word), len);
+    if (verdict == TextMatcher::kAbsent) {
+      word_[node] = kAbsentWord;
+    } else {
+      uint32_t id = words_->Intern(word, len);
+      word_[node] = id;
+      if (matcher_) {
+        if (id >= settled_.size()) settled_.resize(id + 1, 0);
+        settled_[id] = verdict == TextMatcher::kPresent;
+      }
+    }
+    pos = SkipSeparators(pos + 1);
+  }
+  if (last != kEnd) EndChain(last, kEnd);
+  return head;
+}
+
+}  // namespace halvok5
