@@ -154,17 +154,22 @@ CallCost MeasureOnDisk(const std::string& dict, const std::string& text, ReadMod
   return cost;
 }
 
-std::string Be32(uint32_t v) {
-  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+uint16_t Code(const std::string& ch) { return static_cast<uint16_t>(static_cast<uint8_t>(ch[0]) << 8 | static_cast<uint8_t>(ch[1])); }
+std::string First(const std::string& ch, uint32_t addr, uint32_t num) {
+  std::string e;
+  FirstEntry{Code(ch), addr, static_cast<uint16_t>(num)}.EncodeTo(&e);
+  return e;
 }
-std::string Be16(uint32_t v) { return {static_cast<char>(v >> 8), static_cast<char>(v)}; }
-std::string FirstEntry(const std::string& ch, uint32_t addr, uint32_t num) {
-  return ch.substr(0, 1) + Be32(addr) + ch.substr(1, 1) + Be16(num);
+std::string Second(const std::string& ch, uint32_t list, uint8_t flag) {
+  std::string e;
+  SecondEntry{Code(ch), list, flag}.EncodeTo(&e);
+  return e;
 }
-std::string SecondEntry(const std::string& ch, uint32_t list, uint8_t flag) {
-  return std::string(1, '\0') + Be32(list) + std::string(1, '\0') + ch[0] + static_cast<char>(flag) + ch[1];
+std::string Header(uint32_t firsts) {
+  std::string h("HLVK\0\0\1", 7);
+  PutBig32(&h, firsts);
+  return h;
 }
-std::string Header(uint32_t firsts) { return std::string("HLVK\0\0\1", 7) + Be32(firsts); }
 
 // The k-th of 32,640 distinct double-byte characters (lead 0x80-0xFF, trail 0x01-0xFF).
 std::string Char(uint32_t k) { return {static_cast<char>(0x80 + k / 255), static_cast<char>(1 + k % 255)}; }
@@ -177,8 +182,8 @@ void SeparatorRun(char sep, size_t run, uint32_t pairs, std::string* dict, std::
   std::string seconds;
   text->clear();
   for (uint32_t k = 0; k < pairs; ++k) {
-    *dict += FirstEntry(Char(k + 1), second_at + 9 * k, 1);
-    seconds += SecondEntry(Char(0), run_at + static_cast<uint32_t>(run * k / pairs), 1);
+    *dict += First(Char(k + 1), second_at + 9 * k, 1);
+    seconds += Second(Char(0), run_at + static_cast<uint32_t>(run * k / pairs), 1);
     *text += Char(k + 1) + Char(0);
   }
   // The run ends in the word "first character, then Char(0)".
@@ -211,8 +216,8 @@ TEST(ResourceBounds, OneSecondLevelTableSharedByManyFirstsIsReadOnce) {
   const uint32_t firsts = 16384;
   const uint32_t table_at = 11 + 8 * firsts;
   std::string dict = Header(firsts);
-  for (uint32_t k = 0; k < firsts; ++k) dict += FirstEntry(Char(k), table_at, 65535);
-  for (uint32_t j = 0; j < 65535; ++j) dict += SecondEntry(Char(j % 32640), 1, j < 32640 ? 1 : 0);
+  for (uint32_t k = 0; k < firsts; ++k) dict += First(Char(k), table_at, 65535);
+  for (uint32_t j = 0; j < 65535; ++j) dict += Second(Char(j % 32640), 1, j < 32640 ? 1 : 0);
   std::string text;
   for (uint32_t k = 0; k < firsts; ++k) text += Char(k) + Char((k * 7 + 1) % 32640);
   CallCost tables = MeasureOnDisk(dict, text, ReadMode::kTables);
@@ -229,10 +234,10 @@ TEST(ResourceBounds, OneSecondLevelTableSharedByManyFirstsIsReadOnce) {
 // call does not copy the file for a short text.
 TEST(ResourceBounds, LargeWordListsStayWithinTheMemoryBound) {
   std::mt19937 rng(13);
-  std::string repeated = Header(1) + FirstEntry(Char(0), 19, 1) + SecondEntry(Char(1), 28, 1);
+  std::string repeated = Header(1) + First(Char(0), 19, 1) + Second(Char(1), 28, 1);
   for (int k = 0; k < (4 << 20); ++k) repeated += "a|";
   repeated += std::string(1, '\0');
-  std::string random_words = Header(1) + FirstEntry(Char(0), 19, 1) + SecondEntry(Char(1), 28, 1);
+  std::string random_words = Header(1) + First(Char(0), 19, 1) + Second(Char(1), 28, 1);
   for (int k = 0; k < 200000; ++k) {
     for (int b = 0; b < 39; ++b) random_words += static_cast<char>('a' + rng() % 26);
     random_words += '|';

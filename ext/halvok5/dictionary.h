@@ -11,6 +11,7 @@
 //         +6 lead byte, +7 word flag, +8 trail byte
 //   word list: words each ended by '|', '?' bytes dropped, the list ends at a 0
 //         byte or at a word of 40 bytes or more.
+// The offsets and encodings themselves live in dict_format.h.
 // Every byte at or past the end of the file reads as 0xFF. Positions are exact
 // 64-bit numbers, so an offset plus a table index never wraps around.
 #ifndef HALVOK5_DICTIONARY_H_
@@ -22,15 +23,10 @@
 #include <vector>
 
 #include "budget.h"
+#include "dict_format.h"
 #include "halvok5_types.h"
 
 namespace halvok5 {
-
-// Offset of word_total and of the first-level table.
-constexpr uint64_t kWordTotalOffset = 7;
-constexpr uint64_t kFirstTableOffset = 11;
-constexpr uint64_t kFirstEntrySize = 8;
-constexpr uint64_t kSecondEntrySize = 9;
 
 // One dictionary file, open for the length of one call. Reads go through
 // pread (or a copy of the whole file taken in one read), never through a

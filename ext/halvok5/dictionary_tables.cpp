@@ -11,16 +11,11 @@ namespace {
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr size_t kChunkBytes = 1u << 20;
 
-uint32_t BigEndian32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-         static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
-
 struct FirstKey {
-  uint16_t operator()(const uint8_t* entry) const { return static_cast<uint16_t>(entry[0] << 8 | entry[5]); }
+  uint16_t operator()(const uint8_t* entry) const { return FirstEntry::KeyOf(entry); }
 };
 struct SecondKey {
-  uint16_t operator()(const uint8_t* entry) const { return static_cast<uint16_t>(entry[6] << 8 | entry[8]); }
+  uint16_t operator()(const uint8_t* entry) const { return SecondEntry::KeyOf(entry); }
 };
 
 // Entries of one table: `count` entries of the sweep's size from `start`.
@@ -213,10 +208,8 @@ Vec<PairEntry> ResolvePairs(DictFile& dict, const Vec<uint32_t>& pairs) {
   Vec<Range> ranges(firsts.size(), Range{0, 0});
   for (size_t f = 0; f < firsts.size(); ++f) {
     if (!tables[f].ok) continue;
-    const uint8_t* e = tables[f].bytes;
-    uint64_t addr = BigEndian32(e + 1);
-    uint64_t num = static_cast<uint64_t>(e[6]) << 8 | e[7];
-    ranges[f] = Range{addr, EntriesInFile(addr, num, kSecondEntrySize, dict.size())};
+    FirstEntry e = FirstEntry::DecodeFrom(tables[f].bytes);
+    ranges[f] = Range{e.addr, EntriesInFile(e.addr, e.num, kSecondEntrySize, dict.size())};
   }
   tables = Vec<FoundEntry>();
   Vec<Query> queries(sorted.size());
@@ -229,8 +222,8 @@ Vec<PairEntry> ResolvePairs(DictFile& dict, const Vec<uint32_t>& pairs) {
   // Back to the callers' order.
   for (size_t k = 0; k < sorted.size(); ++k) {
     if (!found[k].ok) continue;
-    const uint8_t* e = found[k].bytes;
-    entries[static_cast<uint32_t>(packed[k])] = PairEntry{BigEndian32(e + 1), e[7]};
+    SecondEntry e = SecondEntry::DecodeFrom(found[k].bytes);
+    entries[static_cast<uint32_t>(packed[k])] = PairEntry{e.list, e.flag};
   }
   return entries;
 }

@@ -29,10 +29,8 @@
 namespace halvok5 {
 namespace {
 
-uint32_t PairAt(const uint8_t* s) {
-  return static_cast<uint32_t>(s[0]) << 24 | static_cast<uint32_t>(s[1]) << 16 |
-         static_cast<uint32_t>(s[2]) << 8 | s[3];
-}
+// The pair of characters at s, as the lookups key it: the 4 bytes big-endian.
+uint32_t PairAt(const uint8_t* s) { return DecodeBig32(s); }
 
 // Walks the text s[0..n) (s[n] is its terminating 0) character by character:
 // on_pair(i) at each character at i followed by another double-byte character,
