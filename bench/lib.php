@@ -250,7 +250,7 @@ function ratio(?float $a, ?float $b): ?float {
 function render(array $head, array $rows, bool $markdown): string {
     if ($markdown) {
         $out = '| ' . implode(' | ', $head) . " |\n|" . str_repeat('---|', count($head)) . "\n";
-        foreach ($rows as $r) $out .= '| ' . implode(' | ', $r) . " |\n";
+        foreach ($rows as $r) $out .= '| ' . implode(' | ', str_replace('|', '\\|', $r)) . " |\n";
         return $out;
     }
     $w = array_map('strlen', $head);
