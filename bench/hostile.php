@@ -13,7 +13,9 @@
 //
 //   php -d extension=/path/halvok5.so bench/hostile.php --module=/path/halvok5.so
 //       --gen=BIN --work=DIR --jieba-dict=FILE [--limit=SECONDS] [--budget=SECONDS]
-//       [--markdown=FILE] [--json=FILE]
+//       [--only=CLASS,...] [--markdown=FILE] [--json=FILE]
+// --only runs the named classes (the names the tables print; "memory" for
+// the memory rows).
 
 require __DIR__ . '/lib.php';
 
@@ -49,7 +51,7 @@ function round_trip_chars(string $path): void {
 
 function label(int $bytes): string {
     if ($bytes >= 1 << 20 && $bytes % (1 << 20) == 0) return ($bytes >> 20) . 'MB';
-    if ($bytes >= 1024) return round($bytes / 1024) . 'KB';
+    if ($bytes >= 1024) return ($bytes % 1024 ? sprintf('%.1f', $bytes / 1024) : $bytes >> 10) . 'KB';
     return "$bytes";
 }
 
@@ -95,7 +97,7 @@ function run_class(array $c, float $budget, float $limit): array {
             'worst_step' => $step, 'flood_ratio' => $last ? $last['ratio'] : null];
 }
 
-$o = getopt('', ['module:', 'gen:', 'work:', 'jieba-dict:', 'limit:', 'budget:', 'markdown:', 'json:']);
+$o = getopt('', ['module:', 'gen:', 'work:', 'jieba-dict:', 'limit:', 'budget:', 'only:', 'markdown:', 'json:']);
 foreach (['module', 'gen', 'work', 'jieba-dict'] as $k) {
     if (!isset($o[$k])) fail("--$k is required (see the head of this script)");
 }
@@ -149,16 +151,21 @@ $classes = [
          return $in;
      }],
 ];
-foreach (['?' => 'question', '|' => 'bar'] as $byte => $word) {
-    $classes[] = ['name' => "run-$word", 'what' => "Word lists starting inside one run of '$byte' bytes, a pair"
-        . " of the text for each; control: the same run of 'a' bytes; size: text / run",
-        'sizes' => [1024, 2048, 4096, 8192, 16384, 32768],
-        'label' => fn($u) => label($u * 5) . ' / ' . label($u * 256), 'call' => $fenci,
-        'make' => function ($u) use ($bin, $work, $byte, $word) {
+// Runs of 256 bytes per pair keep the dictionary within the text's allowance
+// for a whole-file read; 1024 bytes per pair with texts under 64 KB make the
+// call read tables and lists through its window instead.
+foreach ([['?', 'question', 256, [1024, 2048, 4096, 8192, 16384, 32768]],
+          ['|', 'bar', 256, [1024, 2048, 4096, 8192, 16384, 32768]],
+          ['?', 'question-windowed', 1024, [512, 1024, 2048, 4096, 8192]]] as [$byte, $word, $per, $sizes]) {
+    $classes[] = ['name' => "run-$word", 'what' => "Word lists starting inside one run of '$byte' bytes"
+        . " ($per per pair of the text), one for each pair; control: the same run of 'a' bytes; size: text / run",
+        'sizes' => $sizes,
+        'label' => fn($u) => label($u * 5) . ' / ' . label($u * $per), 'call' => $fenci,
+        'make' => function ($u) use ($bin, $work, $byte, $word, $per) {
             $in = [];
             foreach (['flood' => $byte, 'control' => 'a'] as $k => $b) {
                 $d = "$work/run-$word-$k-$u.dict";
-                gen($bin, 'runs', ['units' => $u, 'run' => $u * 256, 'byte' => $b, 'dict' => $d,
+                gen($bin, 'runs', ['units' => $u, 'run' => $u * $per, 'byte' => $b, 'dict' => $d,
                                    'text' => "$work/run-$u.gbk"]);
                 $in[$k] = ["$work/run-$u.gbk", $d];
             }
@@ -179,19 +186,23 @@ $classes[] = ['name' => 'shared-table', 'what' => 'First-level entries all namin
         return $in;
     }];
 
+$only = isset($o['only']) ? explode(',', $o['only']) : null;
+$wanted = fn(string $name) => $only === null || in_array($name, $only, true);
 $results = ['classes' => [], 'memory' => []];
-foreach ($classes as $c) $results['classes'][] = run_class($c, $budget, $limit);
+foreach ($classes as $c) if ($wanted($c['name'])) $results['classes'][] = run_class($c, $budget, $limit);
 
 // Memory: one call's peak in a fresh process.
 $memCases = [];
-foreach ([1 << 20, 8 << 20, 50 << 20] as $b) {
+foreach ($wanted('memory') ? [1 << 20, 8 << 20, 50 << 20] : [] as $b) {
     $d = "$work/alist-$b.dict";
     gen($bin, 'alist', ['bytes' => $b, 'dict' => $d, 'text' => "$work/alist.gbk"]);
     $memCases[] = ['"a|" list, ' . label($b), "$work/alist.gbk", $d];
 }
-gen($bin, 'randwords', ['count' => 200000, 'text_bytes' => 20480, 'dict' => "$work/randwords.dict",
-                        'text' => "$work/randwords.gbk"]);
-$memCases[] = ['200,000 random 39-byte words', "$work/randwords.gbk", "$work/randwords.dict"];
+if ($wanted('memory')) {
+    gen($bin, 'randwords', ['count' => 200000, 'text_bytes' => 20480, 'dict' => "$work/randwords.dict",
+                            'text' => "$work/randwords.gbk"]);
+    $memCases[] = ['200,000 random 39-byte words', "$work/randwords.gbk", "$work/randwords.dict"];
+}
 foreach ($memCases as [$what, $text, $dict]) {
     fwrite(STDERR, "hostile.php: memory, $what\n");
     $m = measure_memory($module, $text, $dict);
@@ -235,9 +246,11 @@ foreach ($results['memory'] as $x) {
 }
 $memTitle = 'Memory: the peak resident memory of one call over the size before it (fresh process), against'
     . ' dictionary + 64 B per text byte + 512 KiB.';
-$out .= "\n$memTitle\n" . render($memHead, $memRows, false);
-$md .= "\n$memTitle\n\n" . render($memHead, $memRows, true);
-$check('memory: peak / bound, worst input', $worst, 1.0);
+if ($memRows) {
+    $out .= "\n$memTitle\n" . render($memHead, $memRows, false);
+    $md .= "\n$memTitle\n\n" . render($memHead, $memRows, true);
+    $check('memory: peak / bound, worst input', $worst, 1.0);
+}
 $results['checks'] = $checks;
 
 echo $out, "\nChecks (ratios measured in this run):\n  ", implode("\n  ", $checks), "\n";
