@@ -64,6 +64,7 @@ final class Peer {
     private $proc;
     private array $pipes = [];
     public float $loadSeconds = 0;
+    public int $tokens = 0;  // of the last answer
 
     // Starts $cmd (an argv array) and waits for its "ready SECONDS" line; null
     // with the reason in $why when it cannot be started or does not get ready.
@@ -98,8 +99,6 @@ final class Peer {
         $this->tokens = (int)$m[2];
         return (float)$m[1];
     }
-
-    public int $tokens = 0;
 
     public function close(): void {
         foreach ($this->pipes as $pipe) if (is_resource($pipe)) fclose($pipe);

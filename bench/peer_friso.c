@@ -1,10 +1,11 @@
 /* SPDX-License-Identifier: MIT */
 /* A benchmark peer: friso's dictionary-words (detect) mode on GBK text, with
- * its GBK dictionary loaded once. Speaks the line protocol of bench/peers.php:
+ * its GBK dictionary loaded once. Speaks the line protocol of Peer in bench/lib.php:
  * prints "ready SECONDS" once the dictionary is loaded, then for each line
  * "PATH" read on stdin segments the text in that file once and prints
  * "SECONDS TOKENS", the time of the segmentation alone, measured here.
  *   peer_friso INI   (an ini file naming the GBK dictionary, charset 1) */
+#define _POSIX_C_SOURCE 200809L  /* clock_gettime */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # A benchmark peer: python3-jieba's accurate mode without HMM on UTF-8 text,
-# dictionary loaded once. The line protocol of bench/peers.php: "ready
+# dictionary loaded once. The protocol of Peer in bench/lib.php: "ready
 # SECONDS" once loaded, then per line "PATH" on stdin one segmentation of that
 # file's text, answered "SECONDS TOKENS" (the segmentation alone, timed here).
 # Run it with Debian's interpreter, /usr/bin/python3.

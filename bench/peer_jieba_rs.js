@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // A benchmark peer: jieba-rs (npm @node-rs/jieba) cut without HMM on UTF-8
-// text, dictionary loaded once. The line protocol of bench/peers.php: "ready
+// text, dictionary loaded once. The protocol of Peer in bench/lib.php: "ready
 // SECONDS" once loaded, then per line "PATH" on stdin one segmentation of that
 // file's text, answered "SECONDS TOKENS" (the segmentation alone, timed here).
 //   NODE_PATH=DIR/node_modules node peer_jieba_rs.js
