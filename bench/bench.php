@@ -2,69 +2,40 @@
 // SPDX-License-Identifier: MIT
 // PHP-level benchmark of halvok_fenci on the texts of scripts/make-corpus,
 // beside its peers in the same run: ICU word segmentation (intl) of the same
-// text in UTF-8, the floor (reading the whole dictionary once), and the
-// reference segmenter's time taken from the core benchmark's JSON output.
-// Prints one table, the targets as ratios (met / not met; never fails on
-// them), and writes the table as markdown and the chart's data when asked.
+// text in UTF-8, the floor (reading the whole dictionary once), the reference
+// segmenter's time taken from the core benchmark's JSON output, and the
+// segmenters that load a dictionary once and keep it (friso's dictionary-words
+// mode on GBK, jieba-rs and python3-jieba without HMM on UTF-8), each in a
+// process of its own that times its own calls (bench/peer_*). Where the module
+// has them, halvok_cut on UTF-8 and both functions with the per-process cache
+// (a second php process started with halvok5.cache_size) join in. Prints the
+// tables, the targets as ratios (met / not met; never fails on them), and
+// writes the tables as markdown and the chart's data when asked.
 //
 //   php -d extension=/path/halvok5.so bench/bench.php --module=/path/halvok5.so
 //       --corpus=DIR --dict=FILE [--adversarial-dict=FILE] [--core-json=FILE]
+//       [--friso=BIN --friso-ini=FILE] [--node-modules=DIR] [--python=BIN]
 //       [--budget=SECONDS] [--markdown=FILE] [--plot-data=FILE] [--json=FILE]
 //
 // Peak memory is measured in a fresh process per text (the --memory mode of
 // this script), so one measurement cannot inherit another's high-water mark.
+// The --serve=fenci|cut mode is the cached peer: run with the cache on, it
+// answers the peers' line protocol with the time of one call.
 
 const PROSE_SIZES = ['2KB', '20KB', '200KB', '2MB'];
 const ADVERSARIAL_SIZES = ['200KB', '2MB'];
-// Fewest and most timed rounds per text, after one warm-up round.
-const MIN_CALLS = 5;
-const MAX_CALLS = 51;
-// A round slower than the budget is timed three times, the warm-up included.
-const SLOW_CALLS = 3;
-// Bytes a text may cost beyond the dictionary's size at the peak of a call.
-const MEMORY_PER_TEXT_BYTE = 64;
-
-function fail(string $msg): never {
-    fwrite(STDERR, "bench.php: $msg\n");
-    exit(1);
-}
-
-function read_file(string $path): string {
-    $s = @file_get_contents($path);
-    if ($s === false) fail("cannot read $path");
-    return $s;
-}
-
-// ---- timing ---------------------------------------------------------------
-
-// Median seconds per call of each of $fns, timed in rounds that call each
-// once in turn, so that all of them see the same load on the machine: one
-// warm-up round, then as many rounds as fit in $budget seconds
-// (MIN_CALLS..MAX_CALLS); when a round takes longer than the budget, SLOW_CALLS
-// rounds in all, the warm-up included. Returns [name => median, rounds].
-function time_rounds(array $fns, float $budget): array {
-    $samples = array_fill_keys(array_keys($fns), []);
-    $round = function () use ($fns, &$samples) {
-        $total = 0;
-        foreach ($fns as $name => $fn) {
-            $t0 = hrtime(true);
-            $fn();
-            $s = (hrtime(true) - $t0) / 1e9;
-            $samples[$name][] = $s;
-            $total += $s;
-        }
-        return $total;
-    };
-    $warm = $round();
-    if ($warm >= $budget) {
-        $n = SLOW_CALLS - 1;
-    } else {
-        $samples = array_fill_keys(array_keys($fns), []);
-        $n = (int)max(MIN_CALLS, min(MAX_CALLS, floor($budget / max($warm, 1e-9))));
-    }
-    for ($k = 0; $k < $n; $k++) $round();
-    return [array_map('median', $samples), count(reset($samples))];
-}
+// The cache size the cached peer runs with.
+const CACHE_SIZE = '256M';
+// Peers and halvok5's other modes: column label and the text they take.
+const PEERS = [
+    'fenci_cached' => ['halvok_fenci, cache', 'gbk'],
+    'cut' => ['halvok_cut', 'utf8'],
+    'cut_cached' => ['halvok_cut, cache', 'utf8'],
+    'friso' => ['friso (words)', 'gbk'],
+    'jieba_rs' => ['jieba-rs', 'utf8'],
+    'jieba_py' => ['python3-jieba', 'utf8'],
+];
+require __DIR__ . '/lib.php';
 
 // ICU's word boundaries of a UTF-8 text, counted; a fresh iterator per call.
 function icu_words(string $utf8): int {
@@ -73,111 +44,6 @@ function icu_words(string $utf8): int {
     $n = 0;
     for ($p = $it->first(); $p !== IntlBreakIterator::DONE; $p = $it->next()) $n++;
     return $n;
-}
-
-// ---- memory (one fresh process per measurement) ---------------------------
-
-function proc_status(): array {
-    $v = [];
-    foreach (file('/proc/self/status') as $line) {
-        if (preg_match('/^(VmHWM|VmRSS|RssFile):\s+(\d+) kB/', $line, $m)) $v[$m[1]] = (int)$m[2] * 1024;
-    }
-    return $v;
-}
-
-// Bytes in use in the C heap (malloc) through FFI, or null without FFI.
-function c_heap_in_use(): ?int {
-    static $libc = null;
-    if ($libc === null) {
-        if (!extension_loaded('ffi')) return null;
-        $libc = FFI::cdef('struct mallinfo2 { size_t arena, ordblks, smblks, hblks, hblkhd,'
-            . ' usmblks, fsmblks, uordblks, fordblks, keepcost; };'
-            . ' struct mallinfo2 mallinfo2(void);', 'libc.so.6');
-    }
-    $m = $libc->mallinfo2();
-    return $m->uordblks + $m->hblkhd;
-}
-
-// The --memory mode: loads the text, warms the module up on a two-character
-// text (its code and the C++ runtime it touches are paged in by a first call
-// and are not the call's memory), resets the peak resident size, calls
-// halvok_fenci once and measures the peak; then what is left on the heaps a
-// call can allocate from (the C heap: the module's own storage; PHP's heap:
-// the returned string) after that call, and after three more. Every variable
-// exists before the first measurement, so the script's own storage stays put.
-function memory_child(array $o): never {
-    $text = read_file($o['text']);
-    $dict = $o['dict'];
-    $c0 = $c1 = $c2 = $p0 = $p1 = $p2 = $len = $k = 0;
-    $r = null;
-    $reset = false;
-    $before = proc_status();   // three arrays, each replaced in place below
-    $peak = proc_status();
-    $after = proc_status();
-    halvok_fenci("\xD6\xD0\xB9\xFA", $dict);   // GBK zhong guo
-    @file_put_contents('/proc/self/clear_refs', '5');  // the first write sets up caches
-    gc_collect_cycles();
-    $c0 = c_heap_in_use();
-    $p0 = memory_get_usage();
-    $before = proc_status();
-    $reset = @file_put_contents('/proc/self/clear_refs', '5') !== false;  // resets VmHWM
-    $r = halvok_fenci($text, $dict);
-    $peak = proc_status();
-    $len = strlen($r);
-    $r = null;
-    gc_collect_cycles();
-    $c1 = c_heap_in_use();
-    $p1 = memory_get_usage();
-    $after = proc_status();
-    for ($k = 0; $k < 3; $k++) {
-        $r = halvok_fenci($text, $dict);
-        $r = null;
-    }
-    gc_collect_cycles();
-    $c2 = c_heap_in_use();
-    $p2 = memory_get_usage();
-    echo json_encode([
-        'hwm_reset' => $reset, 'rss_before' => $before['VmRSS'], 'hwm_before' => $before['VmHWM'],
-        'hwm_peak' => $peak['VmHWM'], 'rss_after' => $after['VmRSS'], 'result_bytes' => $len,
-        'file_before' => $before['RssFile'], 'file_after' => $peak['RssFile'],
-        'c_left' => $c0 === null ? null : $c1 - $c0, 'php_left' => $p1 - $p0,
-        'c_left_more' => $c0 === null ? null : $c2 - $c1, 'php_left_more' => $p2 - $p1,
-    ]), "\n";
-    exit(0);
-}
-
-function run_memory_child(string $module, string $text, string $dict): array {
-    $cmd = [PHP_BINARY, '-n', '-d', "extension=$module"];
-    if (is_file(PHP_EXTENSION_DIR . '/ffi.so')) array_push($cmd, '-d', 'extension=ffi');
-    array_push($cmd, __FILE__, '--memory', "--text=$text", "--dict=$dict");
-    // Without glibc's per-thread cache, freed blocks stop counting as in use,
-    // so the C heap's figure is exact.
-    $tunables = trim((getenv('GLIBC_TUNABLES') ?: '') . ':glibc.malloc.tcache_count=0', ':');
-    $p = proc_open($cmd, [1 => ['pipe', 'w'], 2 => ['pipe', 'w']], $pipes, null,
-                   ['GLIBC_TUNABLES' => $tunables] + getenv());
-    if (!is_resource($p)) fail('cannot start the memory probe');
-    $out = stream_get_contents($pipes[1]);
-    $err = stream_get_contents($pipes[2]);
-    if (proc_close($p) !== 0 || !is_array($v = json_decode($out, true))) {
-        fail("memory probe failed for $text: $err$out");
-    }
-    return $v;
-}
-
-// Peak extra resident bytes of one call: the high-water mark during the call
-// over the resident size before it, less the file pages (the module's and the
-// C++ runtime's code) that the call paged in. Also the heap bytes left after it: after
-// the first call ('left') and growth over three more ('left_more'). Without
-// FFI the C heap is unknown: both are then null.
-function measure_memory(string $module, string $text, string $dict): array {
-    $v = run_memory_child($module, $text, $dict);
-    // Without a peak reset the high-water mark may predate the call: then the
-    // figure is an upper bound.
-    $peak = $v['hwm_peak'] - $v['rss_before'] - max(0, $v['file_after'] - $v['file_before']);
-    $left = $v['c_left'] !== null ? $v['c_left'] + $v['php_left'] : null;
-    $more = $v['c_left_more'] !== null ? $v['c_left_more'] + $v['php_left_more'] : null;
-    return ['peak' => max(0, $peak), 'peak_exact' => $v['hwm_reset'], 'left' => $left,
-            'left_more' => $more, 'result_bytes' => $v['result_bytes']];
 }
 
 // ---- the core benchmark's JSON --------------------------------------------
@@ -212,61 +78,78 @@ function load_core(?string $path): array {
     return $core;
 }
 
-// ---- formatting -----------------------------------------------------------
+// ---- halvok5 with its cache, as a peer ------------------------------------
 
-function fmt_time(?float $s): string {
-    if ($s === null) return '-';
-    if ($s >= 1) return sprintf('%.3g s', $s);
-    if ($s >= 1e-3) return sprintf('%.3g ms', $s * 1e3);
-    return sprintf('%.3g us', $s * 1e6);
-}
-
-function fmt_ratio(?float $r): string {
-    if ($r === null) return '-';
-    if ($r >= 1000) return number_format($r, 0, '.', ',') . 'x';
-    return sprintf('%.3g', $r) . 'x';
-}
-
-function fmt_bytes(?float $b): string {
-    if ($b === null) return '-';
-    if (abs($b) >= 1 << 20) return sprintf('%.3g MB', $b / (1 << 20));
-    if (abs($b) >= 1024) return sprintf('%.3g KB', $b / 1024);
-    return sprintf('%d B', $b);
-}
-
-function median(array $v): ?float {
-    if (!$v) return null;
-    sort($v);
-    $m = count($v);
-    return $m % 2 ? $v[intdiv($m, 2)] : ($v[$m / 2 - 1] + $v[$m / 2]) / 2;
-}
-
-function ratio(?float $a, ?float $b): ?float {
-    return $a === null || $b === null || $b <= 0 ? null : $a / $b;
-}
-
-// Rows of equal-width columns for the terminal, and the same as markdown.
-function render(array $head, array $rows, bool $markdown): string {
-    if ($markdown) {
-        $out = '| ' . implode(' | ', $head) . " |\n|" . str_repeat('---|', count($head)) . "\n";
-        foreach ($rows as $r) $out .= '| ' . implode(' | ', $r) . " |\n";
-        return $out;
+// The --serve mode: the peers' line protocol (bench/lib.php, Peer) over
+// halvok_fenci on GBK (--serve=fenci) or halvok_cut on UTF-8 (--serve=cut).
+function serve(array $o): never {
+    $dict = $o['dict'] ?? fail('--serve needs --dict');
+    $cut = $o['serve'] === 'cut';
+    echo "ready 0\n";
+    $last = null;
+    $text = '';
+    while (($line = fgets(STDIN)) !== false) {
+        $path = rtrim($line, "\n");
+        if ($path !== $last) {
+            $text = read_file($path);
+            $last = $path;
+        }
+        $t0 = hrtime(true);
+        $r = $cut ? halvok_cut($text, $dict) : halvok_fenci($text, $dict);
+        $s = (hrtime(true) - $t0) / 1e9;
+        printf("%.9f %d\n", $s, is_array($r) ? count($r) : (is_string($r) ? substr_count($r, ' ') : -1));
+        fflush(STDOUT);
     }
-    $w = array_map('strlen', $head);
-    foreach ($rows as $r) foreach ($r as $k => $c) $w[$k] = max($w[$k], strlen($c));
-    $line = fn($r) => implode('  ', array_map(fn($c, $k) => str_pad($c, $w[$k], ' ',
-        $k ? STR_PAD_LEFT : STR_PAD_RIGHT), $r, array_keys($r))) . "\n";
-    $out = $line($head);
-    foreach ($rows as $r) $out .= $line($r);
-    return $out;
+    exit(0);
+}
+
+// The peers that can be had here, started: name => Peer or a Closure (the
+// in-process halvok_cut, given the text); a note for each one left out.
+function start_peers(array $o, string $module, string $dict, string $sample, array &$notes): array {
+    $peers = [];
+    $want = function (string $name, array $cmd, array $env = []) use (&$peers, &$notes) {
+        $p = Peer::start($cmd, $why, $env);
+        if ($p) $peers[$name] = $p; else $notes[] = PEERS[$name][0] . " not measured: $why.";
+    };
+    $hasCut = function_exists('halvok_cut');
+    if ($hasCut) {
+        $r = halvok_cut(read_file($sample), $dict);
+        if (is_array($r)) {
+            $peers['cut'] = fn(string $text) => halvok_cut($text, $dict);
+        } else {
+            $hasCut = false;
+            $notes[] = 'halvok_cut not measured: it gave ' . gettype($r) . " on $sample with " . basename($dict) . '.';
+        }
+    } else {
+        $notes[] = 'halvok_cut not measured: the module has no halvok_cut.';
+    }
+    if (ini_get('halvok5.cache_size') !== false) {
+        $cmd = [PHP_BINARY, '-d', "extension=$module", '-d', 'halvok5.cache_size=' . CACHE_SIZE, __FILE__,
+                "--dict=$dict"];
+        $want('fenci_cached', array_merge($cmd, ['--serve=fenci']));
+        if ($hasCut) $want('cut_cached', array_merge($cmd, ['--serve=cut']));
+    } else {
+        $notes[] = 'The cached modes not measured: the module has no halvok5.cache_size setting.';
+    }
+    if (isset($o['friso'], $o['friso-ini'])) $want('friso', [$o['friso'], $o['friso-ini']]);
+    else $notes[] = 'friso not measured: no --friso and --friso-ini given.';
+    if (isset($o['node-modules'])) {
+        $want('jieba_rs', ['node', __DIR__ . '/peer_jieba_rs.js'], ['NODE_PATH' => $o['node-modules']]);
+    } else {
+        $notes[] = 'jieba-rs not measured: no --node-modules given.';
+    }
+    $want('jieba_py', [$o['python'] ?? '/usr/bin/python3', __DIR__ . '/peer_jieba.py']);
+    return $peers;
 }
 
 // ---- main -----------------------------------------------------------------
 
 $o = getopt('', ['memory', 'text:', 'module:', 'corpus:', 'dict:', 'adversarial-dict:',
-                 'core-json:', 'budget:', 'markdown:', 'plot-data:', 'json:']);
+                 'core-json:', 'budget:', 'markdown:', 'plot-data:', 'json:', 'serve:', 'friso:',
+                 'friso-ini:', 'node-modules:', 'python:']);
 if (!function_exists('halvok_fenci')) fail('the halvok5 module is not loaded (php -d extension=...)');
 if (isset($o['memory'])) memory_child($o);
+if (isset($o['serve'])) serve($o);
 foreach (['module', 'corpus', 'dict'] as $k) {
     if (!isset($o[$k])) fail("--$k is required (see the head of this script)");
 }
@@ -283,6 +166,8 @@ if ($dictBytes === false) fail("cannot read $dict");
 $results = ['floor_core' => $core['floor/jieba']['seconds'] ?? null,
             'dict_bytes' => $dictBytes, 'prose' => [], 'adversarial' => []];
 $warnings = [];
+$peerNotes = [];
+$peers = start_peers($o, $module, $dict, "$corpus/prose-2KB.utf8", $peerNotes);
 foreach (PROSE_SIZES as $label) {
     $name = "prose-$label";
     fwrite(STDERR, "bench.php: $name\n");
@@ -294,9 +179,20 @@ foreach (PROSE_SIZES as $label) {
     }
     // halvok_fenci, ICU on the same text in UTF-8, and the floor: open, read
     // the whole dictionary once, close.
-    [$m, $calls] = time_rounds(['halvok' => fn() => halvok_fenci($gbk, $dict),
-                                'icu' => fn() => icu_words($utf8),
-                                'floor' => fn() => file_get_contents($dict)], $budget);
+    // The peers in the same rounds: each times its own call.
+    $fns = ['halvok' => fn() => halvok_fenci($gbk, $dict), 'icu' => fn() => icu_words($utf8),
+            'floor' => fn() => file_get_contents($dict)];
+    foreach ($peers as $peer => $p) {
+        $fns[$peer] = $p instanceof Peer
+            ? fn() => $p->time("$corpus/$name." . PEERS[$peer][1])
+            : fn() => $p(PEERS[$peer][1] === 'gbk' ? $gbk : $utf8);
+    }
+    [$m, $calls] = time_rounds($fns, $budget);
+    $tokens = [];
+    foreach ($peers as $peer => $p) if ($p instanceof Peer) $tokens[$peer] = $p->tokens;
+    if (isset($tokens['jieba_rs'], $tokens['jieba_py']) && $tokens['jieba_rs'] !== $tokens['jieba_py']) {
+        $warnings[] = "$name: jieba-rs gave {$tokens['jieba_rs']} tokens, python3-jieba {$tokens['jieba_py']}";
+    }
     $mem = measure_memory($module, "$corpus/$name.gbk", $dict);
     $ref = $core["reference/$name"] ?? null;
     $coreT = $core["halvok5/$name"] ?? null;
@@ -314,8 +210,11 @@ foreach (PROSE_SIZES as $label) {
         'icu_boundaries' => icu_words($utf8), 'core' => $coreT['seconds'] ?? null,
         'reference' => $ref['seconds'] ?? null, 'reference_skipped' => $ref['skipped'] ?? null,
         'memory' => $mem, 'memory_limit' => $dictBytes + MEMORY_PER_TEXT_BYTE * strlen($gbk),
+        'peers' => array_intersect_key($m, $peers), 'peer_tokens' => $tokens,
     ];
 }
+foreach ($peers as $p) if ($p instanceof Peer) $p->close();
+$results['peer_notes'] = $peerNotes;
 if ($advDict !== null) {
     foreach (ADVERSARIAL_SIZES as $label) {
         $name = "adversarial-$label";
@@ -353,6 +252,17 @@ foreach ($results['adversarial'] as $label => $r) {
         fmt_bytes($r['memory']['peak']), fmt_bytes($r['memory_limit']), fmt_bytes($r['memory']['left'])];
 }
 
+// Every peer and mode of ours at every size; a column none measured is left out.
+$peerNames = array_keys(array_filter(PEERS, fn($k) => array_key_exists($k, reset($results['prose'])['peers']),
+                                     ARRAY_FILTER_USE_KEY));
+$peerHead = array_merge(['text', 'halvok_fenci', 'ICU'], array_map(fn($k) => PEERS[$k][0], $peerNames));
+$peerRows = [];
+foreach ($results['prose'] as $label => $r) {
+    $row = [$label, fmt_time($r['halvok']), fmt_time($r['icu'])];
+    foreach ($peerNames as $k) $row[] = fmt_time($r['peers'][$k] ?? null);
+    $peerRows[] = $row;
+}
+
 // ---- the targets ----------------------------------------------------------
 
 $p = $results['prose'];
@@ -369,8 +279,26 @@ $r = ratio($p['200KB']['reference'], $p['200KB']['halvok']);
 $target('reference / halvok_fenci at 200KB', $r, '>=', 10000, fmt_ratio($r));
 $r = ratio($p['2KB']['halvok'], $p['2KB']['icu']);
 $target('halvok_fenci / ICU at 2KB', $r, '<=', 1.0, fmt_ratio($r));
+$r = ratio($p['20KB']['halvok'], $p['20KB']['icu']);
+$target('halvok_fenci / ICU at 20KB', $r, '<=', 0.5, fmt_ratio($r));
 $r = ratio($p['2MB']['halvok'], $p['2MB']['icu']);
 $target('halvok_fenci / ICU at 2MB', $r, '<=', 0.1, fmt_ratio($r));
+$peer = fn(string $size, string $k) => $p[$size]['peers'][$k] ?? null;
+$r = ratio($peer('2KB', 'fenci_cached'), $p['2KB']['icu']);
+$target('halvok_fenci with the cache / ICU at 2KB', $r, '<=', 0.25, fmt_ratio($r));
+$r = ratio($peer('2KB', 'cut_cached'), $peer('2KB', 'jieba_rs'));
+$target('halvok_cut with the cache / jieba-rs at 2KB', $r, '<=', 0.3, fmt_ratio($r));
+$r = ratio($peer('2KB', 'cut'), $peer('2KB', 'jieba_rs'));
+$target('halvok_cut / jieba-rs at 2KB', $r, '<=', 1.0, fmt_ratio($r));
+$r = ratio($peer('2MB', 'cut'), $peer('2MB', 'jieba_rs'));
+$target('halvok_cut / jieba-rs at 2MB', $r, '<=', 1 / 3, fmt_ratio($r));
+$r = null;
+foreach (PROSE_SIZES as $size) {
+    $x = ratio($peer($size, 'jieba_py'), $peer($size, 'cut'));
+    $r = $x === null ? null : ($r === null ? $x : min($r, $x));
+    if ($x === null) break;
+}
+$target('python3-jieba / halvok_cut, smallest over the sizes', $r, '>=', 50, fmt_ratio($r));
 $r = ratio($p['2MB']['halvok'], $p['200KB']['halvok']);
 $target('time(2MB) / time(200KB), prose', $r, '<=', 11, fmt_ratio($r));
 if ($a) {
@@ -410,36 +338,49 @@ $notes = [
         . ' median of the rows)%s.', basename($dict), fmt_bytes($dictBytes),
         fmt_time(median(array_column($results['prose'], 'floor'))),
         $results['floor_core'] !== null ? ', ' . fmt_time($results['floor_core']) . ' in C++' : ''),
-    'Times are the median per call; in PHP, halvok_fenci, ICU and the floor are timed in turn in'
-        . ' each round, so they share the load of the machine. MB/s counts 2^20 GBK text bytes per second.',
+    'Times are the median per call; in PHP, halvok_fenci, ICU, the floor and the peers are timed in turn'
+        . ' in each round, so they share the load of the machine. MB/s counts 2^20 GBK text bytes per second.',
+    'Peers keep their dictionaries loaded and time their own calls in their own processes: friso\'s'
+        . ' dictionary-words mode with its GBK dictionary on the GBK text, jieba-rs and python3-jieba (HMM'
+        . ' off, their own dictionaries) on the UTF-8 text; "cache" is halvok5 run with halvok5.cache_size='
+        . CACHE_SIZE . '.',
 ];
 foreach ($p as $label => $x) {
     if ($x['reference_skipped']) $notes[] = "reference at $label: " . $x['reference_skipped'] . '.';
 }
 if (!$core) $notes[] = 'No core benchmark JSON given: the reference and core columns are empty.';
+foreach ($results['peer_notes'] as $n) $notes[] = $n;
 foreach ($warnings as $w) $notes[] = "WARNING: $w";
 
 echo "\n", render($head, $rows, false);
 if ($advRows) echo "\n", render($advHead, $advRows, false);
+echo "\nPeers (median time per call):\n", render($peerHead, $peerRows, false);
 echo "\n", implode("\n", $notes), "\n\nTargets (ratios measured in this run):\n  ",
     implode("\n  ", $targetLines), "\n";
 
 if (isset($o['markdown'])) {
     $md = render($head, $rows, true);
     if ($advRows) $md .= "\n" . render($advHead, $advRows, true);
+    $md .= "\n" . render($peerHead, $peerRows, true);
     $md .= "\n" . implode("\n", array_map(fn($n) => "$n  ", $notes)) . "\n\nTargets (ratios measured in this run):\n\n"
         . implode("\n", array_map(fn($l) => "    $l", $targetLines)) . "\n";
     file_put_contents($o['markdown'], $md);
 }
 if (isset($o['plot-data'])) {
-    // bytes, then seconds per call: halvok_fenci, ICU, reference, floor in
-    // PHP, floor in C++.
-    $lines = ["# bytes halvok_fenci icu reference floor_php floor_cpp"];
+    // bytes, then seconds per call (NaN: not measured): PLOT_COLUMNS in
+    // order. Beside it, PLOT-DATA.cols: the columns measured at some size.
+    $cols = ['halvok_fenci', 'icu', 'reference', 'floor_php', 'floor_cpp', ...array_keys(PEERS)];
+    $na = fn($v) => $v !== null ? sprintf('%.6e', $v) : 'NaN';
+    $lines = ['# bytes ' . implode(' ', $cols)];
+    $present = [];
     foreach ($p as $x) {
-        $na = fn($v) => $v !== null ? sprintf('%.6e', $v) : 'NaN';
-        $lines[] = sprintf('%d %.6e %.6e %s %.6e %s', $x['bytes'], $x['halvok'], $x['icu'],
-            $na($x['reference']), $x['floor'], $na($results['floor_core']));
+        $v = array_merge([$x['halvok'], $x['icu'], $x['reference'], $x['floor'], $results['floor_core']],
+                         array_map(fn($k) => $x['peers'][$k] ?? null, array_keys(PEERS)));
+        foreach ($v as $i => $y) if ($y !== null) $present[$i + 2] = true;
+        $lines[] = $x['bytes'] . ' ' . implode(' ', array_map($na, $v));
     }
     file_put_contents($o['plot-data'], implode("\n", $lines) . "\n");
+    ksort($present);
+    file_put_contents($o['plot-data'] . '.cols', implode(' ', array_keys($present)) . "\n");
 }
 if (isset($o['json'])) file_put_contents($o['json'], json_encode($results, JSON_PRETTY_PRINT) . "\n");

@@ -1,0 +1,262 @@
+<?php
+// SPDX-License-Identifier: MIT
+// Hostile inputs through the real module: for each class of input an attacker
+// may choose, calls at doubling sizes beside a control of the same size, and
+// the checks (printed met / NOT MET, never a failure):
+//   - twice the input costs at most 2.3x the time (the worst step between
+//     neighbouring sizes whose smaller call takes at least MIN_STEP_SECONDS);
+//   - a flood costs at most 3x its control, at the largest size measured.
+// A size whose call is predicted to take more than --limit seconds (from the
+// last two sizes) is skipped, and so are the larger ones. Peak memory of one
+// call, in a fresh process, against the bound 8 B per dictionary byte + 64 B
+// per text byte + 512 KiB (a call reads at most the whole dictionary). The inputs come from bench/hostile_gen (its head describes them).
+//
+//   php -d extension=/path/halvok5.so bench/hostile.php --module=/path/halvok5.so
+//       --gen=BIN --work=DIR --jieba-dict=FILE [--limit=SECONDS] [--budget=SECONDS]
+//       [--only=CLASS,...] [--markdown=FILE] [--json=FILE]
+// --only runs the named classes (the names the tables print; "memory" for
+// the memory rows).
+
+require __DIR__ . '/lib.php';
+
+const STEP_LIMIT = 2.3;
+const FLOOD_LIMIT = 3.0;
+const MIN_STEP_SECONDS = 0.005;
+const MEMORY_ALLOWANCE = 512 << 10;
+const MEMORY_PER_DICT_BYTE = 8;
+
+// Runs hostile_gen; every file it writes goes under the work directory.
+function gen(string $bin, string $cmd, array $flags): void {
+    $argv = [$bin, $cmd];
+    foreach ($flags as $k => $v) $argv[] = $v === true ? "--$k" : "--$k=$v";
+    $p = proc_open($argv, [1 => ['pipe', 'w'], 2 => ['pipe', 'w']], $pipes);
+    $out = stream_get_contents($pipes[1]) . stream_get_contents($pipes[2]);
+    if (proc_close($p) !== 0) fail("hostile_gen $cmd failed: $out");
+}
+
+// The GBK characters that come back unchanged through UTF-8, as 2-byte codes:
+// an attacker who can send only valid UTF-8 reaches exactly these.
+function round_trip_chars(string $path): void {
+    mb_substitute_character('none');
+    $out = '';
+    for ($lead = 0x81; $lead <= 0xFE; $lead++) {
+        for ($trail = 0x40; $trail <= 0xFE; $trail++) {
+            if ($trail == 0x7F) continue;
+            $c = chr($lead) . chr($trail);
+            $u = mb_convert_encoding($c, 'UTF-8', 'GBK');
+            if ($u !== '' && mb_strlen($u, 'UTF-8') == 1 && mb_convert_encoding($u, 'GBK', 'UTF-8') === $c) $out .= $c;
+        }
+    }
+    file_put_contents($path, $out);
+}
+
+function label(int $bytes): string {
+    if ($bytes >= 1 << 20 && $bytes % (1 << 20) == 0) return ($bytes >> 20) . 'MB';
+    if ($bytes >= 1024) return ($bytes % 1024 ? sprintf('%.1f', $bytes / 1024) : $bytes >> 10) . 'KB';
+    return "$bytes";
+}
+
+// One class: its sizes, and for a size the flood's and the control's inputs:
+// make(size) => ['flood' => [text, dict], 'control' => [text, dict], 'size' => label].
+function run_class(array $c, float $budget, float $limit): array {
+    $rows = [];
+    $prev = null;
+    $skipped = null;
+    foreach ($c['sizes'] as $size) {
+        if ($prev !== null && count($rows) >= 2) {
+            $t1 = $rows[count($rows) - 2]['flood'];
+            $t2 = $rows[count($rows) - 1]['flood'];
+            $predicted = $t2 * max(2, $t2 / max($t1, 1e-9));
+            if ($predicted > $limit) {
+                $skipped = sprintf('%s and larger skipped: the flood is predicted to take %.0f s a call'
+                    . ' (more than the limit of %.0f s)', $c['label']($size), $predicted, $limit);
+                break;
+            }
+        }
+        $in = $c['make']($size);
+        fwrite(STDERR, "hostile.php: {$c['name']} " . $c['label']($size) . "\n");
+        $call = $c['call'];
+        $texts = ['flood' => read_file($in['flood'][0]), 'control' => read_file($in['control'][0])];
+        [$m, $rounds] = time_rounds(['flood' => fn() => $call($texts['flood'], $in['flood'][1]),
+                                     'control' => fn() => $call($texts['control'], $in['control'][1])],
+                                    $budget, 1);
+        $rows[] = ['size' => $c['label']($size), 'text_bytes' => strlen($texts['flood']),
+                   'dict_bytes' => filesize($in['flood'][1]), 'control_dict_bytes' => filesize($in['control'][1]),
+                   'flood' => $m['flood'], 'control' => $m['control'], 'rounds' => $rounds,
+                   'ratio' => ratio($m['flood'], $m['control']),
+                   'step' => $prev === null ? null : ratio($m['flood'], $prev)];
+        $prev = $m['flood'];
+    }
+    // The worst doubling step above the noise floor, and flood / control at the largest size.
+    $step = null;
+    for ($k = 1; $k < count($rows); $k++) {
+        if ($rows[$k - 1]['flood'] < MIN_STEP_SECONDS) continue;
+        $step = max($step ?? 0, $rows[$k]['step']);
+    }
+    $last = end($rows);
+    return ['name' => $c['name'], 'what' => $c['what'], 'rows' => $rows, 'skipped' => $skipped,
+            'worst_step' => $step, 'flood_ratio' => $last ? $last['ratio'] : null];
+}
+
+$o = getopt('', ['module:', 'gen:', 'work:', 'jieba-dict:', 'limit:', 'budget:', 'only:', 'markdown:', 'json:']);
+foreach (['module', 'gen', 'work', 'jieba-dict'] as $k) {
+    if (!isset($o[$k])) fail("--$k is required (see the head of this script)");
+}
+if (!function_exists('halvok_fenci')) fail('the halvok5 module is not loaded (php -d extension=...)');
+if (!extension_loaded('mbstring')) fail('PHP needs the mbstring extension (php8.2-mbstring)');
+$module = $o['module'];
+$bin = $o['gen'];
+$work = rtrim($o['work'], '/');
+$jieba = $o['jieba-dict'];
+$limit = (float)($o['limit'] ?? 8);
+$budget = (float)($o['budget'] ?? 1);
+@mkdir($work, 0777, true);
+$chars = "$work/chars.bin";
+round_trip_chars($chars);
+
+$fenci = fn(string $text, string $dict) => halvok_fenci($text, $dict);
+$fromUtf8 = fn(string $utf8, string $dict) => halvok_fenci(mb_convert_encoding($utf8, 'GBK', 'UTF-8'), $dict);
+$pairText = function (int $bytes, bool $random, bool $utf8) use ($bin, $work, $chars): string {
+    $path = "$work/pairs-" . ($random ? 'random' : 'flood') . "-$bytes.gbk";
+    if (!is_file($path)) gen($bin, 'pairs', ['chars' => $chars, 'units' => intdiv($bytes, 5), 'text' => $path]
+                                             + ($random ? ['random' => true] : []));
+    if (!$utf8) return $path;
+    $u = substr($path, 0, -4) . '.utf8';
+    if (!is_file($u)) file_put_contents($u, mb_convert_encoding(read_file($path), 'UTF-8', 'GBK'));
+    return $u;
+};
+$bytesLabel = fn($b) => label($b);
+$pairSizes = [64 << 10, 128 << 10, 256 << 10, 512 << 10, 1 << 20, 2 << 20];
+
+$classes = [
+    ['name' => 'pairs', 'what' => 'Text pairs colliding in the old pair index (GBK), the jieba dictionary;'
+        . ' control: random pairs, same layout (a pair and a space)', 'sizes' => $pairSizes,
+     'label' => $bytesLabel, 'call' => $fenci,
+     'make' => fn($b) => ['flood' => [$pairText($b, false, false), $jieba],
+                          'control' => [$pairText($b, true, false), $jieba]]],
+    ['name' => 'pairs-utf8', 'what' => 'The same pairs sent as valid UTF-8 and converted with'
+        . ' mb_convert_encoding in the timed call; size: the GBK bytes', 'sizes' => $pairSizes,
+     'label' => $bytesLabel, 'call' => $fromUtf8,
+     'make' => fn($b) => ['flood' => [$pairText($b, false, true), $jieba],
+                          'control' => [$pairText($b, true, true), $jieba]]],
+    ['name' => 'word-hash', 'what' => 'One list of distinct 39-byte words sharing one old word hash'
+        . ' (lattice reduction), text zhong guo; control: random 39-byte words; size: words',
+     'sizes' => [2500, 5000, 10000, 20000, 40000, 80000, 160000], 'label' => fn($n) => "$n words", 'call' => $fenci,
+     'make' => function ($n) use ($bin, $work) {
+         $in = [];
+         foreach (['flood' => [], 'control' => ['random' => true]] as $k => $extra) {
+             $d = "$work/words-$k-$n.dict";
+             gen($bin, 'words', ['count' => $n, 'dict' => $d, 'text' => "$work/words.gbk"] + $extra);
+             $in[$k] = ["$work/words.gbk", $d];
+         }
+         return $in;
+     }],
+];
+// Runs of 256 bytes per pair keep the dictionary within the text's allowance
+// for a whole-file read; 1024 bytes per pair with texts under 64 KB make the
+// call read tables and lists through its window instead.
+foreach ([['?', 'question', 256, [1024, 2048, 4096, 8192, 16384, 32768]],
+          ['|', 'bar', 256, [1024, 2048, 4096, 8192, 16384, 32768]],
+          ['?', 'question-windowed', 1024, [512, 1024, 2048, 4096, 8192]]] as [$byte, $word, $per, $sizes]) {
+    $classes[] = ['name' => "run-$word", 'what' => "Word lists starting inside one run of '$byte' bytes"
+        . " ($per per pair of the text), one for each pair; control: the same run of 'a' bytes; size: text / run",
+        'sizes' => $sizes,
+        'label' => fn($u) => label($u * 5) . ' / ' . label($u * $per), 'call' => $fenci,
+        'make' => function ($u) use ($bin, $work, $byte, $word, $per) {
+            $in = [];
+            foreach (['flood' => $byte, 'control' => 'a'] as $k => $b) {
+                $d = "$work/run-$word-$k-$u.dict";
+                gen($bin, 'runs', ['units' => $u, 'run' => $u * $per, 'byte' => $b, 'dict' => $d,
+                                   'text' => "$work/run-$u.gbk"]);
+                $in[$k] = ["$work/run-$u.gbk", $d];
+            }
+            return $in;
+        }];
+}
+$classes[] = ['name' => 'shared-table', 'what' => 'First-level entries all naming one second-level table of'
+    . ' 65535 entries, a text of as many distinct first characters; control: a table of 65535 / N'
+    . ' entries each; size: entries', 'sizes' => [2048, 4096, 8192, 16384, 32640],
+    'label' => fn($n) => "$n firsts", 'call' => $fenci,
+    'make' => function ($n) use ($bin, $work) {
+        $in = [];
+        foreach (['flood' => [], 'control' => ['control' => true]] as $k => $extra) {
+            $d = "$work/shared-$k-$n.dict";
+            gen($bin, 'shared', ['firsts' => $n, 'dict' => $d, 'text' => "$work/shared-$n.gbk"] + $extra);
+            $in[$k] = ["$work/shared-$n.gbk", $d];
+        }
+        return $in;
+    }];
+
+$only = isset($o['only']) ? explode(',', $o['only']) : null;
+$wanted = fn(string $name) => $only === null || in_array($name, $only, true);
+$results = ['classes' => [], 'memory' => []];
+foreach ($classes as $c) if ($wanted($c['name'])) $results['classes'][] = run_class($c, $budget, $limit);
+
+// Memory: one call's peak in a fresh process.
+$memCases = [];
+foreach ($wanted('memory') ? [1 << 20, 8 << 20, 50 << 20] : [] as $b) {
+    $d = "$work/alist-$b.dict";
+    gen($bin, 'alist', ['bytes' => $b, 'dict' => $d, 'text' => "$work/alist.gbk"]);
+    $memCases[] = ['"a|" list, ' . label($b), "$work/alist.gbk", $d];
+}
+if ($wanted('memory')) {
+    gen($bin, 'randwords', ['count' => 200000, 'text_bytes' => 20480, 'dict' => "$work/randwords.dict",
+                            'text' => "$work/randwords.gbk"]);
+    $memCases[] = ['200,000 random 39-byte words', "$work/randwords.gbk", "$work/randwords.dict"];
+}
+foreach ($memCases as [$what, $text, $dict]) {
+    fwrite(STDERR, "hostile.php: memory, $what\n");
+    $m = measure_memory($module, $text, $dict);
+    $bound = MEMORY_PER_DICT_BYTE * filesize($dict) + MEMORY_PER_TEXT_BYTE * filesize($text) + MEMORY_ALLOWANCE;
+    $results['memory'][] = ['what' => $what, 'text_bytes' => filesize($text), 'dict_bytes' => filesize($dict),
+                            'peak' => $m['peak'], 'peak_exact' => $m['peak_exact'], 'left' => $m['left'],
+                            'bound' => $bound, 'ratio' => $m['peak'] / $bound];
+}
+
+// ---- the tables and the checks --------------------------------------------
+
+$out = '';
+$md = '';
+$checks = [];
+$check = function (string $what, ?float $v, float $bound, ?string $why = null) use (&$checks) {
+    $status = $v === null ? 'not measured' : ($v <= $bound ? 'met' : 'NOT MET');
+    $checks[] = sprintf('%-14s %s: %s (target <= %s)%s', "[$status]", $what, fmt_ratio($v),
+                        fmt_ratio($bound), $why ? "; $why" : '');
+};
+$head = ['size', 'text', 'dictionary', 'flood', 'control', 'flood/control', 'step (2x input)'];
+foreach ($results['classes'] as $r) {
+    $rows = [];
+    foreach ($r['rows'] as $x) {
+        $rows[] = [$x['size'], fmt_bytes($x['text_bytes']), fmt_bytes($x['dict_bytes']), fmt_time($x['flood']),
+                   fmt_time($x['control']), fmt_ratio($x['ratio']), fmt_ratio($x['step'])];
+    }
+    $title = "{$r['name']}: {$r['what']}" . ($r['skipped'] ? ". {$r['skipped']}." : '.');
+    $out .= "\n$title\n" . render($head, $rows, false);
+    $md .= "\n$title\n\n" . render($head, $rows, true);
+    $check("{$r['name']}: worst time step for twice the input", $r['worst_step'], STEP_LIMIT,
+           $r['skipped'] ? 'larger sizes skipped' : null);
+    $check("{$r['name']}: flood / control at the largest size measured", $r['flood_ratio'], FLOOD_LIMIT);
+}
+$memHead = ['input', 'text', 'dictionary', 'peak extra', 'bound', 'peak/bound', 'left after'];
+$memRows = [];
+$worst = null;
+foreach ($results['memory'] as $x) {
+    $memRows[] = [$x['what'], fmt_bytes($x['text_bytes']), fmt_bytes($x['dict_bytes']), fmt_bytes($x['peak']),
+                  fmt_bytes($x['bound']), fmt_ratio($x['ratio']), fmt_bytes($x['left'])];
+    $worst = max($worst ?? 0, $x['ratio']);
+}
+$memTitle = 'Memory: the peak resident memory of one call over the size before it (fresh process), against'
+    . ' 8 B per dictionary byte + 64 B per text byte + 512 KiB.';
+if ($memRows) {
+    $out .= "\n$memTitle\n" . render($memHead, $memRows, false);
+    $md .= "\n$memTitle\n\n" . render($memHead, $memRows, true);
+    $check('memory: peak / bound, worst input', $worst, 1.0);
+}
+$results['checks'] = $checks;
+
+echo $out, "\nChecks (ratios measured in this run):\n  ", implode("\n  ", $checks), "\n";
+if (isset($o['markdown'])) {
+    file_put_contents($o['markdown'], ltrim($md) . "\nChecks (ratios measured in this run):\n\n"
+        . implode("\n", array_map(fn($l) => "    $l", $checks)) . "\n");
+}
+if (isset($o['json'])) file_put_contents($o['json'], json_encode($results, JSON_PRETTY_PRINT) . "\n");
