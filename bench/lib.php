@@ -179,7 +179,9 @@ function memory_child(array $o): never {
 }
 
 function run_memory_child(string $module, string $text, string $dict): array {
-    $cmd = [PHP_BINARY, '-n', '-d', "extension=$module"];
+    // No memory_limit: the probe measures what a call takes, and the module
+    // counts its working memory against the limit.
+    $cmd = [PHP_BINARY, '-n', '-d', "extension=$module", '-d', 'memory_limit=-1'];
     if (is_file(PHP_EXTENSION_DIR . '/ffi.so')) array_push($cmd, '-d', 'extension=ffi');
     array_push($cmd, __DIR__ . '/bench.php', '--memory', "--text=$text", "--dict=$dict");
     // Without glibc's per-thread cache, freed blocks stop counting as in use,
