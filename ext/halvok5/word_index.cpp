@@ -20,17 +20,16 @@ uint32_t Load32(const uint8_t* p) {
 // holds and small enough for the cache.
 class GramFilter {
  public:
-  explicit GramFilter(size_t grams) : keys_(ProcessHashKeys()) {
+  explicit GramFilter(size_t grams) {
     while (shift_ > 44 && (uint64_t{1} << (64 - shift_)) < grams * 16) --shift_;
     bits_.assign(((uint64_t{1} << (64 - shift_)) + 63) / 64, 0);
   }
-  void Add(uint32_t gram) { uint64_t h = Slot(gram); bits_[h >> 6] |= 1ULL << (h & 63); }
-  bool MayHold(uint32_t gram) const { uint64_t h = Slot(gram); return bits_[h >> 6] >> (h & 63) & 1; }
+  // hash: HashKey32 of the gram; its high bits pick the bit (the anchors'
+  // slots take the low ones).
+  void Add(uint64_t hash) { uint64_t h = hash >> shift_; bits_[h >> 6] |= 1ULL << (h & 63); }
+  bool MayHold(uint64_t hash) const { uint64_t h = hash >> shift_; return bits_[h >> 6] >> (h & 63) & 1; }
 
  private:
-  // The high bits of the keyed hash (the anchors' slots take the low ones).
-  uint64_t Slot(uint32_t gram) const { return HashKey32(gram, keys_) >> shift_; }
-  const HashKeys& keys_;
   unsigned shift_ = 52;  // 2^12 bits at least, 2^20 at most
   Vec<uint64_t> bits_;
 };
@@ -54,22 +53,23 @@ class AnchorTable {
     while (c < expected * 2) c *= 2;
     slots_.assign(c, Slot{0, kNone, 0, 0});
   }
-  // The node for gram, inserting fresh if absent (and returning it).
-  uint32_t Insert(uint32_t gram, uint32_t fresh) {
-    Slot& s = slots_[Probe(gram)];
+  // The node for gram (hash: its HashKey32), inserting fresh if absent (and
+  // returning it).
+  uint32_t Insert(uint32_t gram, uint64_t hash, uint32_t fresh) {
+    Slot& s = slots_[Probe(gram, hash)];
     if (s.gram == 0) s = Slot{gram, fresh, 0, 0};
     return s.node;
   }
-  // The slot of gram, or nullptr.
-  Slot* Find(uint32_t gram) {
-    Slot& s = slots_[Probe(gram)];
+  // The slot of gram (hash: its HashKey32), or nullptr.
+  Slot* Find(uint32_t gram, uint64_t hash) {
+    Slot& s = slots_[Probe(gram, hash)];
     return s.gram == 0 ? nullptr : &s;
   }
 
  private:
-  size_t Probe(uint32_t gram) const {
+  size_t Probe(uint32_t gram, uint64_t hash) const {
     size_t mask = slots_.size() - 1;
-    size_t i = HashKey32(gram, keys_) & mask;
+    size_t i = hash & mask;
     while (slots_[i].gram != gram && slots_[i].gram != 0) i = (i + 1) & mask;
     return i;
   }
@@ -92,8 +92,9 @@ class AnchoredTrie {
   void Insert(const char* w, size_t n, uint32_t id) {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(w);
     uint32_t gram = Load32(p);
-    filter_.Add(gram);
-    uint32_t node = anchors_.Insert(gram, static_cast<uint32_t>(word_.size()));
+    uint64_t hash = HashKey32(gram, keys_);
+    filter_.Add(hash);
+    uint32_t node = anchors_.Insert(gram, hash, static_cast<uint32_t>(word_.size()));
     if (node == word_.size()) NewNode();
     ++live_[node];
     for (size_t k = 4; k < n; ++k) {
@@ -112,8 +113,9 @@ class AnchoredTrie {
     const bool remember = n < (uint64_t{1} << 32);  // positions are kept in 32 bits
     for (size_t i = 0; i + 4 <= n; ++i) {
       uint32_t gram = Load32(text + i);
-      if (!filter_.MayHold(gram)) continue;
-      AnchorTable::Slot* anchor = anchors_.Find(gram);
+      uint64_t hash = HashKey32(gram, keys_);
+      if (!filter_.MayHold(hash)) continue;
+      AnchorTable::Slot* anchor = anchors_.Find(gram, hash);
       if (!anchor || anchor->node == AnchorTable::kNone) continue;
       // A walk over the same bytes as the last walk from this anchor follows
       // the same edges, and the words it could find were marked then (live
@@ -156,6 +158,7 @@ class AnchoredTrie {
     live_.push_back(0);
   }
 
+  const HashKeys& keys_ = ProcessHashKeys();
   GramFilter filter_;
   AnchorTable anchors_;
   BasicFlatMap<EdgeKey> edges_;  // node << 8 | byte -> child node
