@@ -55,8 +55,9 @@ std::string SerializeDictionary(const DictModel& model);
 
 // Writes bytes to path through a temporary file in the same directory and a
 // rename, so a reader sees either the old file or the whole new one. The new
-// file gets the permissions of the regular file it replaces, or 0666 less the
-// umask. On failure returns false with a message in *error and leaves path
+// file gets the owner, group and permissions of the regular file it replaces
+// (failing when the process may not set that owner and group), or 0666 less
+// the umask. On failure returns false with a message in *error and leaves path
 // untouched.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* error);
 
