@@ -163,51 +163,77 @@ std::string SerializeDictionary(const DictModel& model) {
   return out;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* error) {
+AtomicFile::~AtomicFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+}
+
+bool AtomicFile::Open(const std::string& path, std::string* error) {
+  path_ = path;
   const Target target = TargetOf(path);
   std::string tmp = path + ".tmp.XXXXXX";
   std::vector<char> name(tmp.begin(), tmp.end());
   name.push_back('\0');
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) {
+  fd_ = ::mkstemp(name.data());
+  if (fd_ < 0) {
     *error = "cannot create a temporary file beside " + path + ": " + std::strerror(errno);
     return false;
   }
-  auto fail = [&](const std::string& message) {
-    *error = message;
-    ::close(fd);
-    ::unlink(name.data());
-    return false;
-  };
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return fail("cannot write " + std::string(name.data()) + ": " + std::strerror(errno));
-    done += static_cast<size_t>(w);
-  }
+  temp_ = name.data();
   // Only root may give a file away; anyone may keep their own uid and pick a
   // group they belong to. Where that is refused the old file stays in place:
   // a replacement that its readers may not be allowed to open is no rebuild.
-  if (target.replaces && ::fchown(fd, target.uid, target.gid) != 0)
-    return fail("cannot give the new " + path + " the owner and group of the old one (uid " +
-                std::to_string(target.uid) + ", gid " + std::to_string(target.gid) +
-                "): " + std::strerror(errno) + "; run as that owner or as root; " + path +
-                " is left as it was");
-  if (::fchmod(fd, target.mode) != 0 || ::fsync(fd) != 0)
-    return fail("cannot write " + std::string(name.data()) + ": " + std::strerror(errno));
-  if (::close(fd) != 0) {
-    *error = "cannot write " + std::string(name.data()) + ": " + std::strerror(errno);
-    ::unlink(name.data());
+  if (target.replaces && ::fchown(fd_, target.uid, target.gid) != 0) {
+    *error = "cannot give the new " + path + " the owner and group of the old one (uid " +
+             std::to_string(target.uid) + ", gid " + std::to_string(target.gid) + "): " +
+             std::strerror(errno) + "; run as that owner or as root; " + path + " is left as it was";
     return false;
   }
-  if (::rename(name.data(), path.c_str()) != 0) {
-    *error = "cannot rename onto " + path + ": " + std::strerror(errno);
-    ::unlink(name.data());
+  if (::fchmod(fd_, target.mode) != 0) {
+    *error = "cannot write " + temp_ + ": " + std::strerror(errno);
     return false;
   }
-  SyncDirectoryOf(path);
   return true;
+}
+
+bool AtomicFile::Write(const char* data, size_t n, std::string* error) {
+  size_t done = 0;
+  while (done < n) {
+    ssize_t w = ::write(fd_, data + done, n - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      *error = "cannot write " + temp_ + ": " + std::strerror(errno);
+      return false;
+    }
+    done += static_cast<size_t>(w);
+  }
+  return true;
+}
+
+bool AtomicFile::Commit(std::string* error) {
+  const int fd = fd_;
+  fd_ = -1;
+  if (::fsync(fd) != 0) {
+    *error = "cannot write " + temp_ + ": " + std::strerror(errno);
+    ::close(fd);
+    return false;
+  }
+  if (::close(fd) != 0) {
+    *error = "cannot write " + temp_ + ": " + std::strerror(errno);
+    return false;
+  }
+  if (::rename(temp_.c_str(), path_.c_str()) != 0) {
+    *error = "cannot rename onto " + path_ + ": " + std::strerror(errno);
+    return false;
+  }
+  temp_.clear();
+  SyncDirectoryOf(path_);
+  return true;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* error) {
+  AtomicFile file;
+  return file.Open(path, error) && file.Write(bytes.data(), bytes.size(), error) && file.Commit(error);
 }
 
 }  // namespace halvok5
