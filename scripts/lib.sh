@@ -27,7 +27,15 @@
 #   php_run [PHP ARG...]    runs php ($PHP, default php) reading no ini file,
 #                           so that a module installed system-wide cannot
 #                           interfere; loads mbstring when it is a shared module
-set -euo pipefail
+set -Eeuo pipefail
+# A command that fails outside a test stops the script: counted as a failure,
+# with the summary line still printed.
+trap '_stopped $? "$LINENO" "$BASH_COMMAND"' ERR
+_stopped() {
+  trap - ERR
+  bad "stopped at line $2: '$3' exited $1"
+  finish
+}
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export ROOT
@@ -107,7 +115,7 @@ ctest_run() {
   local tests=0 failures=0
   if [ -f "$report" ]; then
     local head
-    head=$(grep -m1 -oE '<testsuite [^>]*>' "$report" || true)
+    head=$(awk '/<testsuite/ { f = 1 } f { printf "%s ", $0 } f && />/ { exit }' "$report")
     [[ $head =~ tests=\"([0-9]+)\" ]] && tests=${BASH_REMATCH[1]}
     [[ $head =~ failures=\"([0-9]+)\" ]] && failures=${BASH_REMATCH[1]}
   fi
