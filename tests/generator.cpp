@@ -47,8 +47,9 @@ std::string Generator::List() {
   std::string list;
   int n = Uniform(0, 6);
   for (int k = 0; k < n; ++k) {
-    std::string w = Chance(0.2) && !words_.empty() ? words_[Uniform(0, static_cast<int>(words_.size()) - 1)]
-                                                   : Word();
+    std::string w = Chance(0.2) && !words_.empty()
+                        ? words_[Uniform(0, static_cast<int>(words_.size()) - 1)]
+                        : Word();
     words_.push_back(w);
     list += w;
     if (Chance(0.03)) list += "?";
@@ -109,7 +110,8 @@ void Generator::Damage(std::string* bytes) {
       break;
     case 1:  // flip a few bytes
       for (int k = Uniform(1, 4); k > 0 && !bytes->empty(); --k)
-        (*bytes)[Uniform(0, static_cast<int>(bytes->size()) - 1)] = static_cast<char>(Uniform(0, 255));
+        (*bytes)[Uniform(0, static_cast<int>(bytes->size()) - 1)] =
+            static_cast<char>(Uniform(0, 255));
       break;
     case 2:  // word_total far larger than the table
       if (bytes->size() >= 11) (*bytes)[7] = (*bytes)[8] = static_cast<char>(0xFF);
@@ -157,7 +159,8 @@ std::string Generator::Text() {
     }
     if (Chance(shape_.nul)) t.push_back('\0');  // everything after the first 0 is not text
   }
-  if (Chance(0.1)) t.push_back(static_cast<char>(Uniform(0x80, 0xFF)));  // a trailing lone lead byte
+  if (Chance(0.1))
+    t.push_back(static_cast<char>(Uniform(0x80, 0xFF)));  // a trailing lone lead byte
   return t;
 }
 

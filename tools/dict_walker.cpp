@@ -76,30 +76,52 @@ bool HasSpaceOrControl(const std::string& w) {
 
 }  // namespace
 
-bool IsProblem(Defect defect) { return static_cast<int>(defect) < static_cast<int>(Defect::kHeaderForeign); }
+bool IsProblem(Defect defect) {
+  return static_cast<int>(defect) < static_cast<int>(Defect::kHeaderForeign);
+}
 
 const char* DefectLabel(Defect defect) {
   switch (defect) {
-    case Defect::kHeaderCut: return "header cut short";
-    case Defect::kFirstTablePastEnd: return "first-level table runs past the end of the file";
-    case Defect::kFirstUnreachable: return "first-level entry no text can reach";
-    case Defect::kFirstDuplicate: return "duplicate first character (later entry never reached)";
-    case Defect::kTableOffsetHigh: return "second-level table at an offset of 2^31 or more";
-    case Defect::kTablePastEnd: return "second-level table runs past the end of the file";
-    case Defect::kPairUnreachable: return "second-level entry no text can reach";
-    case Defect::kPairDuplicate: return "duplicate second character (later entry never reached)";
-    case Defect::kPairDead: return "pair entry storing 0xFFFFFFFF (counts as absent)";
-    case Defect::kListOffsetHigh: return "word-list offset of 2^31 or more";
-    case Defect::kListNoEnd: return "word list without a terminating 0 byte";
-    case Defect::kListLongWord: return "word of 40 bytes or more (the rest of the list is lost)";
-    case Defect::kListFragment: return "bytes after the last '|' of a list (no word)";
-    case Defect::kListSplitChar: return "word cut inside a double-byte character";
-    case Defect::kHeaderForeign: return "header not written by halvok-dict";
-    case Defect::kNotGbkChar: return "table character that is no GBK code";
-    case Defect::kPairEmpty: return "pair entry without word flag or list (adds nothing)";
-    case Defect::kListIgnoredBytes: return "'?' bytes in word lists (dropped by the reader)";
-    case Defect::kListEmptyWord: return "empty words in word lists";
-    case Defect::kListOddWord: return "listed word with a space or control byte";
+    case Defect::kHeaderCut:
+      return "header cut short";
+    case Defect::kFirstTablePastEnd:
+      return "first-level table runs past the end of the file";
+    case Defect::kFirstUnreachable:
+      return "first-level entry no text can reach";
+    case Defect::kFirstDuplicate:
+      return "duplicate first character (later entry never reached)";
+    case Defect::kTableOffsetHigh:
+      return "second-level table at an offset of 2^31 or more";
+    case Defect::kTablePastEnd:
+      return "second-level table runs past the end of the file";
+    case Defect::kPairUnreachable:
+      return "second-level entry no text can reach";
+    case Defect::kPairDuplicate:
+      return "duplicate second character (later entry never reached)";
+    case Defect::kPairDead:
+      return "pair entry storing 0xFFFFFFFF (counts as absent)";
+    case Defect::kListOffsetHigh:
+      return "word-list offset of 2^31 or more";
+    case Defect::kListNoEnd:
+      return "word list without a terminating 0 byte";
+    case Defect::kListLongWord:
+      return "word of 40 bytes or more (the rest of the list is lost)";
+    case Defect::kListFragment:
+      return "bytes after the last '|' of a list (no word)";
+    case Defect::kListSplitChar:
+      return "word cut inside a double-byte character";
+    case Defect::kHeaderForeign:
+      return "header not written by halvok-dict";
+    case Defect::kNotGbkChar:
+      return "table character that is no GBK code";
+    case Defect::kPairEmpty:
+      return "pair entry without word flag or list (adds nothing)";
+    case Defect::kListIgnoredBytes:
+      return "'?' bytes in word lists (dropped by the reader)";
+    case Defect::kListEmptyWord:
+      return "empty words in word lists";
+    case Defect::kListOddWord:
+      return "listed word with a space or control byte";
   }
   return "?";
 }
@@ -250,8 +272,9 @@ ListSummary ListReader::Summary(uint64_t offset) {
     past.end_pos = static_cast<uint32_t>(std::min<uint64_t>(offset + kMaxWordBytes, UINT32_MAX));
     return past;
   }
-  auto it = std::lower_bound(prepared_.begin(), prepared_.end(), offset,
-                             [](const std::pair<uint32_t, ListSummary>& e, uint64_t o) { return e.first < o; });
+  auto it = std::lower_bound(
+      prepared_.begin(), prepared_.end(), offset,
+      [](const std::pair<uint32_t, ListSummary>& e, uint64_t o) { return e.first < o; });
   if (it != prepared_.end() && it->first == offset) return it->second;
   return Read(offset, kNoStop, nullptr);
 }
@@ -267,7 +290,8 @@ void ListReader::ForEachWord(uint64_t offset, const std::function<void(const std
   }
 }
 
-uint64_t ListReader::ForEachNewWord(uint64_t offset, const std::function<void(const std::string&)>& fn) {
+uint64_t ListReader::ForEachNewWord(uint64_t offset,
+                                    const std::function<void(const std::string&)>& fn) {
   if (offset >= dict_.size()) return kNoJoin;
   if (passed_.empty()) passed_.resize(dict_.size(), false);
   std::string bytes;
@@ -327,7 +351,8 @@ void DictWalker::Walk(WalkVisitor* v) {
   if (!s.our_header) {
     Report(v, Defect::kHeaderForeign, 0, [&] {
       return "header bytes " +
-             HexBytes(std::string_view(reinterpret_cast<const char*>(s.header.data()), s.header.size()));
+             HexBytes(
+                 std::string_view(reinterpret_cast<const char*>(s.header.data()), s.header.size()));
     });
   } else if (s.format != 1) {
     Report(v, Defect::kHeaderForeign, 4,
@@ -339,8 +364,8 @@ void DictWalker::Walk(WalkVisitor* v) {
   const uint64_t table_end = kFirstTableOffset + kFirstEntrySize * s.word_total;
   if (table_end > size)
     Report(v, Defect::kFirstTablePastEnd, kFirstTableOffset, [&] {
-      return "word_total " + Num(s.word_total) + " needs " + Num(table_end) + " bytes, the file has " +
-             Num(size) + "; " + Num(n) + " entries begin inside it";
+      return "word_total " + Num(s.word_total) + " needs " + Num(table_end) +
+             " bytes, the file has " + Num(size) + "; " + Num(n) + " entries begin inside it";
     });
 
   std::vector<int64_t> first_seen(65536, -1);
@@ -384,14 +409,16 @@ void DictWalker::Walk(WalkVisitor* v) {
   std::vector<uint64_t> offsets;
   for (const auto& cells : owned)
     for (const Cell& c : cells)
-      if (c.kind == CellKind::kFirst && c.list != kNotFound && c.list != kNoWordList && c.list < size)
+      if (c.kind == CellKind::kFirst && c.list != kNotFound && c.list != kNoWordList &&
+          c.list < size)
         offsets.push_back(c.list);
   lists_.Prepare(std::move(offsets));
   lists_seen_.assign(size, false);
   for (size_t i = 0; i < windows_.size(); ++i) WalkWindow(v, windows_[i], owned[i]);
 }
 
-void DictWalker::AddWindow(WalkVisitor* v, uint16_t first, uint64_t first_pos, uint64_t addr, uint64_t num) {
+void DictWalker::AddWindow(WalkVisitor* v, uint16_t first, uint64_t first_pos, uint64_t addr,
+                           uint64_t num) {
   const uint64_t size = dict_.size();
   if (addr >= kHighOffset) {
     Report(v, Defect::kTableOffsetHigh, first_pos + 1,
@@ -402,8 +429,8 @@ void DictWalker::AddWindow(WalkVisitor* v, uint16_t first, uint64_t first_pos, u
   if (addr + kSecondEntrySize * num > size)
     Report(v, Defect::kTablePastEnd, first_pos, [&] {
       return ShowChar(first) + ": " + Num(num) + " entries at " + Num(addr) + " need " +
-             Num(addr + kSecondEntrySize * num) + " bytes, the file has " + Num(size) + "; " + Num(m) +
-             " begin inside it";
+             Num(addr + kSecondEntrySize * num) + " bytes, the file has " + Num(size) + "; " +
+             Num(m) + " begin inside it";
     });
   Window w;
   w.first = first;
@@ -457,7 +484,8 @@ void DictWalker::DecodeTables(std::vector<std::vector<Cell>>* owned) {
       }
     }
     auto cell_of = [&](uint64_t g) {
-      auto it = std::upper_bound(runs.begin(), runs.end(), g, [](uint64_t x, const Run& run) { return x < run.g0; });
+      auto it = std::upper_bound(runs.begin(), runs.end(), g,
+                                 [](uint64_t x, const Run& run) { return x < run.g0; });
       --it;
       return static_cast<uint32_t>(it->c0 + (g - it->g0));
     };
@@ -503,7 +531,8 @@ void DictWalker::DecodeTables(std::vector<std::vector<Cell>>* owned) {
       const bool dead = x.list == kNotFound;
       v[0] = 1;
       v[1] = dead;
-      v[2] = !dead && !IsGbkCode(static_cast<uint8_t>(x.second >> 8), static_cast<uint8_t>(x.second));
+      v[2] =
+          !dead && !IsGbkCode(static_cast<uint8_t>(x.second >> 8), static_cast<uint8_t>(x.second));
       v[3] = !dead && x.flag != 0;
       v[4] = !dead && x.list != kNoWordList;
       v[5] = !dead && x.list == kNoWordList && x.flag == 0;
@@ -521,7 +550,8 @@ void DictWalker::DecodeTables(std::vector<std::vector<Cell>>* owned) {
       const uint32_t l = cell_of(windows_[i].addr / kSecondEntrySize);
       spans.push_back(Span{l, static_cast<uint32_t>(l + windows_[i].m), i});
     }
-    std::stable_sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.l > b.l; });
+    std::stable_sort(spans.begin(), spans.end(),
+                     [](const Span& a, const Span& b) { return a.l > b.l; });
     std::vector<uint32_t> reach_prefix(cells + 1, 0);
     for (uint32_t c = 0; c < cells; ++c) reach_prefix[c + 1] = reach_prefix[c] + reach[c];
 
@@ -575,9 +605,9 @@ void DictWalker::DecodeTables(std::vector<std::vector<Cell>>* owned) {
       if (owner[c] == kNone) continue;
       Cell x = cell[c];
       const uint32_t l = cell_of(windows_[owner[c]].addr / kSecondEntrySize);
-      x.kind = !reach[c] ? CellKind::kUnreachable
+      x.kind = !reach[c]                          ? CellKind::kUnreachable
                : prev[c] != kNone && prev[c] >= l ? CellKind::kDuplicate
-                                                   : CellKind::kFirst;
+                                                  : CellKind::kFirst;
       (*owned)[owner[c]].push_back(x);
     }
   }
@@ -585,8 +615,8 @@ void DictWalker::DecodeTables(std::vector<std::vector<Cell>>* owned) {
 
 void DictWalker::WalkWindow(WalkVisitor* v, const Window& w, const std::vector<Cell>& owned) {
   const uint16_t first = w.first;
-  uint64_t unreachable = 0, duplicate = 0, dead = 0, not_gbk = 0, pairs = 0, empty = 0, list_high = 0,
-           list_past = 0;
+  uint64_t unreachable = 0, duplicate = 0, dead = 0, not_gbk = 0, pairs = 0, empty = 0,
+           list_high = 0, list_past = 0;
   for (const Cell& c : owned) {
     const uint64_t q = c.pos;
     const uint16_t second = c.second;
@@ -658,7 +688,8 @@ void DictWalker::WalkList(WalkVisitor* v, uint32_t pair, uint64_t entry_pos, uin
     return;
   }
   if (offset >= size) {
-    Report(v, Defect::kListNoEnd, entry_pos + 1, [&] { return who() + " starts past the end of the file"; });
+    Report(v, Defect::kListNoEnd, entry_pos + 1,
+           [&] { return who() + " starts past the end of the file"; });
     return;
   }
   if (lists_seen_[offset]) return;  // counted and reported already
@@ -689,18 +720,22 @@ void DictWalker::WalkList(WalkVisitor* v, uint32_t pair, uint64_t entry_pos, uin
       break;
     case ListEnd::kPastEnd:
       Report(v, Defect::kListNoEnd, ls.end_pos, [&] {
-        return who() + ": no 0 byte before the end of the file; " + Num(ls.words) + " words before it";
+        return who() + ": no 0 byte before the end of the file; " + Num(ls.words) +
+               " words before it";
       });
       break;
   }
   if (ls.split_words)
-    Report(v, Defect::kListSplitChar, offset, [&] { return who() + ": " + Num(ls.split_words) + " words"; });
+    Report(v, Defect::kListSplitChar, offset,
+           [&] { return who() + ": " + Num(ls.split_words) + " words"; });
   if (ls.ignored)
-    Report(v, Defect::kListIgnoredBytes, offset, [&] { return who() + ": " + Num(ls.ignored) + " bytes"; });
+    Report(v, Defect::kListIgnoredBytes, offset,
+           [&] { return who() + ": " + Num(ls.ignored) + " bytes"; });
   if (ls.empty_words)
     Report(v, Defect::kListEmptyWord, offset, [&] { return who() + ": " + Num(ls.empty_words); });
   if (ls.odd_words)
-    Report(v, Defect::kListOddWord, offset, [&] { return who() + ": " + Num(ls.odd_words) + " words"; });
+    Report(v, Defect::kListOddWord, offset,
+           [&] { return who() + ": " + Num(ls.odd_words) + " words"; });
 }
 
 }  // namespace halvok5

@@ -75,7 +75,7 @@ enum class ListEnd {
 };
 
 struct ListSummary {
-  uint32_t words = 0;        // non-empty words, each as the reader returns it
+  uint32_t words = 0;  // non-empty words, each as the reader returns it
   uint32_t empty_words = 0;
   uint32_t ignored = 0;      // '?' bytes dropped
   uint32_t split_words = 0;  // words that end in a lone lead byte
@@ -117,8 +117,8 @@ class ListReader {
   struct Word {
     bool terminal = false;  // no '|' ended the word: the list ends here
     ListEnd end = ListEnd::kZero;
-    uint64_t next = 0;      // where the next word starts (not terminal)
-    uint64_t stop = 0;      // position of the byte that ended this word
+    uint64_t next = 0;  // where the next word starts (not terminal)
+    uint64_t stop = 0;  // position of the byte that ended this word
     uint64_t ignored = 0;
   };
 
@@ -135,7 +135,7 @@ class ListReader {
 
   const DictFile& dict_;
   std::vector<std::pair<uint32_t, ListSummary>> prepared_;  // by offset, ascending
-  std::vector<bool> passed_;  // word starts ForEachNewWord passed
+  std::vector<bool> passed_;                                // word starts ForEachNewWord passed
   bool runs_found_ = false;
   std::vector<std::pair<uint64_t, uint64_t>> runs_;  // long runs of '?': [begin, end)
   uint64_t bytes_read_ = 0;
@@ -143,18 +143,18 @@ class ListReader {
 
 // A pair a text can reach.
 struct ReachedPair {
-  uint16_t first = 0;     // lead byte << 8 | trail byte
+  uint16_t first = 0;  // lead byte << 8 | trail byte
   uint16_t second = 0;
-  uint8_t flag = 0;       // as stored; nonzero: the pair is a word
-  uint32_t list = 0;      // word-list offset; 1: no list
-  uint64_t entry_pos = 0; // position of its second-level entry
+  uint8_t flag = 0;        // as stored; nonzero: the pair is a word
+  uint32_t list = 0;       // word-list offset; 1: no list
+  uint64_t entry_pos = 0;  // position of its second-level entry
 };
 
 struct WalkStats {
   uint64_t file_size = 0;
   std::array<uint8_t, 7> header{};
-  bool our_header = false;   // magic "HLVK"
-  uint32_t format = 0;       // version in our header (bytes 4..6)
+  bool our_header = false;  // magic "HLVK"
+  uint32_t format = 0;      // version in our header (bytes 4..6)
   uint32_t word_total = 0;
   uint64_t first_entries = 0;  // first-level entries that begin inside the file
   uint64_t first_chars = 0;    // first-level entries a text can reach
@@ -168,7 +168,7 @@ struct WalkStats {
   uint64_t list_bytes = 0;     // bytes of those lists up to the byte that ends each
   uint64_t longest_list = 0;   // words in the longest list
   uint32_t longest_list_pair = 0;
-  uint64_t longest_word = 0;   // bytes of the longest listed word
+  uint64_t longest_word = 0;  // bytes of the longest listed word
   uint64_t problems = 0;
   uint64_t warnings = 0;
   std::array<uint64_t, kDefectCount> defects{};
@@ -224,7 +224,8 @@ class DictWalker {
     // second character in this table, and among those: 0xFFFFFFFF (dead), and
     // of the live ones: not GBK, word flag set, with a list, adding nothing,
     // with a list at 2^31 or more, with a list past the end of the file.
-    uint64_t reachable = 0, first_seen = 0, dead = 0, not_gbk = 0, flagged = 0, listed = 0, empty = 0;
+    uint64_t reachable = 0, first_seen = 0, dead = 0, not_gbk = 0, flagged = 0, listed = 0,
+             empty = 0;
     uint64_t list_high = 0, list_past = 0;
   };
   // A second-level entry, given with the window that owns it (the last one,

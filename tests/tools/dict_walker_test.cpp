@@ -33,7 +33,9 @@ class Collect : public WalkVisitor {
   void OnPair(const ReachedPair& p) override { pairs.push_back(p); }
   void OnSharedPairs(uint16_t first, uint64_t, uint64_t n) override { shared[first] += n; }
   std::map<uint16_t, uint64_t> shared;
-  void OnDefect(Defect d, uint64_t, const std::string& what) override { defects[d].push_back(what); }
+  void OnDefect(Defect d, uint64_t, const std::string& what) override {
+    defects[d].push_back(what);
+  }
   std::vector<ReachedPair> pairs;
   std::map<Defect, std::vector<std::string>> defects;
 };
@@ -146,43 +148,56 @@ TEST(DictWalker, EachDefectIsNamed) {
       {"foreign header", foreign_model_bytes, {Defect::kHeaderForeign}},
       {"unknown format version", version2, {Defect::kHeaderForeign}},
       {"first character twice", twice_first, {Defect::kFirstDuplicate}},
-      {"first character ASCII", SerializeDictionary(OneFirst(0x4142, {Pair(guo, 1, kNoList)}, {})),
+      {"first character ASCII",
+       SerializeDictionary(OneFirst(0x4142, {Pair(guo, 1, kNoList)}, {})),
        {Defect::kFirstUnreachable}},
-      {"first trail byte 0", SerializeDictionary(OneFirst(0xD600, {Pair(guo, 1, kNoList)}, {})),
+      {"first trail byte 0",
+       SerializeDictionary(OneFirst(0xD600, {Pair(guo, 1, kNoList)}, {})),
        {Defect::kFirstUnreachable}},
-      {"first character not GBK", SerializeDictionary(OneFirst(0x80A1, {Pair(guo, 1, kNoList)}, {})),
+      {"first character not GBK",
+       SerializeDictionary(OneFirst(0x80A1, {Pair(guo, 1, kNoList)}, {})),
        {Defect::kNotGbkChar}},
       {"second character twice",
        SerializeDictionary(OneFirst(zhong, {Pair(guo, 1, kNoList), Pair(guo, 0, 0)}, {list})),
        {Defect::kPairDuplicate}},
-      {"second character ASCII", SerializeDictionary(OneFirst(zhong, {Pair(0x4142, 1, kNoList)}, {})),
+      {"second character ASCII",
+       SerializeDictionary(OneFirst(zhong, {Pair(0x4142, 1, kNoList)}, {})),
        {Defect::kPairUnreachable}},
-      {"pair stores 0xFFFFFFFF", SerializeDictionary(OneFirst(zhong, {RawPair(guo, 0xFFFFFFFFu)}, {})),
+      {"pair stores 0xFFFFFFFF",
+       SerializeDictionary(OneFirst(zhong, {RawPair(guo, 0xFFFFFFFFu)}, {})),
        {Defect::kPairDead}},
-      {"list at 2^31", SerializeDictionary(OneFirst(zhong, {RawPair(guo, 0x80000000u)}, {})),
+      {"list at 2^31",
+       SerializeDictionary(OneFirst(zhong, {RawPair(guo, 0x80000000u)}, {})),
        {Defect::kListOffsetHigh}},
       {"list past the end", past_end, {Defect::kListNoEnd}},
-      {"pair adds nothing", SerializeDictionary(OneFirst(zhong, {Pair(guo, 0, kNoList)}, {})),
+      {"pair adds nothing",
+       SerializeDictionary(OneFirst(zhong, {Pair(guo, 0, kNoList)}, {})),
        {Defect::kPairEmpty}},
       {"table at 2^31", table_high, {Defect::kTableOffsetHigh}},
       {"last list cut", cut_list, {Defect::kListNoEnd}},
-      {"word of 40 bytes", SerializeDictionary(OneFirst(zhong, {Pair(guo, 0, 0)}, {std::string(40, 'a') + "|" + list})),
+      {"word of 40 bytes",
+       SerializeDictionary(OneFirst(zhong, {Pair(guo, 0, 0)}, {std::string(40, 'a') + "|" + list})),
        {Defect::kListLongWord}},
-      {"bytes after the last '|'", SerializeDictionary(OneFirst(zhong, {Pair(guo, 0, 0)}, {list + kZhong + kGuo})),
+      {"bytes after the last '|'",
+       SerializeDictionary(OneFirst(zhong, {Pair(guo, 0, 0)}, {list + kZhong + kGuo})),
        {Defect::kListFragment}},
-      {"trail byte 0x7C splits a word", SerializeDictionary(OneFirst(zhong, {Pair(guo, 0, 0)}, {kYi + kZhong + kGuo + "|"})),
+      {"trail byte 0x7C splits a word",
+       SerializeDictionary(OneFirst(zhong, {Pair(guo, 0, 0)}, {kYi + kZhong + kGuo + "|"})),
        {Defect::kListSplitChar}},
-      {"'?' in a list", SerializeDictionary(OneFirst(zhong, {Pair(guo, 0, 0)}, {kZhong + "?" + kGuo + kRen + "|"})),
+      {"'?' in a list",
+       SerializeDictionary(OneFirst(zhong, {Pair(guo, 0, 0)}, {kZhong + "?" + kGuo + kRen + "|"})),
        {Defect::kListIgnoredBytes}},
-      {"empty word", SerializeDictionary(OneFirst(zhong, {Pair(guo, 0, 0)}, {"||" + list})),
+      {"empty word",
+       SerializeDictionary(OneFirst(zhong, {Pair(guo, 0, 0)}, {"||" + list})),
        {Defect::kListEmptyWord}},
-      {"word with a space", SerializeDictionary(OneFirst(zhong, {Pair(guo, 0, 0)}, {kZhong + kGuo + " " + kRen + "|"})),
+      {"word with a space",
+       SerializeDictionary(OneFirst(zhong, {Pair(guo, 0, 0)}, {kZhong + kGuo + " " + kRen + "|"})),
        {Defect::kListOddWord}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DictFile f;
-  Load(&f, c.bytes);
+    Load(&f, c.bytes);
     DictWalker w(f);
     Collect v;
     w.Walk(&v);
@@ -218,7 +233,7 @@ TEST(DictWalker, TruncatedAndOverstatedTablesAreReported) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DictFile f;
-  Load(&f, c.bytes);
+    Load(&f, c.bytes);
     DictWalker w(f);
     Collect v;
     w.Walk(&v);
@@ -235,13 +250,15 @@ TEST(DictWalker, ListsSharingATailAreReadOnceAndCountedRight) {
   std::vector<uint32_t> starts;
   for (int k = 0; k < kWords; ++k) {
     starts.push_back(static_cast<uint32_t>(list.size()));
-    list += kZhong + kGuo + std::string(1, static_cast<char>('a' + k % 26)) + std::to_string(k) + "|";
+    list +=
+        kZhong + kGuo + std::string(1, static_cast<char>('a' + k % 26)) + std::to_string(k) + "|";
   }
   // The lists follow the header, one first-level entry and kWords + 1 pairs.
   const uint32_t base = 11 + 8 + 9 * (kWords + 1);
   std::vector<DictPair> pairs;
   for (int k = 0; k < kWords; ++k)
-    pairs.push_back(RawPair(static_cast<uint16_t>(0xB0A1 + (k / 90) * 0x100 + k % 90), base + starts[k]));
+    pairs.push_back(
+        RawPair(static_cast<uint16_t>(0xB0A1 + (k / 90) * 0x100 + k % 90), base + starts[k]));
   pairs.push_back(Pair(0xB5A1, 0, 0));
   const std::string bytes = SerializeDictionary(OneFirst(Code(kZhong), pairs, {list}));
   ASSERT_EQ(bytes.substr(base, list.size()), list);
@@ -256,7 +273,8 @@ TEST(DictWalker, ListsSharingATailAreReadOnceAndCountedRight) {
   EXPECT_EQ(s.list_words, static_cast<uint64_t>(kWords * (kWords + 1) / 2));
   EXPECT_EQ(s.longest_list, static_cast<uint64_t>(kWords));
   std::vector<std::string> tail;
-  w.lists().ForEachWord(base + starts[kWords - 2], [&](const std::string& word) { tail.push_back(word); });
+  w.lists().ForEachWord(base + starts[kWords - 2],
+                        [&](const std::string& word) { tail.push_back(word); });
   EXPECT_EQ(tail, (std::vector<std::string>{
                       kZhong + kGuo + std::string(1, static_cast<char>('a' + (kWords - 2) % 26)) +
                           std::to_string(kWords - 2),
@@ -402,7 +420,7 @@ TEST(DictWalker, AgreesWithTheReferenceLookupsOnGeneratedFiles) {
     reference::Stream st;
     ASSERT_TRUE(reference::OpenStream(path.c_str(), &st));
     DictFile f;
-  Load(&f, bytes);
+    Load(&f, bytes);
     DictWalker w(f);
     Collect v;
     w.Walk(&v);
@@ -423,13 +441,15 @@ TEST(DictWalker, AgreesWithTheReferenceLookupsOnGeneratedFiles) {
       firsts.insert(static_cast<uint16_t>(f.ByteAt(11 + 8 * k) << 8 | f.ByteAt(11 + 8 * k + 5)));
       uint64_t addr = f.getValue(11 + 8 * k + 1, 4), num = f.getValue(11 + 8 * k + 6, 2);
       for (uint64_t j = 0; j < EntriesInFile(addr, num, 9, bytes.size()) && j < 64; ++j)
-        seconds.insert(static_cast<uint16_t>(f.ByteAt(addr + 9 * j + 6) << 8 | f.ByteAt(addr + 9 * j + 8)));
+        seconds.insert(
+            static_cast<uint16_t>(f.ByteAt(addr + 9 * j + 6) << 8 | f.ByteAt(addr + 9 * j + 8)));
     }
     for (uint16_t a : firsts) {
       for (uint16_t b : seconds) {
         if ((a >> 8) < 0x80 || (a & 0xFF) == 0 || (b >> 8) < 0x80 || (b & 0xFF) == 0) continue;
-        const unsigned char t[5] = {static_cast<unsigned char>(a >> 8), static_cast<unsigned char>(a),
-                                    static_cast<unsigned char>(b >> 8), static_cast<unsigned char>(b), 0};
+        const unsigned char t[5] = {
+            static_cast<unsigned char>(a >> 8), static_cast<unsigned char>(a),
+            static_cast<unsigned char>(b >> 8), static_cast<unsigned char>(b), 0};
         word1_struct w1 = reference::getword1(st, word_total, t);
         word2_struct w2 = reference::getword2(st, w1.addr, w1.num, t);
         auto it = reached.find(static_cast<uint32_t>(a) << 16 | b);

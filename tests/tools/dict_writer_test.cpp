@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "dict_writer.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
