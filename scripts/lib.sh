@@ -32,6 +32,8 @@ set -Eeuo pipefail
 # with the summary line still printed.
 trap '_stopped $? "$LINENO" "$BASH_COMMAND"' ERR
 _stopped() {
+  # Only the script itself: a failing command inside $(...) is its caller's business.
+  [ "$BASHPID" = "$$" ] || return 0
   trap - ERR
   bad "stopped at line $2: '$3' exited $1"
   finish
