@@ -8,11 +8,12 @@ Generator::Generator(uint64_t seed, Shape shape) : rng_(seed), shape_(shape) {
   for (int k = 0; k < shape_.alphabet; ++k) {
     uint8_t lead = static_cast<uint8_t>(Uniform(0x81, 0xFE));
     uint8_t trail = static_cast<uint8_t>(Uniform(0x40, 0xFE));
-    int odd = Uniform(0, 19);
+    int odd = Uniform(0, 23);
     if (odd == 0) trail = 0x7C;  // a trail byte that splits list words
     if (odd == 1) trail = 0xFF;
     if (odd == 2) lead = 0xFF;
     if (odd == 3) trail = 0x20;  // not GBK, but bytes a text may hold
+    if (odd == 4) trail = 0x00;  // a pair entry only the text's terminating 0 could match
     alphabet_.push_back(static_cast<uint16_t>(lead << 8 | trail));
   }
 }
