@@ -35,7 +35,8 @@ TEST(WordsInText, ARepeatedPrefixThatEndsDifferentlyIsWalkedAgain) {
       {"a longer word after a shorter one was found", {"ABCD", "ABCDEFGH"}, "ABCDEFGZ ABCDEFGH"},
       {"the difference is the last byte of the text", {"ABCDEF"}, "ABCDEX ABCDEF"},
       {"an earlier walk reached the end of the text", {"ABCDEFG"}, "ABCDEF"},
-      {"repeats, then a late difference", {"ABCDEFGHIJ"},
+      {"repeats, then a late difference",
+       {"ABCDEFGHIJ"},
        "ABCDEFGHIX ABCDEFGHIX ABCDEFGHIX ABCDEFGHIJ"},
       {"overlapping repeats", {"AAAAAB"}, "AAAAAAAAAAAAAAAAAAAAAAAB"},
       {"two words under one anchor", {"ABCDE1", "ABCDE2"}, "ABCDE1ABCDE1ABCDE2"},
@@ -49,8 +50,8 @@ TEST(WordsInText, ARepeatedPrefixThatEndsDifferentlyIsWalkedAgain) {
 // Texts made of one unit repeated, with one byte changed at each place in
 // turn, against a plain substring search.
 TEST(WordsInText, RepetitiveTextsAgreeWithASubstringSearch) {
-  const std::vector<std::string> words = {"ABAB", "ABABAC", "BABAC", "ABACAB", "ABABABABAC", "CABAB",
-                                          "ABABABABABABABABABAC"};
+  const std::vector<std::string> words = {
+      "ABAB", "ABABAC", "BABAC", "ABACAB", "ABABABABAC", "CABAB", "ABABABABABABABABABAC"};
   const std::string unit = "AB";
   for (size_t length : {8u, 21u, 64u}) {
     std::string base;
