@@ -102,19 +102,22 @@ TEST(DictCompiler, AddMergesDuplicatesAndRefusesWhatTheFormatCannotHold) {
 }
 
 TEST(DictCompiler, EachOrderSortsTheWordsOfAList) {
+  // Each order gives the five words another order, so that no order can pass
+  // by behaving like another.
   const std::string a = kZhong + kGuo + kRen;         // 6 bytes, freq 5, added first
-  const std::string b = kZhong + kGuo + kRen + kMin;  // 8 bytes, freq 1
+  const std::string b = kZhong + kGuo + kRen + kMin;  // 8 bytes, freq 20
   const std::string c = kZhong + kGuo + kDui;         // 6 bytes, freq 9
-  const std::string d = kZhong + kGuo + kHua;         // 6 bytes, freq 9, added last
-  DictCompiler comp = Compile({{a, 5}, {b, 1}, {c, 9}, {d, 9}});
+  const std::string d = kZhong + kGuo + kHua;         // 6 bytes, freq 9
+  const std::string e = kZhong + kGuo + "T";          // 5 bytes, freq 30, added last
+  DictCompiler comp = Compile({{a, 5}, {b, 20}, {c, 9}, {d, 9}, {e, 30}});
   struct Case {
     ListOrder order;
     std::vector<std::string> expected;
   } cases[] = {
-      {ListOrder::kLongest, {b, c, d, a}},
-      {ListOrder::kShortest, {c, d, a, b}},
-      {ListOrder::kFreq, {c, d, a, b}},
-      {ListOrder::kInput, {a, b, c, d}},
+      {ListOrder::kLongest, {b, c, d, a, e}},   // longer first, then frequency, then input
+      {ListOrder::kShortest, {e, c, d, a, b}},  // shorter first, then frequency, then input
+      {ListOrder::kFreq, {e, b, c, d, a}},      // frequency, then input
+      {ListOrder::kInput, {a, b, c, d, e}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(ListOrderName(k.order));
