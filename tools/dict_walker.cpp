@@ -307,6 +307,191 @@ uint64_t ListReader::ForEachNewWord(uint64_t offset,
   }
 }
 
+namespace {
+
+constexpr uint32_t kNoCell = UINT32_MAX;
+
+// Grid ranges [g0, g1) of entries (the entry at 9g + r for one r) merged into
+// runs; cells are numbered contiguously within a run, runs one after another.
+struct CellRun {
+  uint64_t g0, g1;
+  uint32_t c0;  // number of its first cell
+};
+
+std::vector<CellRun> MergeRanges(std::vector<std::pair<uint64_t, uint64_t>> ranges,
+                                 uint32_t* cells) {
+  std::sort(ranges.begin(), ranges.end());
+  std::vector<CellRun> runs;
+  *cells = 0;
+  for (const auto& rg : ranges) {
+    if (!runs.empty() && rg.first <= runs.back().g1) {
+      if (rg.second > runs.back().g1) {
+        *cells += static_cast<uint32_t>(rg.second - runs.back().g1);
+        runs.back().g1 = rg.second;
+      }
+    } else {
+      runs.push_back(CellRun{rg.first, rg.second, *cells});
+      *cells += static_cast<uint32_t>(rg.second - rg.first);
+    }
+  }
+  return runs;
+}
+
+// The cell of grid index g. REQUIRES: a run holds g.
+uint32_t CellOf(const std::vector<CellRun>& runs, uint64_t g) {
+  auto it = std::upper_bound(runs.begin(), runs.end(), g,
+                             [](uint64_t x, const CellRun& run) { return x < run.g0; });
+  --it;
+  return static_cast<uint32_t>(it->c0 + (g - it->g0));
+}
+
+// For each cell the next cell without an owner, at or after it (path-halving
+// union-find), so that painting windows costs each cell once.
+class FreeCells {
+ public:
+  explicit FreeCells(uint32_t cells) : next_(cells + 1) {
+    for (uint32_t c = 0; c <= cells; ++c) next_[c] = c;
+  }
+  uint32_t From(uint32_t c) {
+    while (next_[c] != c) {
+      next_[c] = next_[next_[c]];
+      c = next_[c];
+    }
+    return c;
+  }
+  void Take(uint32_t c) { next_[c] = c + 1; }
+
+ private:
+  std::vector<uint32_t> next_;
+};
+
+// The second-level entries of one class of tables, decoded once.
+struct Entry {
+  uint32_t pos = 0;
+  uint32_t list = 0;
+  uint16_t second = 0;
+  uint8_t flag = 0;
+  bool reachable = false;  // lead byte 0x80 or above, trail byte not 0
+};
+struct ClassEntries {
+  std::vector<Entry> entry;
+  // Within a run, the previous and next cell with the same second character.
+  std::vector<uint32_t> prev, next;
+};
+
+// Decodes the cells of the runs of entries at 9g + r; *decoded counts them.
+ClassEntries DecodeCells(const DictFile& dict, size_t r, const std::vector<CellRun>& runs,
+                         uint32_t cells, uint64_t* decoded) {
+  ClassEntries ce;
+  ce.entry.resize(cells);
+  ce.prev.assign(cells, kNoCell);
+  ce.next.assign(cells, kNoCell);
+  std::vector<uint32_t> last(65536, kNoCell);
+  std::vector<uint32_t> last_run(65536, kNoCell);
+  std::vector<uint8_t> buf;
+  for (size_t ri = 0; ri < runs.size(); ++ri) {
+    const CellRun& run = runs[ri];
+    for (uint64_t g0 = run.g0; g0 < run.g1; g0 += kChunkEntries) {
+      const uint64_t count = std::min(kChunkEntries, run.g1 - g0);
+      buf.resize(count * kSecondEntrySize);
+      dict.Read(g0 * kSecondEntrySize + r, buf.size(), buf.data());
+      for (uint64_t j = 0; j < count; ++j) {
+        const uint8_t* e = &buf[j * kSecondEntrySize];
+        const uint32_t c = static_cast<uint32_t>(run.c0 + (g0 - run.g0) + j);
+        Entry& x = ce.entry[c];
+        ++*decoded;
+        x.pos = static_cast<uint32_t>((g0 + j) * kSecondEntrySize + r);
+        x.list = static_cast<uint32_t>(e[1]) << 24 | e[2] << 16 | e[3] << 8 | e[4];
+        x.second = static_cast<uint16_t>(e[6] << 8 | e[8]);
+        x.flag = e[7];
+        x.reachable = e[6] >= 0x80 && e[8] != 0;
+        if (!x.reachable) continue;
+        if (last_run[x.second] == ri && last[x.second] != kNoCell) {
+          ce.prev[c] = last[x.second];
+          ce.next[last[x.second]] = c;
+        }
+        last[x.second] = c;
+        last_run[x.second] = static_cast<uint32_t>(ri);
+      }
+    }
+  }
+  return ce;
+}
+
+// What one table holds, summed over its entries that are the first of their
+// second character in it: the count, then those storing 0xFFFFFFFF, then of
+// the live ones: not GBK, word flag set, with a list, adding nothing, with a
+// list at 2^31 or more, with a list past the end of the file.
+constexpr size_t kWeights = 8;
+void Weights(const Entry& x, uint64_t file_size, uint32_t* v) {
+  const bool dead = x.list == kNotFound;
+  const bool listed = !dead && x.list != kNoWordList;
+  v[0] = 1;
+  v[1] = dead;
+  v[2] = !dead && !IsGbkCode(static_cast<uint8_t>(x.second >> 8), static_cast<uint8_t>(x.second));
+  v[3] = !dead && x.flag != 0;
+  v[4] = listed;
+  v[5] = !dead && x.list == kNoWordList && x.flag == 0;
+  v[6] = listed && x.list >= kHighOffset;
+  v[7] = listed && x.list < kHighOffset && x.list >= file_size;
+}
+
+// A table as cells [l, r) of its class.
+struct Span {
+  uint32_t l, r;
+  size_t window;
+};
+struct SpanCounts {
+  uint64_t reachable = 0;
+  uint64_t sum[kWeights] = {};
+};
+
+// Answers every span's counts and gives each cell to the span with the
+// highest start that holds it (the first such span in the given order on a
+// tie): a sweep from the last cell to the first keeps exactly the first
+// occurrences from the current cell on marked in a Fenwick tree.
+// REQUIRES: spans sorted by l, highest first. Returns the owner (an index
+// into spans) of each cell, kNoCell for cells no span holds.
+std::vector<uint32_t> Sweep(const ClassEntries& ce, const std::vector<Span>& spans,
+                            uint64_t file_size, std::vector<SpanCounts>* counts) {
+  const uint32_t cells = static_cast<uint32_t>(ce.entry.size());
+  std::vector<uint32_t> reach_prefix(cells + 1, 0);
+  for (uint32_t c = 0; c < cells; ++c)
+    reach_prefix[c + 1] = reach_prefix[c] + ce.entry[c].reachable;
+  CountTree tree(cells, kWeights);
+  FreeCells free_cells(cells);
+  std::vector<uint32_t> owner(cells, kNoCell);
+  counts->assign(spans.size(), SpanCounts());
+  uint32_t v[kWeights];
+  size_t si = 0;
+  for (uint32_t c = cells; c-- > 0;) {
+    if (ce.entry[c].reachable) {
+      Weights(ce.entry[c], file_size, v);
+      tree.Add(c, v, +1);
+      if (ce.next[c] != kNoCell) {
+        Weights(ce.entry[ce.next[c]], file_size, v);
+        tree.Add(ce.next[c], v, -1);
+      }
+    }
+    for (; si < spans.size() && spans[si].l == c; ++si) {
+      const Span& sp = spans[si];
+      uint64_t hi[kWeights], lo[kWeights];
+      tree.Prefix(sp.r, hi);
+      tree.Prefix(sp.l, lo);
+      SpanCounts& k = (*counts)[si];
+      k.reachable = reach_prefix[sp.r] - reach_prefix[sp.l];
+      for (size_t w = 0; w < kWeights; ++w) k.sum[w] = hi[w] - lo[w];
+      for (uint32_t x = free_cells.From(sp.l); x < sp.r; x = free_cells.From(x)) {
+        owner[x] = static_cast<uint32_t>(si);
+        free_cells.Take(x);
+      }
+    }
+  }
+  return owner;
+}
+
+}  // namespace
+
 // ---- DictWalker
 
 DictWalker::DictWalker(const DictFile& dict) : dict_(dict), lists_(dict) {}
@@ -441,174 +626,60 @@ void DictWalker::AddWindow(WalkVisitor* v, uint16_t first, uint64_t first_pos, u
 }
 
 // The entries of all tables are decoded once. Tables whose offsets differ by a
-// multiple of 9 share their entries; per such class, the entries the tables
-// cover are numbered as cells. In one table an entry is the first occurrence
-// of its second character when no cell before it in the table holds the same
-// one: with each cell's previous occurrence known, a sweep from the last start
-// to the first keeps exactly the first occurrences from the current start on
-// marked in a Fenwick tree, whose sums answer each table's counts.
+// multiple of 9 share their entries: per such class, the entries the tables
+// cover are numbered as cells, and one sweep answers every table's counts.
 void DictWalker::DecodeTables(std::vector<std::vector<Cell>>* owned) {
-  constexpr uint32_t kNone = UINT32_MAX;
   std::vector<std::vector<size_t>> by_class(kSecondEntrySize);
   for (size_t i = 0; i < windows_.size(); ++i)
     if (windows_[i].m > 0) by_class[windows_[i].addr % kSecondEntrySize].push_back(i);
-  std::vector<uint32_t> last(65536, kNone);
-  std::vector<uint32_t> last_run(65536, kNone);
-
   for (size_t r = 0; r < kSecondEntrySize; ++r) {
-    std::vector<size_t>& ws = by_class[r];
+    const std::vector<size_t>& ws = by_class[r];
     if (ws.empty()) continue;
-    // Grid index g: the entry at 9g + r. Merge the windows' grid ranges into
-    // runs of cells; cell numbers are contiguous within a run.
     std::vector<std::pair<uint64_t, uint64_t>> ranges;
     for (size_t i : ws) {
       const uint64_t g = windows_[i].addr / kSecondEntrySize;
       ranges.emplace_back(g, g + windows_[i].m);
     }
-    std::sort(ranges.begin(), ranges.end());
-    struct Run {
-      uint64_t g0, g1;  // grid range
-      uint32_t c0;      // number of its first cell
-    };
-    std::vector<Run> runs;
     uint32_t cells = 0;
-    for (const auto& rg : ranges) {
-      if (!runs.empty() && rg.first <= runs.back().g1) {
-        if (rg.second > runs.back().g1) {
-          cells += static_cast<uint32_t>(rg.second - runs.back().g1);
-          runs.back().g1 = rg.second;
-        }
-      } else {
-        runs.push_back(Run{rg.first, rg.second, cells});
-        cells += static_cast<uint32_t>(rg.second - rg.first);
-      }
-    }
-    auto cell_of = [&](uint64_t g) {
-      auto it = std::upper_bound(runs.begin(), runs.end(), g,
-                                 [](uint64_t x, const Run& run) { return x < run.g0; });
-      --it;
-      return static_cast<uint32_t>(it->c0 + (g - it->g0));
-    };
+    const std::vector<CellRun> runs = MergeRanges(std::move(ranges), &cells);
+    const ClassEntries ce = DecodeCells(dict_, r, runs, cells, &entries_decoded_);
 
-    // Decode every cell once; link equal second characters within a run.
-    std::vector<Cell> cell(cells);
-    std::vector<uint32_t> prev(cells, kNone), next(cells, kNone);
-    std::vector<uint8_t> reach(cells, 0);
-    std::vector<uint8_t> buf;
-    for (size_t ri = 0; ri < runs.size(); ++ri) {
-      const Run& run = runs[ri];
-      for (uint64_t g0 = run.g0; g0 < run.g1; g0 += kChunkEntries) {
-        const uint64_t count = std::min(kChunkEntries, run.g1 - g0);
-        buf.resize(count * kSecondEntrySize);
-        dict_.Read(g0 * kSecondEntrySize + r, buf.size(), buf.data());
-        for (uint64_t j = 0; j < count; ++j) {
-          const uint8_t* e = &buf[j * kSecondEntrySize];
-          const uint32_t c = static_cast<uint32_t>(run.c0 + (g0 - run.g0) + j);
-          Cell& x = cell[c];
-          ++entries_decoded_;
-          x.pos = static_cast<uint32_t>((g0 + j) * kSecondEntrySize + r);
-          x.list = static_cast<uint32_t>(e[1]) << 24 | e[2] << 16 | e[3] << 8 | e[4];
-          x.second = static_cast<uint16_t>(e[6] << 8 | e[8]);
-          x.flag = e[7];
-          if (e[6] < 0x80 || e[8] == 0) continue;
-          reach[c] = 1;
-          if (last_run[x.second] == ri && last[x.second] != kNone) {
-            prev[c] = last[x.second];
-            next[last[x.second]] = c;
-          }
-          last[x.second] = c;
-          last_run[x.second] = static_cast<uint32_t>(ri);
-        }
-      }
-    }
-    std::fill(last_run.begin(), last_run.end(), kNone);
-
-    // Weights of a cell counted as a first occurrence.
-    constexpr size_t kWidth = 8;
-    const uint64_t size = dict_.size();
-    auto weights = [&](uint32_t c, uint32_t* v) {
-      const Cell& x = cell[c];
-      const bool dead = x.list == kNotFound;
-      v[0] = 1;
-      v[1] = dead;
-      v[2] =
-          !dead && !IsGbkCode(static_cast<uint8_t>(x.second >> 8), static_cast<uint8_t>(x.second));
-      v[3] = !dead && x.flag != 0;
-      v[4] = !dead && x.list != kNoWordList;
-      v[5] = !dead && x.list == kNoWordList && x.flag == 0;
-      v[6] = !dead && x.list != kNoWordList && x.list >= kHighOffset;
-      v[7] = !dead && x.list != kNoWordList && x.list < kHighOffset && x.list >= size;
-    };
-    // Windows by first cell, last first; the owner of a cell is the window
-    // with the highest start that holds it.
-    struct Span {
-      uint32_t l, r;  // cells [l, r)
-      size_t window;
-    };
     std::vector<Span> spans;
     for (size_t i : ws) {
-      const uint32_t l = cell_of(windows_[i].addr / kSecondEntrySize);
+      const uint32_t l = CellOf(runs, windows_[i].addr / kSecondEntrySize);
       spans.push_back(Span{l, static_cast<uint32_t>(l + windows_[i].m), i});
     }
     std::stable_sort(spans.begin(), spans.end(),
                      [](const Span& a, const Span& b) { return a.l > b.l; });
-    std::vector<uint32_t> reach_prefix(cells + 1, 0);
-    for (uint32_t c = 0; c < cells; ++c) reach_prefix[c + 1] = reach_prefix[c] + reach[c];
-
-    CountTree tree(cells, kWidth);
-    std::vector<uint32_t> owner(cells, kNone);
-    std::vector<uint32_t> free_from(cells + 1);  // next cell without an owner
-    for (uint32_t c = 0; c <= cells; ++c) free_from[c] = c;
-    auto find_free = [&](uint32_t c) {
-      uint32_t root = c;
-      while (free_from[root] != root) root = free_from[root];
-      while (free_from[c] != root) {
-        const uint32_t up = free_from[c];
-        free_from[c] = root;
-        c = up;
-      }
-      return root;
-    };
-    uint32_t v[kWidth];
-    size_t si = 0;
-    for (uint32_t c = cells; c-- > 0;) {
-      if (reach[c]) {
-        weights(c, v);
-        tree.Add(c, v, +1);
-        if (next[c] != kNone) {
-          weights(next[c], v);
-          tree.Add(next[c], v, -1);
-        }
-      }
-      for (; si < spans.size() && spans[si].l == c; ++si) {
-        const Span& sp = spans[si];
-        uint64_t hi[kWidth], lo[kWidth];
-        tree.Prefix(sp.r, hi);
-        tree.Prefix(sp.l, lo);
-        Window& w = windows_[sp.window];
-        w.reachable = reach_prefix[sp.r] - reach_prefix[sp.l];
-        w.first_seen = hi[0] - lo[0];
-        w.dead = hi[1] - lo[1];
-        w.not_gbk = hi[2] - lo[2];
-        w.flagged = hi[3] - lo[3];
-        w.listed = hi[4] - lo[4];
-        w.empty = hi[5] - lo[5];
-        w.list_high = hi[6] - lo[6];
-        w.list_past = hi[7] - lo[7];
-        for (uint32_t x = find_free(sp.l); x < sp.r; x = find_free(x)) {
-          owner[x] = static_cast<uint32_t>(sp.window);
-          free_from[x] = x + 1;
-        }
-      }
+    std::vector<SpanCounts> counts;
+    const std::vector<uint32_t> owner = Sweep(ce, spans, dict_.size(), &counts);
+    for (size_t si = 0; si < spans.size(); ++si) {
+      Window& w = windows_[spans[si].window];
+      const SpanCounts& k = counts[si];
+      w.reachable = k.reachable;
+      w.first_seen = k.sum[0];
+      w.dead = k.sum[1];
+      w.not_gbk = k.sum[2];
+      w.flagged = k.sum[3];
+      w.listed = k.sum[4];
+      w.empty = k.sum[5];
+      w.list_high = k.sum[6];
+      w.list_past = k.sum[7];
     }
+    // Each cell, as the window that owns it reads it.
     for (uint32_t c = 0; c < cells; ++c) {
-      if (owner[c] == kNone) continue;
-      Cell x = cell[c];
-      const uint32_t l = cell_of(windows_[owner[c]].addr / kSecondEntrySize);
-      x.kind = !reach[c]                          ? CellKind::kUnreachable
-               : prev[c] != kNone && prev[c] >= l ? CellKind::kDuplicate
-                                                  : CellKind::kFirst;
-      (*owned)[owner[c]].push_back(x);
+      if (owner[c] == kNoCell) continue;
+      const Span& sp = spans[owner[c]];
+      const Entry& e = ce.entry[c];
+      Cell x;
+      x.pos = e.pos;
+      x.list = e.list;
+      x.second = e.second;
+      x.flag = e.flag;
+      x.kind = !e.reachable                                  ? CellKind::kUnreachable
+               : ce.prev[c] != kNoCell && ce.prev[c] >= sp.l ? CellKind::kDuplicate
+                                                             : CellKind::kFirst;
+      (*owned)[sp.window].push_back(x);
     }
   }
 }
