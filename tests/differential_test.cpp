@@ -24,7 +24,8 @@ struct Run {
 void Check(const Run& run, uint64_t seed) {
   Generator gen(seed, run.shape);
   std::string dict = gen.Dictionary();
-  std::string path = testing::TempDir() + "halvok5_diff_" + std::to_string(getpid()) + "_" + std::to_string(seed) + ".dat";
+  std::string path = testing::TempDir() + "halvok5_diff_" + std::to_string(getpid()) + "_" +
+                     std::to_string(seed) + ".dat";
   for (int t = 0; t < 3; ++t) {
     std::string text = gen.Text();
     bool oneword = (seed + t) % 2 == 0;
@@ -48,12 +49,11 @@ void RunAll(const Run& run) {
     Check(run, std::strtoull(only, nullptr, 10));
     return;
   }
-  for (int k = 0; k < run.cases && !testing::Test::HasFailure(); ++k) Check(run, run.first_seed + k);
+  for (int k = 0; k < run.cases && !testing::Test::HasFailure(); ++k)
+    Check(run, run.first_seed + k);
 }
 
-TEST(Differential, SmallAlphabetManyHits) {
-  RunAll({"small", Shape{8, 5, 5, 40, 0.3}, 3000, 1});
-}
+TEST(Differential, SmallAlphabetManyHits) { RunAll({"small", Shape{8, 5, 5, 40, 0.3}, 3000, 1}); }
 
 TEST(Differential, DamagedDictionaries) {
   RunAll({"damaged", Shape{10, 6, 6, 60, 1.0}, 2000, 100000});

@@ -8,11 +8,12 @@ Generator::Generator(uint64_t seed, Shape shape) : rng_(seed), shape_(shape) {
   for (int k = 0; k < shape_.alphabet; ++k) {
     uint8_t lead = static_cast<uint8_t>(Uniform(0x81, 0xFE));
     uint8_t trail = static_cast<uint8_t>(Uniform(0x40, 0xFE));
-    int odd = Uniform(0, 19);
+    int odd = Uniform(0, 23);
     if (odd == 0) trail = 0x7C;  // a trail byte that splits list words
     if (odd == 1) trail = 0xFF;
     if (odd == 2) lead = 0xFF;
     if (odd == 3) trail = 0x20;  // not GBK, but bytes a text may hold
+    if (odd == 4) trail = 0x00;  // a pair entry only the text's terminating 0 could match
     alphabet_.push_back(static_cast<uint16_t>(lead << 8 | trail));
   }
 }
@@ -47,8 +48,9 @@ std::string Generator::List() {
   std::string list;
   int n = Uniform(0, 6);
   for (int k = 0; k < n; ++k) {
-    std::string w = Chance(0.2) && !words_.empty() ? words_[Uniform(0, static_cast<int>(words_.size()) - 1)]
-                                                   : Word();
+    std::string w = Chance(0.2) && !words_.empty()
+                        ? words_[Uniform(0, static_cast<int>(words_.size()) - 1)]
+                        : Word();
     words_.push_back(w);
     list += w;
     if (Chance(0.03)) list += "?";
@@ -109,7 +111,8 @@ void Generator::Damage(std::string* bytes) {
       break;
     case 1:  // flip a few bytes
       for (int k = Uniform(1, 4); k > 0 && !bytes->empty(); --k)
-        (*bytes)[Uniform(0, static_cast<int>(bytes->size()) - 1)] = static_cast<char>(Uniform(0, 255));
+        (*bytes)[Uniform(0, static_cast<int>(bytes->size()) - 1)] =
+            static_cast<char>(Uniform(0, 255));
       break;
     case 2:  // word_total far larger than the table
       if (bytes->size() >= 11) (*bytes)[7] = (*bytes)[8] = static_cast<char>(0xFF);
@@ -157,7 +160,8 @@ std::string Generator::Text() {
     }
     if (Chance(shape_.nul)) t.push_back('\0');  // everything after the first 0 is not text
   }
-  if (Chance(0.1)) t.push_back(static_cast<char>(Uniform(0x80, 0xFF)));  // a trailing lone lead byte
+  if (Chance(0.1))
+    t.push_back(static_cast<char>(Uniform(0x80, 0xFF)));  // a trailing lone lead byte
   return t;
 }
 

@@ -17,12 +17,12 @@ namespace halvok5 {
 namespace testgen {
 
 struct Shape {
-  int alphabet = 12;      // distinct double-byte characters
-  int firsts = 6;         // first-level entries
-  int pairs = 6;          // second-level entries per first character, at most
-  int text_chars = 60;    // characters in the text
-  double damage = 0.3;    // share of dictionaries damaged after writing
-  double nul = 0.005;     // chance of a 0 byte (the end of the text) at each character
+  int alphabet = 12;    // distinct double-byte characters
+  int firsts = 6;       // first-level entries
+  int pairs = 6;        // second-level entries per first character, at most
+  int text_chars = 60;  // characters in the text
+  double damage = 0.3;  // share of dictionaries damaged after writing
+  double nul = 0.005;   // chance of a 0 byte (the end of the text) at each character
 };
 
 class Generator {

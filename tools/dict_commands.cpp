@@ -348,8 +348,11 @@ namespace {
 
 class DumpVisitor : public WalkVisitor {
  public:
-  DumpVisitor(DictWalker* walker, bool utf8, bool pairs, std::string* out)
-      : walker_(walker), utf8_(utf8), pairs_(pairs), out_(out) {}
+  // flush takes the text so far whenever it grows past a megabyte, so the
+  // dump of a large file is never held whole.
+  DumpVisitor(DictWalker* walker, bool utf8, bool pairs, std::string* out,
+              std::function<void(std::string*)> flush)
+      : walker_(walker), utf8_(utf8), pairs_(pairs), out_(out), flush_(std::move(flush)) {}
 
   void OnPair(const ReachedPair& p) override {
     const uint32_t key = static_cast<uint32_t>(p.first) << 16 | p.second;
@@ -361,14 +364,30 @@ class DumpVisitor : public WalkVisitor {
       Word(std::string(b, 4), key, true);
     }
     if (p.list != kNoWordList) {
-      walker_->lists().ForEachWord(p.list, [&](const std::string& w) {
+      // Each word once: a list that runs into words given earlier says so.
+      const uint64_t join = walker_->lists().ForEachNewWord(p.list, [&](const std::string& w) {
         ++list_words;
         Word(w, key, false);
+        if (out_->size() > (1u << 20)) flush_(out_);
       });
+      if (join != ListReader::kNoJoin) {
+        ++shared;
+        Comment("the list of " + PairUtf8(&codec_, key) + " goes on with words listed above (from offset " +
+                std::to_string(join) + ")");
+      }
     }
   }
 
-  uint64_t pair_words = 0, list_words = 0, moved = 0, unbuildable = 0, unconvertible = 0;
+  void OnSharedPairs(uint16_t first, uint64_t, uint64_t pairs) override {
+    ++shared;
+    const char b[2] = {static_cast<char>(first >> 8), static_cast<char>(first)};
+    std::string utf8;
+    if (codec_.ToUtf8(std::string_view(b, 2), &utf8) != GbkCodec::Status::kOk) utf8 = HexBytes(std::string_view(b, 2));
+    Comment("the table of " + utf8 + " shares " + std::to_string(pairs) +
+            " more pairs with tables listed above; a rebuild gives them to those characters only");
+  }
+
+  uint64_t pair_words = 0, list_words = 0, moved = 0, unbuildable = 0, unconvertible = 0, shared = 0;
 
  private:
   void Comment(const std::string& utf8) {
@@ -417,6 +436,7 @@ class DumpVisitor : public WalkVisitor {
   DictWalker* walker_;
   bool utf8_, pairs_;
   std::string* out_;
+  std::function<void(std::string*)> flush_;
   GbkCodec codec_;
 };
 
@@ -442,21 +462,35 @@ int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   std::string text = "# halvok-dict dump of " + ShowBytes(path) + "; rebuild with: halvok-dict build --order input";
   if (encoding == InputEncoding::kGbk) text += " --encoding gbk";
   text += " -o NEW.dat THIS-FILE\n";
-  DumpVisitor visitor(&walker, encoding == InputEncoding::kUtf8, p.values.count("pairs") > 0, &text);
+  const bool to_file = p.values.count("output") > 0;
+  AtomicFile file;
+  std::string error;
+  if (to_file && !file.Open(p.values["output"], &error)) {
+    err << kProgram << " dump: " << error << "\n";
+    return kExitFailed;
+  }
+  bool write_failed = false;
+  auto flush = [&](std::string* t) {
+    if (to_file) {
+      if (!write_failed && !file.Write(t->data(), t->size(), &error)) write_failed = true;
+    } else {
+      out.write(t->data(), static_cast<std::streamsize>(t->size()));
+    }
+    t->clear();
+  };
+  DumpVisitor visitor(&walker, encoding == InputEncoding::kUtf8, p.values.count("pairs") > 0, &text, flush);
   walker.Walk(&visitor);
+  flush(&text);
 
   const WalkStats& s = walker.stats();
-  if (p.values.count("output")) {
-    std::string error;
-    if (!WriteFileAtomically(p.values["output"], text, &error)) {
+  if (to_file) {
+    if (write_failed || !file.Commit(&error)) {
       err << kProgram << " dump: " << error << "\n";
       return kExitFailed;
     }
     err << p.values["output"] << ": " << visitor.pair_words + visitor.list_words << " words ("
         << visitor.pair_words << " two-character words, " << visitor.list_words << " from " << s.lists
         << " lists)\n";
-  } else {
-    out << text;
   }
   if (s.problems)
     err << kProgram << " dump: " << path << " has " << s.problems
@@ -467,6 +501,9 @@ int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   if (visitor.unbuildable)
     err << kProgram << " dump: " << visitor.unbuildable
         << " words cannot be rebuilt (marked by comments)\n";
+  if (visitor.shared)
+    err << kProgram << " dump: " << visitor.shared
+        << " tables or lists share entries or words with others; each is listed once (marked by comments)\n";
   if (visitor.unconvertible)
     err << kProgram << " dump: " << visitor.unconvertible
         << " words have no UTF-8 form and appear as comments; --encoding gbk keeps them\n";

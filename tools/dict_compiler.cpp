@@ -40,7 +40,8 @@ bool Before(ListOrder order, const Entry& a, const Entry& b) {
 }  // namespace
 
 bool ParseListOrder(std::string_view name, ListOrder* order) {
-  for (ListOrder o : {ListOrder::kLongest, ListOrder::kShortest, ListOrder::kFreq, ListOrder::kInput}) {
+  for (ListOrder o :
+       {ListOrder::kLongest, ListOrder::kShortest, ListOrder::kFreq, ListOrder::kInput}) {
     if (name == ListOrderName(o)) {
       *order = o;
       return true;
@@ -51,10 +52,14 @@ bool ParseListOrder(std::string_view name, ListOrder* order) {
 
 const char* ListOrderName(ListOrder order) {
   switch (order) {
-    case ListOrder::kLongest: return "longest";
-    case ListOrder::kShortest: return "shortest";
-    case ListOrder::kFreq: return "freq";
-    case ListOrder::kInput: return "input";
+    case ListOrder::kLongest:
+      return "longest";
+    case ListOrder::kShortest:
+      return "shortest";
+    case ListOrder::kFreq:
+      return "freq";
+    case ListOrder::kInput:
+      return "input";
   }
   return "?";
 }

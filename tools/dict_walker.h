@@ -10,10 +10,15 @@
 // character, unless it stores the not-found offset 0xFFFFFFFF. Bytes at or
 // past the end of the file read as 0xFF, as for the reader.
 //
-// The walk visits each reachable pair once. A crafted file may hold about a
-// billion of them in a few hundred kilobytes; the walk stays linear in that
-// number, and word lists are read once per starting offset (lists that share
-// their tail share the work), so it always ends.
+// Cost: every walk reads each byte of the file a bounded number of times and
+// keeps memory within a small multiple of the file's size, whatever the file
+// holds. A crafted file of a few hundred kilobytes can make about two billion
+// pairs reachable (thousands of first characters sharing, or overlapping, one
+// table of 65535 entries): each second-level entry is decoded once, and the
+// counts of every table are answered from those decodings (a Fenwick tree over
+// first occurrences, O(log n) per entry). Word lists are read once per chain
+// of words: lists that share their tail, or that start inside another list,
+// share the work.
 #ifndef HALVOK5_DICT_WALKER_H_
 #define HALVOK5_DICT_WALKER_H_
 
@@ -22,8 +27,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -72,66 +75,86 @@ enum class ListEnd {
 };
 
 struct ListSummary {
-  uint64_t words = 0;        // non-empty words, each as the reader returns it
-  uint64_t empty_words = 0;
-  uint64_t ignored = 0;      // '?' bytes dropped
-  uint64_t split_words = 0;  // words that end in a lone lead byte
-  uint64_t odd_words = 0;    // words with a space or control byte
-  uint64_t longest = 0;      // bytes of the longest word
+  uint32_t words = 0;  // non-empty words, each as the reader returns it
+  uint32_t empty_words = 0;
+  uint32_t ignored = 0;      // '?' bytes dropped
+  uint32_t split_words = 0;  // words that end in a lone lead byte
+  uint32_t odd_words = 0;    // words with a space or control byte
+  uint32_t end_pos = 0;      // position of the byte that ends the list
+  uint8_t longest = 0;       // bytes of the longest word
   ListEnd end = ListEnd::kZero;
-  uint64_t end_pos = 0;      // position of the byte that ends the list
 };
 
-// Reads word lists as the lookups do, remembering what it read by offset.
-// Not shared between threads; the dictionary must outlive it.
+// Reads word lists as the lookups do. Not shared between threads; the
+// dictionary must outlive it.
 class ListReader {
  public:
   explicit ListReader(const DictFile& dict);
 
-  // What the reader sees in the list at offset.
-  const ListSummary& Summary(uint64_t offset);
+  // Reads the lists at these offsets (inside the file), each chain of words
+  // once: taken in decreasing order, a list stops where the next larger one
+  // started its run of whole words, and borrows the rest of its summary.
+  void Prepare(std::vector<uint64_t> offsets);
+
+  // What the reader sees in the list at offset: prepared, or read now (cost:
+  // the length of the list).
+  ListSummary Summary(uint64_t offset);
 
   // Calls fn for each non-empty word of the list at offset, in list order.
   void ForEachWord(uint64_t offset, const std::function<void(const std::string&)>& fn);
 
+  // As ForEachWord, but stops at a word an earlier call of this method passed
+  // (the rest of this list was given there) and returns its position; returns
+  // kNoJoin when the list ended first.
+  static constexpr uint64_t kNoJoin = UINT64_MAX;
+  uint64_t ForEachNewWord(uint64_t offset, const std::function<void(const std::string&)>& fn);
+
+  // Bytes examined so far (a run of '?' skipped in one step counts once): the
+  // work, for tests of the bound.
+  uint64_t bytes_read() const { return bytes_read_; }
+
  private:
-  struct Node {
-    std::string word;       // bytes read, '?' dropped
+  struct Word {
     bool terminal = false;  // no '|' ended the word: the list ends here
     ListEnd end = ListEnd::kZero;
-    uint64_t next = 0;      // where the next word starts (not terminal)
-    uint64_t stop = 0;      // position of the byte that ended this node
+    uint64_t next = 0;  // where the next word starts (not terminal)
+    uint64_t stop = 0;  // position of the byte that ended this word
     uint64_t ignored = 0;
   };
 
   uint8_t Byte(uint64_t pos) const;
   // First position at or after pos that is not '?' (pos holds a '?').
   uint64_t SkipIgnored(uint64_t pos, uint64_t* count);
-  uint32_t NodeAt(uint64_t pos);
+  // Reads the word starting at pos into *bytes ('?' dropped).
+  Word ReadWord(uint64_t pos, std::string* bytes);
+  // Adds one word read by ReadWord to a summary of what follows it.
+  static void AddWord(const Word& w, const std::string& bytes, ListSummary* s);
+  // Summary of the list at pos, read until it ends or reaches stop (a word
+  // start whose summary is *at_stop).
+  ListSummary Read(uint64_t pos, uint64_t stop, const ListSummary* at_stop);
 
   const DictFile& dict_;
-  std::vector<Node> nodes_;
-  std::vector<ListSummary> summaries_;
-  std::vector<bool> summarised_;
-  std::unordered_map<uint64_t, uint32_t> node_at_;
+  std::vector<std::pair<uint32_t, ListSummary>> prepared_;  // by offset, ascending
+  std::vector<bool> passed_;                                // word starts ForEachNewWord passed
   bool runs_found_ = false;
   std::vector<std::pair<uint64_t, uint64_t>> runs_;  // long runs of '?': [begin, end)
+  uint64_t bytes_read_ = 0;
 };
 
 // A pair a text can reach.
 struct ReachedPair {
-  uint16_t first = 0;     // lead byte << 8 | trail byte
+  uint16_t first = 0;  // lead byte << 8 | trail byte
   uint16_t second = 0;
-  uint8_t flag = 0;       // as stored; nonzero: the pair is a word
-  uint32_t list = 0;      // word-list offset; 1: no list
-  uint64_t entry_pos = 0; // position of its second-level entry
+  uint8_t flag = 0;        // as stored; nonzero: the pair is a word
+  uint32_t list = 0;       // word-list offset; 1: no list
+  uint64_t entry_pos = 0;  // position of its second-level entry
 };
 
 struct WalkStats {
   uint64_t file_size = 0;
   std::array<uint8_t, 7> header{};
-  bool our_header = false;   // magic "HLVK"
-  uint32_t format = 0;       // version in our header (bytes 4..6)
+  bool our_header = false;  // magic "HLVK"
+  uint32_t format = 0;      // version in our header (bytes 4..6)
   uint32_t word_total = 0;
   uint64_t first_entries = 0;  // first-level entries that begin inside the file
   uint64_t first_chars = 0;    // first-level entries a text can reach
@@ -145,7 +168,7 @@ struct WalkStats {
   uint64_t list_bytes = 0;     // bytes of those lists up to the byte that ends each
   uint64_t longest_list = 0;   // words in the longest list
   uint32_t longest_list_pair = 0;
-  uint64_t longest_word = 0;   // bytes of the longest listed word
+  uint64_t longest_word = 0;  // bytes of the longest listed word
   uint64_t problems = 0;
   uint64_t warnings = 0;
   std::array<uint64_t, kDefectCount> defects{};
@@ -154,9 +177,15 @@ struct WalkStats {
 class WalkVisitor {
  public:
   virtual ~WalkVisitor() = default;
-  // Each reachable pair once, in lookup order (first-level table order, then
-  // second-level table order).
+  // Each second-level entry that holds a reachable pair once, in lookup order
+  // (first-level table order, then second-level table order), with the first
+  // character whose table reaches it last among the tables that hold it (the
+  // one starting at the highest offset).
   virtual void OnPair(const ReachedPair& pair);
+  // The count of further pairs that first reaches through entries already
+  // given to OnPair under another first character (tables shared or
+  // overlapping); they are counted in the stats, not passed one by one.
+  virtual void OnSharedPairs(uint16_t first, uint64_t first_pos, uint64_t pairs);
   // Whether OnDefect wants the message for the next defect of this kind
   // (building messages for a file with millions of defects costs time).
   virtual bool WantsDetail(Defect defect);
@@ -175,6 +204,8 @@ class DictWalker {
   void Walk(WalkVisitor* visitor);
 
   const WalkStats& stats() const { return stats_; }
+  // Second-level entries decoded by the walk (the work, for tests of the bound).
+  uint64_t entries_decoded() const { return entries_decoded_; }
   ListReader& lists() { return lists_; }
 
   // A character for messages: the character in UTF-8 and its GBK bytes in hex
@@ -182,19 +213,46 @@ class DictWalker {
   std::string ShowChar(uint16_t ch);
 
  private:
+  // One reachable first character's second-level table: entries [0, m) at
+  // addr that begin inside the file, and what the lookups find in them.
+  struct Window {
+    uint16_t first = 0;
+    uint64_t first_pos = 0;
+    uint64_t addr = 0;
+    uint64_t m = 0;
+    // Entries with a reachable second character; first occurrences of their
+    // second character in this table, and among those: 0xFFFFFFFF (dead), and
+    // of the live ones: not GBK, word flag set, with a list, adding nothing,
+    // with a list at 2^31 or more, with a list past the end of the file.
+    uint64_t reachable = 0, first_seen = 0, dead = 0, not_gbk = 0, flagged = 0, listed = 0,
+             empty = 0;
+    uint64_t list_high = 0, list_past = 0;
+  };
+  // A second-level entry, given with the window that owns it (the last one,
+  // by table offset, of the windows that hold it).
+  enum class CellKind : uint8_t { kUnreachable, kDuplicate, kFirst };
+  struct Cell {
+    uint32_t pos = 0;
+    uint32_t list = 0;
+    uint16_t second = 0;
+    uint8_t flag = 0;
+    CellKind kind = CellKind::kUnreachable;
+  };
   template <class What>
   void Report(WalkVisitor* v, Defect d, uint64_t pos, What&& what);
-  void WalkTable(WalkVisitor* v, uint16_t first, uint64_t first_pos, uint64_t addr, uint64_t num);
+  void ReportCount(Defect d, uint64_t count);
+  void AddWindow(WalkVisitor* v, uint16_t first, uint64_t first_pos, uint64_t addr, uint64_t num);
+  void DecodeTables(std::vector<std::vector<Cell>>* owned);
+  void WalkWindow(WalkVisitor* v, const Window& w, const std::vector<Cell>& owned);
   void WalkList(WalkVisitor* v, uint32_t pair, uint64_t entry_pos, uint64_t offset);
 
   const DictFile& dict_;
   ListReader lists_;
   GbkCodec codec_;
   WalkStats stats_;
-  std::vector<uint32_t> second_seen_;  // stamp per second character
-  uint32_t stamp_ = 0;
-  std::unordered_set<uint64_t> lists_seen_;
-  std::unordered_set<uint64_t> tables_seen_;
+  std::vector<Window> windows_;
+  std::vector<bool> lists_seen_;  // by list offset
+  uint64_t entries_decoded_ = 0;
 };
 
 }  // namespace halvok5

@@ -38,12 +38,28 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-// Permissions for the new file: those of the file it replaces, so a reader
-// that could read the old one can read the new one; else 0666 less the umask.
-mode_t TargetMode(const std::string& path) {
+// What the new file takes over from the file it replaces, so that a reader
+// that could read the old one (a web server's group, say) can read the new
+// one: owner, group and permissions. A new file gets 0666 less the umask.
+struct Target {
+  mode_t mode = 0;
+  bool replaces = false;  // a regular file is there: keep its owner and group
+  uid_t uid = 0;
+  gid_t gid = 0;
+};
+
+Target TargetOf(const std::string& path) {
+  Target t;
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 0777;
-  return 0666 & ~CurrentUmask();
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    t.mode = st.st_mode & 0777;
+    t.replaces = true;
+    t.uid = st.st_uid;
+    t.gid = st.st_gid;
+  } else {
+    t.mode = 0666 & ~CurrentUmask();
+  }
+  return t;
 }
 
 // Makes the rename itself durable; a failure here loses nothing already written.
@@ -147,46 +163,77 @@ std::string SerializeDictionary(const DictModel& model) {
   return out;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* error) {
-  const mode_t mode = TargetMode(path);
+AtomicFile::~AtomicFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+}
+
+bool AtomicFile::Open(const std::string& path, std::string* error) {
+  path_ = path;
+  const Target target = TargetOf(path);
   std::string tmp = path + ".tmp.XXXXXX";
   std::vector<char> name(tmp.begin(), tmp.end());
   name.push_back('\0');
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) {
+  fd_ = ::mkstemp(name.data());
+  if (fd_ < 0) {
     *error = "cannot create a temporary file beside " + path + ": " + std::strerror(errno);
     return false;
   }
+  temp_ = name.data();
+  // Only root may give a file away; anyone may keep their own uid and pick a
+  // group they belong to. Where that is refused the old file stays in place:
+  // a replacement that its readers may not be allowed to open is no rebuild.
+  if (target.replaces && ::fchown(fd_, target.uid, target.gid) != 0) {
+    *error = "cannot give the new " + path + " the owner and group of the old one (uid " +
+             std::to_string(target.uid) + ", gid " + std::to_string(target.gid) + "): " +
+             std::strerror(errno) + "; run as that owner or as root; " + path + " is left as it was";
+    return false;
+  }
+  if (::fchmod(fd_, target.mode) != 0) {
+    *error = "cannot write " + temp_ + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool AtomicFile::Write(const char* data, size_t n, std::string* error) {
   size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+  while (done < n) {
+    ssize_t w = ::write(fd_, data + done, n - done);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) {
-      *error = "cannot write " + std::string(name.data()) + ": " + std::strerror(errno);
-      ::close(fd);
-      ::unlink(name.data());
+      *error = "cannot write " + temp_ + ": " + std::strerror(errno);
       return false;
     }
     done += static_cast<size_t>(w);
   }
-  if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
-    *error = "cannot write " + std::string(name.data()) + ": " + std::strerror(errno);
+  return true;
+}
+
+bool AtomicFile::Commit(std::string* error) {
+  const int fd = fd_;
+  fd_ = -1;
+  if (::fsync(fd) != 0) {
+    *error = "cannot write " + temp_ + ": " + std::strerror(errno);
     ::close(fd);
-    ::unlink(name.data());
     return false;
   }
   if (::close(fd) != 0) {
-    *error = "cannot write " + std::string(name.data()) + ": " + std::strerror(errno);
-    ::unlink(name.data());
+    *error = "cannot write " + temp_ + ": " + std::strerror(errno);
     return false;
   }
-  if (::rename(name.data(), path.c_str()) != 0) {
-    *error = "cannot rename onto " + path + ": " + std::strerror(errno);
-    ::unlink(name.data());
+  if (::rename(temp_.c_str(), path_.c_str()) != 0) {
+    *error = "cannot rename onto " + path_ + ": " + std::strerror(errno);
     return false;
   }
-  SyncDirectoryOf(path);
+  temp_.clear();
+  SyncDirectoryOf(path_);
   return true;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* error) {
+  AtomicFile file;
+  return file.Open(path, error) && file.Write(bytes.data(), bytes.size(), error) && file.Commit(error);
 }
 
 }  // namespace halvok5

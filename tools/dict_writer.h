@@ -7,6 +7,7 @@
 #define HALVOK5_DICT_WRITER_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -55,10 +56,31 @@ std::string SerializeDictionary(const DictModel& model);
 
 // Writes bytes to path through a temporary file in the same directory and a
 // rename, so a reader sees either the old file or the whole new one. The new
-// file gets the permissions of the regular file it replaces, or 0666 less the
-// umask. On failure returns false with a message in *error and leaves path
+// file gets the owner, group and permissions of the regular file it replaces
+// (failing when the process may not set that owner and group), or 0666 less
+// the umask. On failure returns false with a message in *error and leaves path
 // untouched.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* error);
+
+// The same for output written piece by piece: Open, Write as often as needed,
+// Commit. Each returns false with a message in *error on failure; a file not
+// committed is removed when the object dies, and path stays untouched.
+class AtomicFile {
+ public:
+  AtomicFile() = default;
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  bool Open(const std::string& path, std::string* error);
+  bool Write(const char* data, size_t n, std::string* error);
+  bool Commit(std::string* error);
+
+ private:
+  std::string path_;
+  std::string temp_;  // the temporary file, until renamed
+  int fd_ = -1;
+};
 
 }  // namespace halvok5
 

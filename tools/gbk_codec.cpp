@@ -85,8 +85,7 @@ std::string HexBytes(std::string_view s) {
   return out;
 }
 
-GbkCodec::GbkCodec()
-    : to_gbk_(iconv_open("GBK", "UTF-8")), to_utf8_(iconv_open("UTF-8", "GBK")) {}
+GbkCodec::GbkCodec() : to_gbk_(iconv_open("GBK", "UTF-8")), to_utf8_(iconv_open("UTF-8", "GBK")) {}
 
 GbkCodec::~GbkCodec() {
   if (to_gbk_ != kNoIconv) iconv_close(to_gbk_);

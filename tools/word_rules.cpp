@@ -7,12 +7,18 @@ namespace halvok5 {
 
 const char* SkipReasonLabel(SkipReason reason) {
   switch (reason) {
-    case SkipReason::kBadInput: return "bad input encoding";
-    case SkipReason::kNotGbk: return "not in GBK";
-    case SkipReason::kReservedByte: return "byte 0x7C or 0x3F";
-    case SkipReason::kSpaceOrControl: return "space or control byte";
-    case SkipReason::kTooLong: return "over 39 bytes";
-    case SkipReason::kNoPair: return "no pair";
+    case SkipReason::kBadInput:
+      return "bad input encoding";
+    case SkipReason::kNotGbk:
+      return "not in GBK";
+    case SkipReason::kReservedByte:
+      return "byte 0x7C or 0x3F";
+    case SkipReason::kSpaceOrControl:
+      return "space or control byte";
+    case SkipReason::kTooLong:
+      return "over 39 bytes";
+    case SkipReason::kNoPair:
+      return "no pair";
   }
   return "?";
 }
@@ -53,9 +59,7 @@ size_t FirstPairOffset(std::string_view gbk) {
   return kNoPairOffset;
 }
 
-bool IsPairWord(std::string_view gbk) {
-  return gbk.size() == 4 && FirstPairOffset(gbk) == 0;
-}
+bool IsPairWord(std::string_view gbk) { return gbk.size() == 4 && FirstPairOffset(gbk) == 0; }
 
 bool CanHold(std::string_view gbk, SkipReason* reason) {
   const size_t n = gbk.size();

@@ -64,7 +64,8 @@ std::string DescribeGbkChar(std::string_view gbk, size_t i, GbkCodec* codec) {
   std::string_view ch = gbk.substr(i, n);
   std::string utf8;
   if (n == 1 && c >= 0x20 && c < 0x7F) return "'" + std::string(ch) + "'";
-  if (codec->ToUtf8(ch, &utf8) == GbkCodec::Status::kOk && FindBadUtf8(utf8) == std::string_view::npos)
+  if (codec->ToUtf8(ch, &utf8) == GbkCodec::Status::kOk &&
+      FindBadUtf8(utf8) == std::string_view::npos)
     return ShowBytes(utf8) + " (GBK " + HexBytes(ch) + ")";
   return "byte " + HexBytes(ch);
 }
@@ -214,8 +215,8 @@ bool ParseLine(std::string_view line, InputFormat format, LineFields* out) {
   return true;
 }
 
-void ReadWords(std::string_view bytes, InputFormat format, InputEncoding encoding,
-               GbkCodec* codec, const std::function<void(const InputWord&)>& sink) {
+void ReadWords(std::string_view bytes, InputFormat format, InputEncoding encoding, GbkCodec* codec,
+               const std::function<void(const InputWord&)>& sink) {
   if (encoding == InputEncoding::kUtf8 && bytes.substr(0, 3) == "\xEF\xBB\xBF")  // byte-order mark
     bytes.remove_prefix(3);
   size_t line_no = 0;

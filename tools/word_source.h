@@ -42,20 +42,20 @@ struct LineFields {
 bool ParseLine(std::string_view line, InputFormat format, LineFields* out);
 
 struct InputWord {
-  size_t line = 0;         // 1-based line number in its file
-  std::string shown;       // the word for messages: UTF-8, other bytes as \xNN
-  std::string gbk;         // the word's GBK bytes (when ok)
+  size_t line = 0;    // 1-based line number in its file
+  std::string shown;  // the word for messages: UTF-8, other bytes as \xNN
+  std::string gbk;    // the word's GBK bytes (when ok)
   uint64_t freq = 1;
-  bool ok = false;         // false: the format cannot hold it, see reason
+  bool ok = false;  // false: the format cannot hold it, see reason
   SkipReason reason = SkipReason::kBadInput;
-  std::string detail;      // for a skipped word: the character or byte at fault
+  std::string detail;  // for a skipped word: the character or byte at fault
 };
 
 // Calls sink once for every word line of a file's bytes, in file order, with
 // the word converted to GBK and checked against the format (CanHold).
 // REQUIRES: codec->ok().
-void ReadWords(std::string_view bytes, InputFormat format, InputEncoding encoding,
-               GbkCodec* codec, const std::function<void(const InputWord&)>& sink);
+void ReadWords(std::string_view bytes, InputFormat format, InputEncoding encoding, GbkCodec* codec,
+               const std::function<void(const InputWord&)>& sink);
 
 // Reads a whole regular file, or standard input for "-", into *bytes. On
 // failure returns false with a message in *error.

@@ -3,9 +3,8 @@
 // several on the same file: every result must equal the one a single thread
 // gets for the same text and dictionary. Built with ThreadSanitizer by
 // scripts/suite-tsan, where any shared state between calls shows as a race.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -26,28 +25,28 @@ constexpr int kRounds = 12;
 // GBK words; the two-character ones become pair words, the longer ones the
 // word lists of their first pair.
 const char* const kWords[] = {
-    "\xD6\xD0\xBB\xAA",                                   // zhonghua (China)
+    "\xD6\xD0\xBB\xAA",                                          // zhonghua (China)
     "\xD6\xD0\xBB\xAA\xC8\xCB\xC3\xF1\xB9\xB2\xBA\xCD\xB9\xFA",  // People's Republic of China
-    "\xC8\xCB\xC3\xF1",                                   // renmin (people)
-    "\xC8\xCB\xC3\xF1\xC9\xFA\xBB\xEE",                   // renmin shenghuo (people's life)
-    "\xB9\xB2\xBA\xCD\xB9\xFA",                           // gongheguo (republic)
-    "\xB3\xC9\xC1\xA2",                                   // chengli (found)
-    "\xC9\xFA\xBB\xEE",                                   // shenghuo (life)
-    "\xCB\xAE\xC6\xBD",                                   // shuiping (level)
-    "\xB2\xBB\xB6\xCF",                                   // buduan (steadily)
-    "\xCC\xE1\xB8\xDF",                                   // tigao (raise)
-    "\xBB\xAA\xC8\xCB",                                   // huaren (ethnic Chinese)
-    "\xBD\xF1\xCC\xEC",                                   // jintian (today)
-    "\xCC\xEC\xC6\xF8",                                   // tianqi (weather)
-    "\xCC\xEC\xC6\xF8\xD4\xA4\xB1\xA8",                   // tianqi yubao (weather forecast)
-    "\xBA\xDC\xBA\xC3",                                   // henhao (very good)
-    "\xCE\xD2\xC3\xC7",                                   // women (we)
-    "\xCE\xD2\xC3\xC7\xB5\xC4",                           // womende (our)
-    "\xD1\xA7\xCF\xB0",                                   // xuexi (study)
-    "\xD1\xA7\xCF\xB0\xBA\xBA\xD3\xEF",                   // xuexi hanyu (study Chinese)
-    "\xBA\xBA\xD3\xEF",                                   // hanyu (Chinese language)
-    "\xD6\xD0\xCE\xC4",                                   // zhongwen (Chinese)
-    "\xB7\xD6\xB4\xCA",                                   // fenci (word segmentation)
+    "\xC8\xCB\xC3\xF1",                                          // renmin (people)
+    "\xC8\xCB\xC3\xF1\xC9\xFA\xBB\xEE",                          // renmin shenghuo (people's life)
+    "\xB9\xB2\xBA\xCD\xB9\xFA",                                  // gongheguo (republic)
+    "\xB3\xC9\xC1\xA2",                                          // chengli (found)
+    "\xC9\xFA\xBB\xEE",                                          // shenghuo (life)
+    "\xCB\xAE\xC6\xBD",                                          // shuiping (level)
+    "\xB2\xBB\xB6\xCF",                                          // buduan (steadily)
+    "\xCC\xE1\xB8\xDF",                                          // tigao (raise)
+    "\xBB\xAA\xC8\xCB",                                          // huaren (ethnic Chinese)
+    "\xBD\xF1\xCC\xEC",                                          // jintian (today)
+    "\xCC\xEC\xC6\xF8",                                          // tianqi (weather)
+    "\xCC\xEC\xC6\xF8\xD4\xA4\xB1\xA8",                          // tianqi yubao (weather forecast)
+    "\xBA\xDC\xBA\xC3",                                          // henhao (very good)
+    "\xCE\xD2\xC3\xC7",                                          // women (we)
+    "\xCE\xD2\xC3\xC7\xB5\xC4",                                  // womende (our)
+    "\xD1\xA7\xCF\xB0",                                          // xuexi (study)
+    "\xD1\xA7\xCF\xB0\xBA\xBA\xD3\xEF",                          // xuexi hanyu (study Chinese)
+    "\xBA\xBA\xD3\xEF",                                          // hanyu (Chinese language)
+    "\xD6\xD0\xCE\xC4",                                          // zhongwen (Chinese)
+    "\xB7\xD6\xB4\xCA",                                          // fenci (word segmentation)
 };
 
 // "Since the founding of the People's Republic of China, people's living
@@ -70,7 +69,8 @@ DictModel ModelOf(size_t from, size_t step) {
 // repeated many times, and one that ends in a lone lead byte.
 std::vector<std::string> Texts() {
   std::string mixed;
-  for (int k = 0; k < 200; ++k) mixed += std::string(kSentence) + " line " + std::to_string(k) + "\n";
+  for (int k = 0; k < 200; ++k)
+    mixed += std::string(kSentence) + " line " + std::to_string(k) + "\n";
   return {kSentence, mixed, std::string(kSentence) + "abc\xD6"};
 }
 
@@ -102,7 +102,8 @@ struct Job {
 };
 
 // One call with its own DictFile; "<open failed>" when the file cannot be opened.
-std::string SegmentOnce(const std::string& path, const std::string& text, bool oneword, Access access) {
+std::string SegmentOnce(const std::string& path, const std::string& text, bool oneword,
+                        Access access) {
   DictFile dict;
   if (access == Access::kBytes) {
     FILE* fp = std::fopen(path.c_str(), "rb");
@@ -165,8 +166,8 @@ TEST(ConcurrentSegment, ManyThreadsMatchSingleThreadedRuns) {
   });
   for (int t = 0; t < kThreads; ++t) {
     SCOPED_TRACE(testing::Message() << "thread " << t);
-    EXPECT_TRUE(mismatches[t].empty()) << mismatches[t].size() << " results differ, first "
-                                       << mismatches[t].front();
+    EXPECT_TRUE(mismatches[t].empty())
+        << mismatches[t].size() << " results differ, first " << mismatches[t].front();
   }
 }
 
@@ -196,9 +197,12 @@ TEST(ConcurrentSegment, FileReplacedDuringCallsGivesOldOrNewResult) {
     const Access access = t % 2 ? Access::kPread : Access::kWholeCopy;
     while (!done.load()) {
       std::string got = SegmentOnce(file.path(), text, true, access);
-      if (got == expected_a) ++seen_a[t];
-      else if (got == expected_b) ++seen_b[t];
-      else ++other[t];
+      if (got == expected_a)
+        ++seen_a[t];
+      else if (got == expected_b)
+        ++seen_b[t];
+      else
+        ++other[t];
     }
   });
   for (int t = 1; t < kThreads; ++t) {

@@ -88,7 +88,8 @@ word2_struct getword2(const Stream& s, uint32_t addr, int32_t num, const unsigne
   return none;
 }
 
-WordList getword3(const Stream& s, uint32_t addr, const std::string& text, const WordList& string3) {
+WordList getword3(const Stream& s, uint32_t addr, const std::string& text,
+                  const WordList& string3) {
   WordList a;
   std::string b;
   SeekTo(s, addr);
@@ -99,7 +100,8 @@ WordList getword3(const Stream& s, uint32_t addr, const std::string& text, const
     if (c == kIgnored) continue;
     if (c == 0) return a;
     if (c == kWordEnd) {
-      if (!b.empty() && Contains(text, b) && !Contains(string3, b)) AppendEntry(&a, b.data(), b.size());
+      if (!b.empty() && Contains(text, b) && !Contains(string3, b))
+        AppendEntry(&a, b.data(), b.size());
       b.clear();
       continue;
     }

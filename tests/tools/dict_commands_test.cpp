@@ -30,26 +30,28 @@ ToolRun Tool(std::vector<std::string> args) {
   return {status, out.str(), err.str()};
 }
 
-bool Has(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
+bool Has(const std::string& hay, const std::string& needle) {
+  return hay.find(needle) != std::string::npos;
+}
 
 TEST(DictCommands, BuildSkipsEachReasonCountsAndShowsIt) {
   TempDir dir;
-  std::string words = Utf8(kZhong + kGuo) + " 10 n\n" +                       // kept
-                      Utf8(kZhong + kGuo + kRen) + "\n" +                      // kept
-                      Utf8(kZhong + kGuo) + " 3\n" +                           // merged
-                      "bad\xFF\n" +                                            // bad input encoding
-                      Utf8(kZhong + kGuo) + "\xF0\x9F\x99\x82\n" +             // an emoji: not in GBK
-                      Utf8(kYi + kZhong + kGuo) + "\n" +                       // trail byte 0x7C
-                      Utf8(kZhong + kGuo) + " " + Utf8(kRen + kMin) + "\n" +   // a space inside
-                      Utf8(kZhong + kGuo) + "\x01\n";                          // a control byte
-  for (int k = 0; k < 20; ++k) words += Utf8(kZhong);                          // 40 bytes
-  words += "\nA" + Utf8(kGuo) + "\n";                                          // no pair
+  std::string words = Utf8(kZhong + kGuo) + " 10 n\n" +             // kept
+                      Utf8(kZhong + kGuo + kRen) + "\n" +           // kept
+                      Utf8(kZhong + kGuo) + " 3\n" +                // merged
+                      "bad\xFF\n" +                                 // bad input encoding
+                      Utf8(kZhong + kGuo) + "\xF0\x9F\x99\x82\n" +  // an emoji: not in GBK
+                      Utf8(kYi + kZhong + kGuo) + "\n" +            // trail byte 0x7C
+                      Utf8(kZhong + kGuo) + " " + Utf8(kRen + kMin) + "\n" +  // a space inside
+                      Utf8(kZhong + kGuo) + "\x01\n";                         // a control byte
+  for (int k = 0; k < 20; ++k) words += Utf8(kZhong);                         // 40 bytes
+  words += "\nA" + Utf8(kGuo) + "\n";                                         // no pair
   WriteFile(dir.File("words.txt"), words);
   ToolRun r = Tool({"build", "-o", dir.File("d.dat"), dir.File("words.txt")});
   ASSERT_EQ(r.status, kExitOk) << r.err;
-  for (const char* part : {"10 words in", "2 kept (1 duplicates merged)", "skipped 7", "bad input encoding 1",
-                           "not in GBK 1", "byte 0x7C or 0x3F 1", "space or control byte 2", "over 39 bytes 1",
-                           "no pair 1"})
+  for (const char* part : {"10 words in", "2 kept (1 duplicates merged)", "skipped 7",
+                           "bad input encoding 1", "not in GBK 1", "byte 0x7C or 0x3F 1",
+                           "space or control byte 2", "over 39 bytes 1", "no pair 1"})
     EXPECT_TRUE(Has(r.out, part)) << part << " in " << r.out;
   EXPECT_TRUE(Has(r.err, "words.txt:4: bad\\xFF")) << r.err;
   EXPECT_TRUE(Has(r.err, "U+1F642")) << r.err;
@@ -122,10 +124,13 @@ TEST(DictCommands, FailedBuildLeavesTheOldDictionaryInPlace) {
 
 TEST(DictCommands, GbkAndUtf8InputsGiveTheSameDictionary) {
   TempDir dir;
-  const std::string gbk = kZhong + kGuo + " 5 n\n" + kZhong + kGuo + kRen + kMin + "\n" + "T" + kXu + kShan + "\n";
+  const std::string gbk =
+      kZhong + kGuo + " 5 n\n" + kZhong + kGuo + kRen + kMin + "\n" + "T" + kXu + kShan + "\n";
   WriteFile(dir.File("gbk.txt"), gbk);
   WriteFile(dir.File("utf8.txt"), Utf8(gbk));
-  ASSERT_EQ(Tool({"build", "--encoding", "gbk", "-o", dir.File("a.dat"), dir.File("gbk.txt")}).status, kExitOk);
+  ASSERT_EQ(
+      Tool({"build", "--encoding", "gbk", "-o", dir.File("a.dat"), dir.File("gbk.txt")}).status,
+      kExitOk);
   ASSERT_EQ(Tool({"build", "-o", dir.File("b.dat"), dir.File("utf8.txt")}).status, kExitOk);
   EXPECT_EQ(ReadFile(dir.File("a.dat")), ReadFile(dir.File("b.dat")));
   // The same bytes read as UTF-8 are no valid text.
@@ -137,12 +142,14 @@ TEST(DictCommands, GbkAndUtf8InputsGiveTheSameDictionary) {
 // Words over a small alphabet of characters and ASCII, so that lists fill up.
 std::string RandomWords(uint64_t seed, int count) {
   std::mt19937_64 rng(seed);
-  const std::vector<std::string> chars = {kZhong, kGuo, kRen, kMin, kHua, kDui, kXu, kShan, kWo, kShi, "A", "7"};
+  const std::vector<std::string> chars = {kZhong, kGuo,  kRen, kMin, kHua, kDui,
+                                          kXu,    kShan, kWo,  kShi, "A",  "7"};
   std::string out;
   for (int k = 0; k < count; ++k) {
     int n = std::uniform_int_distribution<int>(1, 8)(rng);
     std::string w;
-    for (int i = 0; i < n; ++i) w += chars[std::uniform_int_distribution<size_t>(0, chars.size() - 1)(rng)];
+    for (int i = 0; i < n; ++i)
+      w += chars[std::uniform_int_distribution<size_t>(0, chars.size() - 1)(rng)];
     out += w + " " + std::to_string(std::uniform_int_distribution<int>(1, 50)(rng)) + "\n";
   }
   return out;
@@ -154,20 +161,27 @@ TEST(DictCommands, DumpThenBuildGivesTheSameBytes) {
     WriteFile(dir.File("w.txt"), Utf8(RandomWords(seed, 400)));
     for (const char* order : {"longest", "shortest", "freq", "input"}) {
       SCOPED_TRACE(testing::Message() << "seed " << seed << " order " << order);
-      ASSERT_EQ(Tool({"build", "-q", "--order", order, "-o", dir.File("a.dat"), dir.File("w.txt")}).status,
+      ASSERT_EQ(Tool({"build", "-q", "--order", order, "-o", dir.File("a.dat"), dir.File("w.txt")})
+                    .status,
                 kExitOk);
       // UTF-8 through standard output, GBK through a file.
       ToolRun dump = Tool({"dump", "--pairs", dir.File("a.dat")});
       ASSERT_EQ(dump.status, kExitOk) << dump.err;
       WriteFile(dir.File("dump.txt"), dump.out);
-      ASSERT_EQ(Tool({"dump", "--encoding", "gbk", "-o", dir.File("dump.gbk"), dir.File("a.dat")}).status,
-                kExitOk);
-      ASSERT_EQ(Tool({"build", "-q", "--order", "input", "-o", dir.File("b.dat"), dir.File("dump.txt")}).status,
-                kExitOk);
-      ASSERT_EQ(Tool({"build", "-q", "--order", order, "-o", dir.File("c.dat"), dir.File("dump.txt")}).status,
-                kExitOk);
-      ASSERT_EQ(Tool({"build", "-q", "--order", "input", "--encoding", "gbk", "-o", dir.File("d.dat"),
-                      dir.File("dump.gbk")}).status,
+      ASSERT_EQ(
+          Tool({"dump", "--encoding", "gbk", "-o", dir.File("dump.gbk"), dir.File("a.dat")}).status,
+          kExitOk);
+      ASSERT_EQ(
+          Tool({"build", "-q", "--order", "input", "-o", dir.File("b.dat"), dir.File("dump.txt")})
+              .status,
+          kExitOk);
+      ASSERT_EQ(
+          Tool({"build", "-q", "--order", order, "-o", dir.File("c.dat"), dir.File("dump.txt")})
+              .status,
+          kExitOk);
+      ASSERT_EQ(Tool({"build", "-q", "--order", "input", "--encoding", "gbk", "-o",
+                      dir.File("d.dat"), dir.File("dump.gbk")})
+                    .status,
                 kExitOk);
       const std::string a = ReadFile(dir.File("a.dat"));
       EXPECT_EQ(ReadFile(dir.File("b.dat")), a);
@@ -194,7 +208,9 @@ TEST(DictCommands, DumpMarksWordsARebuildWouldPlaceElsewhere) {
                              "; a rebuild moves it to the list of " + Utf8(kRen + kMin) + "\n" +
                              Utf8(kRen + kMin + kDui) + "\n"))
       << r.out;
-  EXPECT_TRUE(Has(r.out, "a rebuild makes it the word flag of its pair\n" + Utf8(kRen + kMin) + "\n")) << r.out;
+  EXPECT_TRUE(
+      Has(r.out, "a rebuild makes it the word flag of its pair\n" + Utf8(kRen + kMin) + "\n"))
+      << r.out;
   EXPECT_TRUE(Has(r.out, "\n" + Utf8(kZhong + kGuo + kRen) + "\n")) << r.out;
   EXPECT_TRUE(Has(r.err, "2 words sit where a rebuild would not put them")) << r.err;
 }

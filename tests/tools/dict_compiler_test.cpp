@@ -82,7 +82,8 @@ TEST(DictCompiler, PairWordWithATrailByte7CIsFoundThroughItsFlag) {
   TempDir dir;
   DictCompiler c = Compile({{kYi + kZhong, 1}});
   ASSERT_EQ(c.words(), 1u);
-  EXPECT_EQ(Segmented(c.Model(ListOrder::kLongest), kWo + kYi + kZhong + kShi, dir), " " + kYi + kZhong);
+  EXPECT_EQ(Segmented(c.Model(ListOrder::kLongest), kWo + kYi + kZhong + kShi, dir),
+            " " + kYi + kZhong);
 }
 
 TEST(DictCompiler, AddMergesDuplicatesAndRefusesWhatTheFormatCannotHold) {
@@ -101,19 +102,22 @@ TEST(DictCompiler, AddMergesDuplicatesAndRefusesWhatTheFormatCannotHold) {
 }
 
 TEST(DictCompiler, EachOrderSortsTheWordsOfAList) {
-  const std::string a = kZhong + kGuo + kRen;          // 6 bytes, freq 5, added first
-  const std::string b = kZhong + kGuo + kRen + kMin;   // 8 bytes, freq 1
-  const std::string c = kZhong + kGuo + kDui;          // 6 bytes, freq 9
-  const std::string d = kZhong + kGuo + kHua;          // 6 bytes, freq 9, added last
-  DictCompiler comp = Compile({{a, 5}, {b, 1}, {c, 9}, {d, 9}});
+  // Each order gives the five words another order, so that no order can pass
+  // by behaving like another.
+  const std::string a = kZhong + kGuo + kRen;         // 6 bytes, freq 5, added first
+  const std::string b = kZhong + kGuo + kRen + kMin;  // 8 bytes, freq 20
+  const std::string c = kZhong + kGuo + kDui;         // 6 bytes, freq 9
+  const std::string d = kZhong + kGuo + kHua;         // 6 bytes, freq 9
+  const std::string e = kZhong + kGuo + "T";          // 5 bytes, freq 30, added last
+  DictCompiler comp = Compile({{a, 5}, {b, 20}, {c, 9}, {d, 9}, {e, 30}});
   struct Case {
     ListOrder order;
     std::vector<std::string> expected;
   } cases[] = {
-      {ListOrder::kLongest, {b, c, d, a}},
-      {ListOrder::kShortest, {c, d, a, b}},
-      {ListOrder::kFreq, {c, d, a, b}},
-      {ListOrder::kInput, {a, b, c, d}},
+      {ListOrder::kLongest, {b, c, d, a, e}},   // longer first, then frequency, then input
+      {ListOrder::kShortest, {e, c, d, a, b}},  // shorter first, then frequency, then input
+      {ListOrder::kFreq, {e, b, c, d, a}},      // frequency, then input
+      {ListOrder::kInput, {a, b, c, d, e}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(ListOrderName(k.order));
@@ -132,7 +136,8 @@ TEST(DictCompiler, ListOrderDecidesTheSequenceOfTheResultOnly) {
   TempDir dir;
   // I am zhong guo ren min: both list words occur and both are kept, in list order.
   const std::string text = kWo + kShi + kZhong + kGuo + kRen + kMin;
-  DictCompiler c = Compile({{kZhong + kGuo, 1}, {kZhong + kGuo + kRen, 1}, {kZhong + kGuo + kRen + kMin, 1}});
+  DictCompiler c =
+      Compile({{kZhong + kGuo, 1}, {kZhong + kGuo + kRen, 1}, {kZhong + kGuo + kRen + kMin, 1}});
   EXPECT_EQ(Segmented(c.Model(ListOrder::kLongest), text, dir),
             " " + kZhong + kGuo + kRen + kMin + " " + kZhong + kGuo + kRen + " " + kZhong + kGuo);
   EXPECT_EQ(Segmented(c.Model(ListOrder::kShortest), text, dir),
@@ -165,7 +170,8 @@ TEST(DictCompiler, EveryOrderFindsTheSameWordsInRealText) {
   ASSERT_GT(text.size(), 20000u);
 
   std::map<std::string, std::string> results;
-  for (ListOrder order : {ListOrder::kLongest, ListOrder::kShortest, ListOrder::kFreq, ListOrder::kInput}) {
+  for (ListOrder order :
+       {ListOrder::kLongest, ListOrder::kShortest, ListOrder::kFreq, ListOrder::kInput}) {
     std::string bytes = SerializeDictionary(comp.Model(order));
     DictFile dict;
     dict.OpenBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));

@@ -31,7 +31,11 @@ class Collect : public WalkVisitor {
  public:
   bool WantsDetail(Defect) override { return true; }
   void OnPair(const ReachedPair& p) override { pairs.push_back(p); }
-  void OnDefect(Defect d, uint64_t, const std::string& what) override { defects[d].push_back(what); }
+  void OnSharedPairs(uint16_t first, uint64_t, uint64_t n) override { shared[first] += n; }
+  std::map<uint16_t, uint64_t> shared;
+  void OnDefect(Defect d, uint64_t, const std::string& what) override {
+    defects[d].push_back(what);
+  }
   std::vector<ReachedPair> pairs;
   std::map<Defect, std::vector<std::string>> defects;
 };
@@ -144,43 +148,56 @@ TEST(DictWalker, EachDefectIsNamed) {
       {"foreign header", foreign_model_bytes, {Defect::kHeaderForeign}},
       {"unknown format version", version2, {Defect::kHeaderForeign}},
       {"first character twice", twice_first, {Defect::kFirstDuplicate}},
-      {"first character ASCII", SerializeDictionary(OneFirst(0x4142, {Pair(guo, 1, kNoList)}, {})),
+      {"first character ASCII",
+       SerializeDictionary(OneFirst(0x4142, {Pair(guo, 1, kNoList)}, {})),
        {Defect::kFirstUnreachable}},
-      {"first trail byte 0", SerializeDictionary(OneFirst(0xD600, {Pair(guo, 1, kNoList)}, {})),
+      {"first trail byte 0",
+       SerializeDictionary(OneFirst(0xD600, {Pair(guo, 1, kNoList)}, {})),
        {Defect::kFirstUnreachable}},
-      {"first character not GBK", SerializeDictionary(OneFirst(0x80A1, {Pair(guo, 1, kNoList)}, {})),
+      {"first character not GBK",
+       SerializeDictionary(OneFirst(0x80A1, {Pair(guo, 1, kNoList)}, {})),
        {Defect::kNotGbkChar}},
       {"second character twice",
        SerializeDictionary(OneFirst(zhong, {Pair(guo, 1, kNoList), Pair(guo, 0, 0)}, {list})),
        {Defect::kPairDuplicate}},
-      {"second character ASCII", SerializeDictionary(OneFirst(zhong, {Pair(0x4142, 1, kNoList)}, {})),
+      {"second character ASCII",
+       SerializeDictionary(OneFirst(zhong, {Pair(0x4142, 1, kNoList)}, {})),
        {Defect::kPairUnreachable}},
-      {"pair stores 0xFFFFFFFF", SerializeDictionary(OneFirst(zhong, {RawPair(guo, 0xFFFFFFFFu)}, {})),
+      {"pair stores 0xFFFFFFFF",
+       SerializeDictionary(OneFirst(zhong, {RawPair(guo, 0xFFFFFFFFu)}, {})),
        {Defect::kPairDead}},
-      {"list at 2^31", SerializeDictionary(OneFirst(zhong, {RawPair(guo, 0x80000000u)}, {})),
+      {"list at 2^31",
+       SerializeDictionary(OneFirst(zhong, {RawPair(guo, 0x80000000u)}, {})),
        {Defect::kListOffsetHigh}},
       {"list past the end", past_end, {Defect::kListNoEnd}},
-      {"pair adds nothing", SerializeDictionary(OneFirst(zhong, {Pair(guo, 0, kNoList)}, {})),
+      {"pair adds nothing",
+       SerializeDictionary(OneFirst(zhong, {Pair(guo, 0, kNoList)}, {})),
        {Defect::kPairEmpty}},
       {"table at 2^31", table_high, {Defect::kTableOffsetHigh}},
       {"last list cut", cut_list, {Defect::kListNoEnd}},
-      {"word of 40 bytes", SerializeDictionary(OneFirst(zhong, {Pair(guo, 0, 0)}, {std::string(40, 'a') + "|" + list})),
+      {"word of 40 bytes",
+       SerializeDictionary(OneFirst(zhong, {Pair(guo, 0, 0)}, {std::string(40, 'a') + "|" + list})),
        {Defect::kListLongWord}},
-      {"bytes after the last '|'", SerializeDictionary(OneFirst(zhong, {Pair(guo, 0, 0)}, {list + kZhong + kGuo})),
+      {"bytes after the last '|'",
+       SerializeDictionary(OneFirst(zhong, {Pair(guo, 0, 0)}, {list + kZhong + kGuo})),
        {Defect::kListFragment}},
-      {"trail byte 0x7C splits a word", SerializeDictionary(OneFirst(zhong, {Pair(guo, 0, 0)}, {kYi + kZhong + kGuo + "|"})),
+      {"trail byte 0x7C splits a word",
+       SerializeDictionary(OneFirst(zhong, {Pair(guo, 0, 0)}, {kYi + kZhong + kGuo + "|"})),
        {Defect::kListSplitChar}},
-      {"'?' in a list", SerializeDictionary(OneFirst(zhong, {Pair(guo, 0, 0)}, {kZhong + "?" + kGuo + kRen + "|"})),
+      {"'?' in a list",
+       SerializeDictionary(OneFirst(zhong, {Pair(guo, 0, 0)}, {kZhong + "?" + kGuo + kRen + "|"})),
        {Defect::kListIgnoredBytes}},
-      {"empty word", SerializeDictionary(OneFirst(zhong, {Pair(guo, 0, 0)}, {"||" + list})),
+      {"empty word",
+       SerializeDictionary(OneFirst(zhong, {Pair(guo, 0, 0)}, {"||" + list})),
        {Defect::kListEmptyWord}},
-      {"word with a space", SerializeDictionary(OneFirst(zhong, {Pair(guo, 0, 0)}, {kZhong + kGuo + " " + kRen + "|"})),
+      {"word with a space",
+       SerializeDictionary(OneFirst(zhong, {Pair(guo, 0, 0)}, {kZhong + kGuo + " " + kRen + "|"})),
        {Defect::kListOddWord}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DictFile f;
-  Load(&f, c.bytes);
+    Load(&f, c.bytes);
     DictWalker w(f);
     Collect v;
     w.Walk(&v);
@@ -216,7 +233,7 @@ TEST(DictWalker, TruncatedAndOverstatedTablesAreReported) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DictFile f;
-  Load(&f, c.bytes);
+    Load(&f, c.bytes);
     DictWalker w(f);
     Collect v;
     w.Walk(&v);
@@ -233,13 +250,15 @@ TEST(DictWalker, ListsSharingATailAreReadOnceAndCountedRight) {
   std::vector<uint32_t> starts;
   for (int k = 0; k < kWords; ++k) {
     starts.push_back(static_cast<uint32_t>(list.size()));
-    list += kZhong + kGuo + std::string(1, static_cast<char>('a' + k % 26)) + std::to_string(k) + "|";
+    list +=
+        kZhong + kGuo + std::string(1, static_cast<char>('a' + k % 26)) + std::to_string(k) + "|";
   }
   // The lists follow the header, one first-level entry and kWords + 1 pairs.
   const uint32_t base = 11 + 8 + 9 * (kWords + 1);
   std::vector<DictPair> pairs;
   for (int k = 0; k < kWords; ++k)
-    pairs.push_back(RawPair(static_cast<uint16_t>(0xB0A1 + (k / 90) * 0x100 + k % 90), base + starts[k]));
+    pairs.push_back(
+        RawPair(static_cast<uint16_t>(0xB0A1 + (k / 90) * 0x100 + k % 90), base + starts[k]));
   pairs.push_back(Pair(0xB5A1, 0, 0));
   const std::string bytes = SerializeDictionary(OneFirst(Code(kZhong), pairs, {list}));
   ASSERT_EQ(bytes.substr(base, list.size()), list);
@@ -254,7 +273,8 @@ TEST(DictWalker, ListsSharingATailAreReadOnceAndCountedRight) {
   EXPECT_EQ(s.list_words, static_cast<uint64_t>(kWords * (kWords + 1) / 2));
   EXPECT_EQ(s.longest_list, static_cast<uint64_t>(kWords));
   std::vector<std::string> tail;
-  w.lists().ForEachWord(base + starts[kWords - 2], [&](const std::string& word) { tail.push_back(word); });
+  w.lists().ForEachWord(base + starts[kWords - 2],
+                        [&](const std::string& word) { tail.push_back(word); });
   EXPECT_EQ(tail, (std::vector<std::string>{
                       kZhong + kGuo + std::string(1, static_cast<char>('a' + (kWords - 2) % 26)) +
                           std::to_string(kWords - 2),
@@ -279,6 +299,112 @@ TEST(DictWalker, LongRunsOfIgnoredBytesAreSkippedAsTheReaderDrops) {
   }
 }
 
+// Crafted files whose reachable pairs or list words grow with the square of
+// their size: the walk's work (entries decoded, list bytes read) stays within
+// a constant times the file, and its counts stay exact.
+TEST(DictWalker, WorkIsBoundedByTheSizeOfTheFile) {
+  const int kFirsts = 2000, kTable = 3000;
+  // kFirsts first characters; the first one has a table of kTable pairs, each
+  // with a two-word list; the others a table of one pair each (rewritten below).
+  DictModel base;
+  for (int k = 0; k < kFirsts; ++k) {
+    DictFirst f;
+    f.first = static_cast<uint16_t>(0x81A1 + (k / 90) * 0x100 + k % 90);
+    const int n = k == 0 ? kTable : 1;
+    for (int j = 0; j < n; ++j) {
+      DictPair p = Pair(static_cast<uint16_t>(0x81A1 + (j / 90) * 0x100 + j % 90), 1, kNoList);
+      if (k == 0) {
+        p.list = static_cast<int32_t>(base.lists.size());
+        base.lists.push_back(kZhong + kGuo + "a|" + kZhong + kGuo + "b|");
+      }
+      f.pairs.push_back(p);
+    }
+    base.firsts.push_back(f);
+  }
+  const std::string plain = SerializeDictionary(base);
+  const uint32_t table0 = 11 + 8 * kFirsts;
+  auto rewrite = [&](uint32_t step, uint32_t num) {
+    std::string b = plain;
+    for (int k = 0; k < kFirsts; ++k) {
+      PutBE32(&b, 11 + 8 * k + 1, table0 + step * k);
+      b[11 + 8 * k + 6] = static_cast<char>(num >> 8);
+      b[11 + 8 * k + 7] = static_cast<char>(num);
+    }
+    return b;
+  };
+  // One list of "ab|" words entered at every byte, and runs of '?' and '|'.
+  auto lists_entered_midway = [&](const std::string& unit, int words) {
+    std::string list;
+    for (int k = 0; k < words; ++k) list += unit;
+    const uint32_t at = 11 + 8 + 9 * static_cast<uint32_t>(list.size());
+    std::vector<DictPair> pairs;
+    for (size_t j = 0; j < list.size(); ++j)
+      pairs.push_back(RawPair(static_cast<uint16_t>(0x81A1 + (j / 90) * 0x100 + j % 90),
+                              at + static_cast<uint32_t>(j)));
+    DictModel m = OneFirst(Code(kZhong), pairs, {list});
+    return SerializeDictionary(m);
+  };
+  // Pairs reachable, counted table by table as the lookups see them.
+  auto plain_pairs = [](const DictFile& f) {
+    uint64_t pairs = 0;
+    const uint64_t n = f.getValue(7, 4);
+    for (uint64_t k = 0; k < n; ++k) {
+      const uint64_t addr = f.getValue(11 + 8 * k + 1, 4), num = f.getValue(11 + 8 * k + 6, 2);
+      std::set<uint16_t> seen;
+      for (uint64_t j = 0; j < EntriesInFile(addr, num, 9, f.size()); ++j) {
+        const uint64_t q = addr + 9 * j;
+        if (f.ByteAt(q + 6) < 0x80 || f.ByteAt(q + 8) == 0) continue;
+        if (seen.insert(static_cast<uint16_t>(f.ByteAt(q + 6) << 8 | f.ByteAt(q + 8))).second &&
+            f.getValue(q + 1, 4) != kNotFound)
+          ++pairs;
+      }
+    }
+    return pairs;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"every first character shares one table", rewrite(0, kTable)},
+      {"each table starts one entry into the last", rewrite(9, kTable)},
+      {"tables start one byte apart", rewrite(1, kTable)},
+      {"a list of 'ab|' entered at every byte", lists_entered_midway("ab|", 3000)},
+      {"runs of '?' and of '|' entered at every byte",
+       lists_entered_midway(std::string(70, '?') + "x" + std::string(20, '|'), 100)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DictFile f;
+    Load(&f, c.bytes);
+    ASSERT_TRUE(f.LoadWhole());
+    DictWalker w(f);
+    Collect v;
+    w.Walk(&v);
+    const WalkStats& s = w.stats();
+    EXPECT_EQ(s.pairs, plain_pairs(f));
+    EXPECT_GE(s.pairs, 9000u);
+    // Each entry of a table at most once for every offset modulo 9 it is read at.
+    EXPECT_LE(w.entries_decoded(), s.table_bytes);
+    EXPECT_LE(w.lists().bytes_read(), 4 * c.bytes.size());
+    // The counts match lists read one by one from scratch.
+    std::set<uint32_t> offsets;
+    for (const ReachedPair& p : v.pairs)
+      if (p.list != kNoWordList && p.list < c.bytes.size()) offsets.insert(p.list);
+    ListReader plain_reader(f);
+    uint64_t words = 0, empty = 0, ignored = 0;
+    for (uint32_t o : offsets) {
+      const ListSummary ls = plain_reader.Summary(o);
+      words += ls.words;
+      empty += ls.empty_words;
+      ignored += ls.ignored;
+    }
+    EXPECT_EQ(s.lists, offsets.size());
+    EXPECT_EQ(s.list_words, words);
+    EXPECT_EQ(s.defects[static_cast<int>(Defect::kListEmptyWord)] > 0, empty > 0);
+    EXPECT_EQ(s.defects[static_cast<int>(Defect::kListIgnoredBytes)] > 0, ignored > 0);
+  }
+}
+
 // The walk reaches exactly the pairs the reference lookups find, with the same
 // word-list offset and flag, and reads each list as the reference does.
 TEST(DictWalker, AgreesWithTheReferenceLookupsOnGeneratedFiles) {
@@ -294,7 +420,7 @@ TEST(DictWalker, AgreesWithTheReferenceLookupsOnGeneratedFiles) {
     reference::Stream st;
     ASSERT_TRUE(reference::OpenStream(path.c_str(), &st));
     DictFile f;
-  Load(&f, bytes);
+    Load(&f, bytes);
     DictWalker w(f);
     Collect v;
     w.Walk(&v);
@@ -304,6 +430,9 @@ TEST(DictWalker, AgreesWithTheReferenceLookupsOnGeneratedFiles) {
       uint32_t key = static_cast<uint32_t>(p.first) << 16 | p.second;
       EXPECT_TRUE(reached.emplace(key, p).second) << "pair visited twice";
     }
+    uint64_t shared = 0, shared_found = 0;
+    for (const auto& e : v.shared) shared += e.second;
+    EXPECT_EQ(w.stats().pairs, v.pairs.size() + shared);
     // Every pair a text could ask for: each first character of the table with
     // each second character of any table (both as the scan passes them).
     const uint32_t word_total = reference::getValue(st, 7, 4);
@@ -312,13 +441,15 @@ TEST(DictWalker, AgreesWithTheReferenceLookupsOnGeneratedFiles) {
       firsts.insert(static_cast<uint16_t>(f.ByteAt(11 + 8 * k) << 8 | f.ByteAt(11 + 8 * k + 5)));
       uint64_t addr = f.getValue(11 + 8 * k + 1, 4), num = f.getValue(11 + 8 * k + 6, 2);
       for (uint64_t j = 0; j < EntriesInFile(addr, num, 9, bytes.size()) && j < 64; ++j)
-        seconds.insert(static_cast<uint16_t>(f.ByteAt(addr + 9 * j + 6) << 8 | f.ByteAt(addr + 9 * j + 8)));
+        seconds.insert(
+            static_cast<uint16_t>(f.ByteAt(addr + 9 * j + 6) << 8 | f.ByteAt(addr + 9 * j + 8)));
     }
     for (uint16_t a : firsts) {
       for (uint16_t b : seconds) {
         if ((a >> 8) < 0x80 || (a & 0xFF) == 0 || (b >> 8) < 0x80 || (b & 0xFF) == 0) continue;
-        const unsigned char t[5] = {static_cast<unsigned char>(a >> 8), static_cast<unsigned char>(a),
-                                    static_cast<unsigned char>(b >> 8), static_cast<unsigned char>(b), 0};
+        const unsigned char t[5] = {
+            static_cast<unsigned char>(a >> 8), static_cast<unsigned char>(a),
+            static_cast<unsigned char>(b >> 8), static_cast<unsigned char>(b), 0};
         word1_struct w1 = reference::getword1(st, word_total, t);
         word2_struct w2 = reference::getword2(st, w1.addr, w1.num, t);
         auto it = reached.find(static_cast<uint32_t>(a) << 16 | b);
@@ -326,7 +457,17 @@ TEST(DictWalker, AgreesWithTheReferenceLookupsOnGeneratedFiles) {
           EXPECT_TRUE(it == reached.end()) << "walk reached a pair the reference misses";
           continue;
         }
-        ASSERT_TRUE(it != reached.end()) << "walk misses a pair the reference finds";
+        if (it == reached.end()) {
+          // Given once under another first character whose table holds the
+          // same entry, and counted for this one.
+          EXPECT_GT(v.shared[a], 0u) << "walk misses a pair the reference finds";
+          bool elsewhere = false;
+          for (const ReachedPair& p : v.pairs)
+            elsewhere |= p.second == b && p.list == w2.addr && p.flag == w2.word2 && p.first != a;
+          EXPECT_TRUE(elsewhere) << "a shared pair given under no other first character";
+          ++shared_found;
+          continue;
+        }
         EXPECT_EQ(it->second.list, w2.addr);
         EXPECT_EQ(it->second.flag, w2.word2);
         if (w2.addr == kNoWordList || w2.addr >= (1u << 31)) continue;
@@ -340,6 +481,7 @@ TEST(DictWalker, AgreesWithTheReferenceLookupsOnGeneratedFiles) {
         EXPECT_EQ(reference::getword3(st, w2.addr, text, ""), joined);
       }
     }
+    EXPECT_LE(shared_found, shared);
     reference::CloseStream(&st);
   }
 }

@@ -51,9 +51,13 @@ TEST(GbkCodec, GbkToUtf8RefusesWhatIsNoGbkCharacter) {
   GbkCodec codec;
   std::string out;
   EXPECT_EQ(codec.ToUtf8(kZhong + "a" + kGuo, &out), GbkCodec::Status::kOk);
-  EXPECT_EQ(out, "\xE4\xB8\xAD" "a" "\xE5\x9B\xBD");
+  EXPECT_EQ(out,
+            "\xE4\xB8\xAD"
+            "a"
+            "\xE5\x9B\xBD");
   size_t bad = 0;
-  EXPECT_EQ(codec.ToUtf8(kZhong + "\xD6", &out, &bad), GbkCodec::Status::kBadInput);  // cut character
+  EXPECT_EQ(codec.ToUtf8(kZhong + "\xD6", &out, &bad),
+            GbkCodec::Status::kBadInput);  // cut character
   EXPECT_EQ(bad, 2u);
   EXPECT_EQ(codec.ToUtf8("\xFF\xFF", &out, &bad), GbkCodec::Status::kBadInput);
   EXPECT_EQ(bad, 0u);
@@ -64,7 +68,10 @@ TEST(GbkCodec, GbkToUtf8RefusesWhatIsNoGbkCharacter) {
 }
 
 TEST(GbkCodec, ShowBytesKeepsGoodUtf8AndEscapesTheRest) {
-  EXPECT_EQ(ShowBytes("\xE4\xB8\xAD" "a"), "\xE4\xB8\xAD" "a");
+  EXPECT_EQ(ShowBytes("\xE4\xB8\xAD"
+                      "a"),
+            "\xE4\xB8\xAD"
+            "a");
   EXPECT_EQ(ShowBytes(std::string("a\x01\xFF\x00", 4)), "a\\x01\\xFF\\x00");
   EXPECT_EQ(ShowBytes(kZhong), "\\xD6\\xD0");
   EXPECT_EQ(HexBytes(kZhong + "a"), "D6 D0 61");

@@ -29,7 +29,7 @@ TEST(WordSource, ParseLineSplitsJiebaFieldsFromTheEnd) {
       {"New York 5 ns", true, "New York", 5},   // the word keeps its space (and is skipped later)
       {"word 5 n extra", true, "word 5 n", 1},  // "extra" is the tag
       {"3 4", true, "3", 4},
-      {"n", true, "n", 1},                      // a lone field is the word
+      {"n", true, "n", 1},  // a lone field is the word
       {"7", true, "7", 1},
       {"word 99999999999999999999999", true, "word", UINT64_MAX},
       {"# comment", false, "", 0},
@@ -65,12 +65,16 @@ std::vector<InputWord> Read(const std::string& bytes, InputFormat format, InputE
 TEST(WordSource, ReadsUtf8FilesLineByLineWithReasons) {
   const std::string zhongguo = Utf8(kZhong + kGuo);
   const std::string yi = Utf8(kYi);
-  const std::string text = "\xEF\xBB\xBF" + zhongguo + " 9 n\r\n"  // byte-order mark, CR LF
+  const std::string text = "\xEF\xBB\xBF" + zhongguo +
+                           " 9 n\r\n"  // byte-order mark, CR LF
                            "# a comment\n"
                            "\n" +
-                           zhongguo + "\xF0\x9F\x99\x82\n"  // an emoji: no GBK code
-                           "bad\xFF" "byte\n" +
-                           yi + zhongguo + " 2\n"
+                           zhongguo +
+                           "\xF0\x9F\x99\x82\n"  // an emoji: no GBK code
+                           "bad\xFF"
+                           "byte\n" +
+                           yi + zhongguo +
+                           " 2\n"
                            "AT&T 3 nz";  // no line end at the end of the file
   std::vector<InputWord> w = Read(text, InputFormat::kJieba, InputEncoding::kUtf8);
   ASSERT_EQ(w.size(), 5u);
@@ -97,9 +101,9 @@ TEST(WordSource, ReadsUtf8FilesLineByLineWithReasons) {
 }
 
 TEST(WordSource, GbkInputIsTakenAsItIsOnceValid) {
-  const std::string text = kZhong + kGuo + kRen + " 5\n" +
-                           kZhong + "\xD6\x0A" +                 // cut character (then the line end)
-                           "\x80" + kZhong + kGuo + "\n";        // the euro byte
+  const std::string text = kZhong + kGuo + kRen + " 5\n" + kZhong +
+                           "\xD6\x0A" +                    // cut character (then the line end)
+                           "\x80" + kZhong + kGuo + "\n";  // the euro byte
   std::vector<InputWord> w = Read(text, InputFormat::kJieba, InputEncoding::kGbk);
   ASSERT_EQ(w.size(), 3u);
   EXPECT_TRUE(w[0].ok);

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: MIT
+// WordsInText on texts that repeat themselves: a walk over bytes a walk from
+// the same place already read may be skipped, but never one that differs in
+// any byte, however late.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "word_index.h"
+
+namespace halvok5 {
+namespace {
+
+std::vector<bool> Found(const std::vector<std::string>& words, const std::string& text) {
+  WordTable table;
+  for (const std::string& w : words) table.Intern(w.data(), w.size());
+  return WordsInText(table, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+std::vector<bool> Plain(const std::vector<std::string>& words, const std::string& text) {
+  std::vector<bool> found;
+  for (const std::string& w : words) found.push_back(text.find(w) != std::string::npos);
+  return found;
+}
+
+TEST(WordsInText, ARepeatedPrefixThatEndsDifferentlyIsWalkedAgain) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> words;
+    std::string text;
+  } cases[] = {
+      {"the walk stopped at the byte after its prefix", {"ABCDXY"}, "ABCDXZ ABCDXY"},
+      {"the walk stopped at the first byte after the anchor", {"ABCDX"}, "ABCDY ABCDX"},
+      {"a longer word after a shorter one was found", {"ABCD", "ABCDEFGH"}, "ABCDEFGZ ABCDEFGH"},
+      {"the difference is the last byte of the text", {"ABCDEF"}, "ABCDEX ABCDEF"},
+      {"an earlier walk reached the end of the text", {"ABCDEFG"}, "ABCDEF"},
+      {"repeats, then a late difference",
+       {"ABCDEFGHIJ"},
+       "ABCDEFGHIX ABCDEFGHIX ABCDEFGHIX ABCDEFGHIJ"},
+      {"overlapping repeats", {"AAAAAB"}, "AAAAAAAAAAAAAAAAAAAAAAAB"},
+      {"two words under one anchor", {"ABCDE1", "ABCDE2"}, "ABCDE1ABCDE1ABCDE2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Found(c.words, c.text), Plain(c.words, c.text));
+  }
+}
+
+// Texts made of one unit repeated, with one byte changed at each place in
+// turn, against a plain substring search.
+TEST(WordsInText, RepetitiveTextsAgreeWithASubstringSearch) {
+  const std::vector<std::string> words = {
+      "ABAB", "ABABAC", "BABAC", "ABACAB", "ABABABABAC", "CABAB", "ABABABABABABABABABAC"};
+  const std::string unit = "AB";
+  for (size_t length : {8u, 21u, 64u}) {
+    std::string base;
+    while (base.size() < length) base += unit;
+    for (size_t at = 0; at < base.size(); ++at) {
+      for (char c : {'C', 'B'}) {
+        std::string text = base;
+        text[at] = c;
+        SCOPED_TRACE(text);
+        EXPECT_EQ(Found(words, text), Plain(words, text));
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace halvok5
