@@ -26,20 +26,6 @@ constexpr uint8_t kWordEnd = 0x7C;   // '|' ends every word of a list
 constexpr uint8_t kIgnored = 0x3F;   // '?' is dropped wherever it stands in a list
 constexpr uint8_t kSeparator = 0x20; // leads every entry of a result list
 
-// Result of the first-level lookup: the character's second-level table.
-struct word1_struct {
-  uint32_t addr;  // offset of the second-level table, kNotFound when absent
-  int32_t num;    // entries in that table, -1 when absent
-};
-
-// Result of the second-level lookup: the pair's word list and word flag.
-struct word2_struct {
-  uint32_t addr;  // word-list offset; kNoWordList: none; kNotFound: pair absent
-  uint8_t word2;  // word flag as stored (nonzero: the pair is a word); kNoFlag when absent
-};
-
-using WordList = std::string;
-
 // Appends one entry (a space, then the item's bytes) to a word list.
 template <typename List>
 void AppendEntry(List* list, const char* item, size_t n) {

@@ -4,6 +4,9 @@
 // and tests "occurs in" with a substring search over the whole text or list,
 // step for step as the format is defined. It is slow on purpose and is the
 // oracle the product is compared with; it is never linked into the module.
+// It spells the byte layout out again on purpose instead of using
+// dict_format.h, so that a slip in that header cannot hide in both sides of
+// the comparison.
 #ifndef HALVOK5_REFERENCE_SEGMENTER_H_
 #define HALVOK5_REFERENCE_SEGMENTER_H_
 
@@ -15,6 +18,21 @@
 
 namespace halvok5 {
 namespace reference {
+
+// A word list: entries, each one space followed by the entry's bytes.
+using WordList = std::string;
+
+// Result of the first-level lookup: the character's second-level table.
+struct word1_struct {
+  uint32_t addr;  // offset of the second-level table, kNotFound when absent
+  int32_t num;    // entries in that table, -1 when absent
+};
+
+// Result of the second-level lookup: the pair's word list and word flag.
+struct word2_struct {
+  uint32_t addr;  // word-list offset; kNoWordList: none; kNotFound: pair absent
+  uint8_t word2;  // word flag as stored (nonzero: the pair is a word); kNoFlag when absent
+};
 
 // An open dictionary stream and the size it had when opened.
 struct Stream {
