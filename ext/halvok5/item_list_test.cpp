@@ -32,7 +32,7 @@ TEST(ItemList, AnItemSpanningTwoEntriesIsPresent) {
       ASSERT_EQ(item.size(), c.width);
       list.AppendIfAbsent(item.data());
     }
-    EXPECT_EQ(list.bytes(), c.list);
+    EXPECT_EQ(std::string(list.bytes().data(), list.bytes().size()), c.list);
   }
 }
 
@@ -52,7 +52,7 @@ TEST(ItemList, AgreesWithASubstringSearch) {
       }
       if (plain.find(item) == std::string::npos) plain += " " + item;
       list.AppendIfAbsent(item.data());
-      ASSERT_EQ(list.bytes(), plain) << "after item " << k << " '" << item << "'";
+      ASSERT_EQ(std::string(list.bytes().data(), list.bytes().size()), plain) << "after item " << k << " '" << item << "'";
     }
   }
 }

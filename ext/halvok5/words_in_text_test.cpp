@@ -15,7 +15,8 @@ namespace {
 std::vector<bool> Found(const std::vector<std::string>& words, const std::string& text) {
   WordTable table;
   for (const std::string& w : words) table.Intern(w.data(), w.size());
-  return WordsInText(table, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  Vec<bool> found = WordsInText(table, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  return std::vector<bool>(found.begin(), found.end());
 }
 
 std::vector<bool> Plain(const std::vector<std::string>& words, const std::string& text) {
