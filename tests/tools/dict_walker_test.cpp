@@ -450,8 +450,8 @@ TEST(DictWalker, AgreesWithTheReferenceLookupsOnGeneratedFiles) {
         const unsigned char t[5] = {
             static_cast<unsigned char>(a >> 8), static_cast<unsigned char>(a),
             static_cast<unsigned char>(b >> 8), static_cast<unsigned char>(b), 0};
-        word1_struct w1 = reference::getword1(st, word_total, t);
-        word2_struct w2 = reference::getword2(st, w1.addr, w1.num, t);
+        reference::word1_struct w1 = reference::getword1(st, word_total, t);
+        reference::word2_struct w2 = reference::getword2(st, w1.addr, w1.num, t);
         auto it = reached.find(static_cast<uint32_t>(a) << 16 | b);
         if (w2.addr == kNotFound) {
           EXPECT_TRUE(it == reached.end()) << "walk reached a pair the reference misses";
