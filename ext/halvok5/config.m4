@@ -8,7 +8,7 @@ PHP_ARG_ENABLE([halvok5],
 
 if test "$PHP_HALVOK5" != "no"; then
   dnl Every source of the module; keep in step with config.w32.
-  HALVOK5_SOURCES="halvok5.cpp dictionary.cpp dictionary_tables.cpp item_list.cpp segmenter.cpp word_index.cpp"
+  HALVOK5_SOURCES="halvok5.cpp dictionary.cpp dictionary_tables.cpp item_list.cpp segmenter.cpp word_index.cpp gbk_table.cpp text_codec.cpp seg_section.cpp cutter.cpp cut_call.cpp"
 
   PHP_REQUIRE_CXX()
   PHP_CXX_COMPILE_STDCXX([17], [mandatory], [HALVOK5_STDCXX])
