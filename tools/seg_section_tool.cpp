@@ -8,9 +8,12 @@
 namespace halvok5 {
 
 bool SegSectionBuilder::Add(std::string_view utf8, uint64_t freq, std::string_view tag) {
-  if (utf8.empty() || utf8.size() > kSegMaxWordBytes || tag.size() > kSegMaxTagBytes ||
-      FindInvalidUtf8(utf8) != std::string_view::npos)
+  uint32_t first = 0;
+  if (utf8.empty() || tag.size() > kSegMaxTagBytes || FindInvalidUtf8(utf8) != std::string_view::npos ||
+      utf8.find('\0') != std::string_view::npos)
     return false;
+  const size_t n = Utf8CharAt(utf8, 0, &first);
+  if (utf8.size() - n > kSegMaxTailBytes) return false;
   Entry& e = words_[std::string(utf8)];
   e.freq = freq;
   e.tag.assign(tag.data(), tag.size());
@@ -20,38 +23,51 @@ bool SegSectionBuilder::Add(std::string_view utf8, uint64_t freq, std::string_vi
 
 std::string SegSectionBuilder::Serialize() const {
   std::vector<SegBucket> buckets;
-  std::string records;
+  std::string body, entries, pool;
+  auto flush = [&]() {
+    if (buckets.empty()) return;
+    buckets.back().bytes = static_cast<uint32_t>(entries.size() + pool.size());
+    body += entries;
+    body += pool;
+    entries.clear();
+    pool.clear();
+  };
   for (const auto& [word, e] : words_) {
-    uint32_t first = 0;
-    Utf8CharAt(word, 0, &first);
-    if (buckets.empty() || buckets.back().first != first)
-      buckets.push_back({first, static_cast<uint32_t>(records.size()), 0, 0});
-    const size_t at = records.size();
-    records.push_back(static_cast<char>(word.size()));
-    records.push_back(static_cast<char>(e.tag.size()));
-    PutVarint(e.freq, &records);
-    records += word;
-    records += e.tag;
-    buckets.back().bytes += static_cast<uint32_t>(records.size() - at);
+    uint32_t first = 0, second = 0;
+    const size_t n = Utf8CharAt(word, 0, &first);
+    if (buckets.empty() || buckets.back().first != first) {
+      flush();
+      if (body.size() >= (uint64_t{1} << 31)) return std::string();
+      buckets.push_back({first, static_cast<uint32_t>(body.size()), 0, 0});
+    }
+    const std::string_view tail = std::string_view(word).substr(n);
+    if (!tail.empty()) Utf8CharAt(tail, 0, &second);
+    PutBig(pool.size(), 4, &entries);
+    PutBig(second, 4, &entries);
+    PutBig(e.freq < kSegMaxFreq ? e.freq : kSegMaxFreq, 6, &entries);
+    entries.push_back(static_cast<char>(tail.size()));
+    entries.push_back(static_cast<char>(e.tag.size()));
+    pool += tail;
+    pool += e.tag;
     ++buckets.back().words;
-    if (records.size() >= (uint64_t{1} << 31)) return std::string();
   }
+  flush();
   std::string out(kSegMagic, sizeof kSegMagic);
-  PutBig64(total_, &out);
-  PutBig32(static_cast<uint32_t>(words_.size()), &out);
-  PutBig32(static_cast<uint32_t>(buckets.size()), &out);
+  PutBig(total_, 8, &out);
+  PutBig(words_.size(), 4, &out);
+  PutBig(buckets.size(), 4, &out);
   for (const SegBucket& b : buckets) {
-    PutBig32(b.first, &out);
-    PutBig32(b.offset, &out);
-    PutBig32(b.bytes, &out);
-    PutBig32(b.words, &out);
+    PutBig(b.first, 4, &out);
+    PutBig(b.offset, 4, &out);
+    PutBig(b.bytes, 4, &out);
+    PutBig(b.words, 4, &out);
   }
-  out += records;
+  out += body;
   if (out.size() >= (uint64_t{1} << 31)) return std::string();
-  const uint32_t section = static_cast<uint32_t>(out.size());
+  const uint64_t section = out.size();
   out.append(kSegFooterMagic, sizeof kSegFooterMagic);
-  PutBig32(section, &out);
-  PutBig32(0, &out);
+  PutBig(section, 4, &out);
+  PutBig(0, 4, &out);
   return out;
 }
 
@@ -61,24 +77,39 @@ SegWalk WalkSegSection(const DictFile& dict,
   SegSection section;
   walk.status = section.Open(dict, &walk.problem);
   if (walk.status != SegStatus::kOk) return walk;
+  if (!section.ValidateTable(&walk.problem)) {
+    walk.status = SegStatus::kDamaged;
+    return walk;
+  }
   std::vector<uint32_t> firsts;
-  for (const SegBucket& b : section.buckets()) firsts.push_back(b.first);
-  walk.status = section.Load(dict, firsts, &walk.problem);
-  if (walk.status != SegStatus::kOk) return walk;
+  for (uint32_t k = 0; k < section.bucket_count(); ++k) firsts.push_back(section.BucketAt(k).first);
+  section.Load(dict, firsts);
   uint8_t footer[kSegFooterSize];
   dict.Read(dict.size() - kSegFooterSize, sizeof footer, footer);
-  walk.bytes = kSegFooterSize + GetBig32(footer + 8);
+  walk.bytes = kSegFooterSize + GetBig(footer + 8, 4);
   walk.total = section.total();
   walk.words = section.words();
   walk.characters = firsts.size();
+  std::string word;
   for (uint32_t cp : firsts) {
-    SegSection::Span s = section.WordsOf(cp);
-    for (const SegWord* w = s.begin; w != s.end; ++w) {
-      if (w->word_len > walk.longest_word) walk.longest_word = w->word_len;
-      if (w->freq == 0) ++walk.zero_freq;
-      if (each)
-        each(std::string_view(reinterpret_cast<const char*>(w->word), w->word_len), w->freq,
-             std::string_view(reinterpret_cast<const char*>(w->tag), w->tag_len));
+    BucketView b;
+    section.BucketOf(cp, &b);
+    if (!ValidateBucket(b, &walk.problem)) {
+      walk.status = SegStatus::kDamaged;
+      return walk;
+    }
+    word.clear();
+    AppendUtf8(cp, &word);
+    const size_t n = word.size();
+    for (uint32_t j = 0; j < b.words(); ++j) {
+      std::string_view tail, tag;
+      b.Tail(j, &tail);
+      b.Tag(j, &tag);
+      word.resize(n);
+      word.append(tail.data(), tail.size());
+      if (word.size() > walk.longest_word) walk.longest_word = word.size();
+      if (b.Freq(j) == 0) ++walk.zero_freq;
+      if (each) each(word, b.Freq(j), tag);
     }
   }
   return walk;

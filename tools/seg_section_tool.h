@@ -22,7 +22,8 @@ namespace halvok5 {
 class SegSectionBuilder {
  public:
   // Adds one input line. Returns false (and adds nothing) for a word the
-  // section cannot hold: empty, not UTF-8, over 255 bytes, or a tag over 255.
+  // section cannot hold: empty, not UTF-8, holding U+0000, over 255 bytes
+  // after its first character, or with a tag over 255 bytes.
   bool Add(std::string_view utf8, uint64_t freq, std::string_view tag);
 
   size_t words() const { return words_.size(); }
@@ -53,7 +54,8 @@ struct SegWalk {
   uint64_t zero_freq = 0;     // words whose frequency is 0 (prefixes only)
 };
 
-// Reads the whole section of dict and calls each (when given) for every word
+// Reads the whole section of dict, checks every bucket (ValidateBucket) and
+// calls each (when given) for every word
 // in the section's order, with its UTF-8 bytes, frequency and tag.
 SegWalk WalkSegSection(const DictFile& dict,
                        const std::function<void(std::string_view, uint64_t, std::string_view)>& each);

@@ -79,11 +79,13 @@ bool CutText(std::string_view text, const char* path, bool gbk, bool search, std
   } else {
     DecodeUtf8(text, &chars);
   }
-  if (section.Load(dict, BlockCharacters(chars), cause) != SegStatus::kOk) {
-    *cause = "damaged: " + *cause;
+  section.Load(dict, BlockCharacters(chars));
+  bool damaged = false;
+  *tokens = Cut(chars, section, search, &damaged);
+  if (damaged) {
+    *cause = "damaged: a word of the segmentation section lies outside its bucket";
     return false;
   }
-  *tokens = Cut(chars, section, search);
   return true;
 }
 

@@ -28,10 +28,81 @@ struct Edge {
   uint64_t freq;  // 0: a character that is no word
 };
 
+// Lookups in one bucket, narrowing a range [lo, hi) of its words, sorted by
+// their tails, to those that go on with given characters.
+class Narrower {
+ public:
+  Narrower(const BucketView& b, bool* damaged) : b_(b), damaged_(damaged) {}
+
+  // Keeps the words whose second character is cp.
+  void BySecond(uint32_t cp, uint32_t* lo, uint32_t* hi) const {
+    uint32_t a = *lo, z = *hi;
+    while (a < z) {
+      const uint32_t mid = a + (z - a) / 2;
+      if (b_.Second(mid) < cp) a = mid + 1; else z = mid;
+    }
+    uint32_t e = a;
+    z = *hi;
+    while (e < z) {
+      const uint32_t mid = e + (z - e) / 2;
+      if (b_.Second(mid) <= cp) e = mid + 1; else z = mid;
+    }
+    *lo = a;
+    *hi = e;
+  }
+
+  // Keeps the words whose tail holds c at skip. REQUIRES: every word of the
+  // range holds the same skip bytes before.
+  void ByTail(size_t skip, std::string_view c, uint32_t* lo, uint32_t* hi) const {
+    uint32_t a = *lo, z = *hi;
+    while (a < z) {
+      const uint32_t mid = a + (z - a) / 2;
+      if (Compare(mid, skip, c) < 0) a = mid + 1; else z = mid;
+    }
+    uint32_t e = a;
+    z = *hi;
+    while (e < z) {
+      const uint32_t mid = e + (z - e) / 2;
+      if (Compare(mid, skip, c) <= 0) e = mid + 1; else z = mid;
+    }
+    *lo = a;
+    *hi = e;
+  }
+
+  // The frequency of word j when its tail holds exactly n bytes, else 0.
+  uint64_t FreqIfLength(uint32_t j, size_t n) const {
+    std::string_view t;
+    if (!b_.Tail(j, &t)) {
+      *damaged_ = true;
+      return 0;
+    }
+    return t.size() == n ? b_.Freq(j) : 0;
+  }
+
+ private:
+  // Compares the tail's bytes [skip, skip + c.size()) with c; a tail that
+  // ends sooner compares by what it holds, shorter first.
+  int Compare(uint32_t j, size_t skip, std::string_view c) const {
+    std::string_view t;
+    if (!b_.Tail(j, &t)) {
+      *damaged_ = true;
+      return -1;
+    }
+    if (t.size() <= skip) return -1;
+    const std::string_view part = t.substr(skip, c.size());
+    const int r = part.compare(c);
+    return r < 0 ? -1 : r > 0 ? 1 : 0;
+  }
+
+  const BucketView& b_;
+  bool* damaged_;
+};
+
 class BlockCutter {
  public:
-  BlockCutter(const CharText& text, const SegSection& section)
-      : text_(text), section_(section), log_total_(std::log(static_cast<double>(section.total()))) {}
+  BlockCutter(const CharText& text, const SegSection& section, bool* damaged)
+      : text_(text), section_(section), damaged_(damaged),
+        log_total_(std::log(static_cast<double>(section.total()))) {}
 
   // Appends the tokens of the block of characters [b, e).
   void Cut(size_t b, size_t e, std::vector<Token>* out) {
@@ -68,53 +139,30 @@ class BlockCutter {
     first_edge_.assign(e - b + 1, 0);
     for (size_t k = b; k < e; ++k) {
       first_edge_[k - b] = edges_.size();
-      SegSection::Span s = section_.WordsOf(text_.cp[k]);
-      const SegWord* lo = s.begin;
-      const SegWord* hi = s.end;
-      size_t matched = text_.at[k + 1] - text_.at[k];
+      BucketView view;
       bool any = false;
-      for (size_t i = k; lo != hi;) {
-        if (lo->word_len == matched && lo->freq > 0) {
-          edges_.push_back({i + 1, lo->freq});
-          any = true;
+      if (section_.BucketOf(text_.cp[k], &view)) {
+        const Narrower nw(view, damaged_);
+        uint32_t lo = 0, hi = view.words();
+        size_t tail = 0;  // bytes of the characters after k matched so far
+        for (size_t i = k;;) {
+          if (const uint64_t f = nw.FreqIfLength(lo, tail)) {
+            edges_.push_back({i + 1, f});
+            any = true;
+          }
+          if (++i >= e) break;
+          if (i == k + 1) {
+            nw.BySecond(text_.cp[i], &lo, &hi);
+          } else {
+            nw.ByTail(tail, Chars(i, i + 1), &lo, &hi);
+          }
+          if (lo == hi) break;
+          tail += text_.at[i + 1] - text_.at[i];
         }
-        if (++i >= e) break;
-        const std::string_view c = Chars(i, i + 1);
-        lo = LowerBound(lo, hi, matched, c);
-        hi = UpperBound(lo, hi, matched, c);
-        matched += c.size();
       }
       if (!any) edges_.push_back({k + 1, 0});
     }
     first_edge_[e - b] = edges_.size();
-  }
-
-  // First word in [lo, hi) whose bytes after skip are not below c.
-  static const SegWord* LowerBound(const SegWord* lo, const SegWord* hi, size_t skip, std::string_view c) {
-    while (lo < hi) {
-      const SegWord* mid = lo + (hi - lo) / 2;
-      if (CompareTail(*mid, skip, c) < 0) {
-        lo = mid + 1;
-      } else {
-        hi = mid;
-      }
-    }
-    return lo;
-  }
-
-  // First word in [lo, hi) whose bytes after skip do not start with c.
-  static const SegWord* UpperBound(const SegWord* lo, const SegWord* hi, size_t skip, std::string_view c) {
-    while (lo < hi) {
-      const SegWord* mid = lo + (hi - lo) / 2;
-      const bool starts = mid->word_len - skip >= c.size() &&
-                          std::string_view(reinterpret_cast<const char*>(mid->word) + skip, c.size()) == c;
-      if (starts) {
-        lo = mid + 1;
-      } else {
-        hi = mid;
-      }
-    }
-    return lo;
   }
 
   void Route(size_t b, size_t e) {
@@ -142,6 +190,7 @@ class BlockCutter {
 
   const CharText& text_;
   const SegSection& section_;
+  bool* damaged_;
   const double log_total_;
   std::vector<Edge> edges_;
   std::vector<size_t> first_edge_;  // edges of position b + i: [first_edge_[i], first_edge_[i + 1])
@@ -149,16 +198,30 @@ class BlockCutter {
   std::vector<size_t> next_;  // end of the word the route takes from b + i
 };
 
+// True when characters [i, i + len) of text (len 2 or 3) are a word with a
+// frequency above 0.
+bool IsWord(const CharText& text, const SegSection& section, size_t i, size_t len, bool* damaged) {
+  BucketView view;
+  if (!section.BucketOf(text.cp[i], &view)) return false;
+  const Narrower nw(view, damaged);
+  uint32_t lo = 0, hi = view.words();
+  nw.BySecond(text.cp[i + 1], &lo, &hi);
+  size_t tail = text.at[i + 2] - text.at[i + 1];
+  if (len == 3 && lo < hi) {
+    nw.ByTail(tail, text.utf8.substr(text.at[i + 2], text.at[i + 3] - text.at[i + 2]), &lo, &hi);
+    tail += text.at[i + 3] - text.at[i + 2];
+  }
+  return lo < hi && nw.FreqIfLength(lo, tail) > 0;
+}
+
 // Appends, for search mode, the words inside the token of characters [b, e).
-void AddInnerWords(const CharText& text, const SegSection& section, size_t b, size_t e,
+void AddInnerWords(const CharText& text, const SegSection& section, size_t b, size_t e, bool* damaged,
                    std::vector<Token>* out) {
   const size_t n = e - b;
   for (size_t len = 2; len <= 3; ++len) {
     if (n <= len) break;
-    for (size_t i = b; i + len <= e; ++i) {
-      const std::string_view w = text.utf8.substr(text.at[i], text.at[i + len] - text.at[i]);
-      if (section.FreqOf(w, text.cp[i]) > 0) out->push_back({text.src[i], text.src[i + len] - text.src[i]});
-    }
+    for (size_t i = b; i + len <= e; ++i)
+      if (IsWord(text, section, i, len, damaged)) out->push_back({text.src[i], text.src[i + len] - text.src[i]});
   }
 }
 
@@ -185,9 +248,10 @@ std::vector<uint32_t> BlockCharacters(const CharText& text) {
   return out;
 }
 
-std::vector<Token> Cut(const CharText& text, const SegSection& section, bool search) {
+std::vector<Token> Cut(const CharText& text, const SegSection& section, bool search, bool* damaged) {
   std::vector<Token> tokens;
-  BlockCutter cutter(text, section);
+  *damaged = false;
+  BlockCutter cutter(text, section, damaged);
   const size_t n = text.size();
   for (size_t i = 0; i < n;) {
     const uint32_t c = text.cp[i];
@@ -211,7 +275,7 @@ std::vector<Token> Cut(const CharText& text, const SegSection& section, bool sea
   for (const Token& t : tokens) {
     const size_t b = CharIndexAt(text, t.offset, at);
     const size_t e = CharIndexAt(text, t.offset + t.length, b);
-    AddInnerWords(text, section, b, e, &out);
+    AddInnerWords(text, section, b, e, damaged, &out);
     out.push_back(t);
     at = e;
   }

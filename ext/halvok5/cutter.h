@@ -42,9 +42,10 @@ struct Token {
 std::vector<uint32_t> BlockCharacters(const CharText& text);
 
 // Cuts text into tokens that cover it in order (search: search mode, where
-// the tokens overlap). REQUIRES: section loaded for BlockCharacters(text).
-// May throw std::bad_alloc.
-std::vector<Token> Cut(const CharText& text, const SegSection& section, bool search);
+// the tokens overlap). *damaged tells whether a word read pointed outside
+// its bucket (the tokens still cover the text). REQUIRES: section loaded for
+// BlockCharacters(text). May throw std::bad_alloc.
+std::vector<Token> Cut(const CharText& text, const SegSection& section, bool search, bool* damaged);
 
 }  // namespace halvok5
 

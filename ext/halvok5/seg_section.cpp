@@ -9,102 +9,64 @@
 namespace halvok5 {
 namespace {
 
-// Read one bucket at a time while the buckets needed hold less than this
-// share of the records; past it, one read of all the records is cheaper.
+// Read bucket by bucket while the buckets needed hold less than this share
+// of all of them; past it, one read of the whole is cheaper.
 constexpr uint64_t kWholeShareDivisor = 4;
+// Buckets closer than this in the file are read with one read.
+constexpr uint64_t kMergeGap = 4096;
+// Past this many buckets a call looks them up by a table, not a search.
+constexpr size_t kSlotTableFrom = 512;
 
 std::string Num(uint64_t v) { return std::to_string(v); }
 
 }  // namespace
 
-void PutBig32(uint32_t v, std::string* out) {
-  for (int s = 24; s >= 0; s -= 8) out->push_back(static_cast<char>(v >> s));
+void PutBig(uint64_t v, int bytes, std::string* out) {
+  for (int s = 8 * (bytes - 1); s >= 0; s -= 8) out->push_back(static_cast<char>(v >> s));
 }
 
-void PutBig64(uint64_t v, std::string* out) {
-  for (int s = 56; s >= 0; s -= 8) out->push_back(static_cast<char>(v >> s));
+bool BucketView::Tail(uint32_t j, std::string_view* tail) const {
+  const uint8_t* e = Entry(j);
+  const uint64_t at = GetBig(e, 4);
+  const uint64_t n = e[14];
+  if (at > pool_bytes_ || n > pool_bytes_ - at) return false;
+  *tail = std::string_view(reinterpret_cast<const char*>(pool_ + at), static_cast<size_t>(n));
+  return true;
 }
 
-void PutVarint(uint64_t v, std::string* out) {
-  while (v >= 0x80) {
-    out->push_back(static_cast<char>(0x80 | (v & 0x7F)));
-    v >>= 7;
-  }
-  out->push_back(static_cast<char>(v));
+bool BucketView::Tag(uint32_t j, std::string_view* tag) const {
+  const uint8_t* e = Entry(j);
+  const uint64_t at = GetBig(e, 4) + e[14];
+  const uint64_t n = e[15];
+  if (at > pool_bytes_ || n > pool_bytes_ - at) return false;
+  *tag = std::string_view(reinterpret_cast<const char*>(pool_ + at), static_cast<size_t>(n));
+  return true;
 }
 
-uint32_t GetBig32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-         static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
-
-uint64_t GetBig64(const uint8_t* p) {
-  return static_cast<uint64_t>(GetBig32(p)) << 32 | GetBig32(p + 4);
-}
-
-size_t GetVarint(const uint8_t* p, size_t n, uint64_t* v) {
-  uint64_t r = 0;
-  for (size_t k = 0; k < n && k < kSegMaxVarintBytes; ++k) {
-    const uint64_t bits = p[k] & 0x7F;
-    if (k == 9 && bits > 1) return 0;  // past 64 bits
-    r |= bits << (7 * k);
-    if ((p[k] & 0x80) == 0) {
-      *v = r;
-      return k + 1;
-    }
-  }
-  return 0;
-}
-
-int CompareTail(const SegWord& a, size_t skip, std::string_view b) {
-  const size_t an = a.word_len - skip;
-  const int c = std::memcmp(a.word + skip, b.data(), std::min(an, b.size()));
-  if (c != 0) return c;
-  return an < b.size() ? -1 : an > b.size() ? 1 : 0;
-}
-
-bool ParseBucket(const uint8_t* bytes, size_t n, const SegBucket& bucket,
-                 std::vector<SegWord>* out, std::string* why) {
-  const std::string where = "the words of U+" + Num(bucket.first) + ": ";
-  size_t pos = 0;
-  const size_t first = out->size();
-  for (uint32_t k = 0; k < bucket.words; ++k) {
-    if (n - pos < 3) {
-      *why = where + "the records end inside word " + Num(k);
+bool ValidateBucket(const BucketView& b, std::string* why) {
+  const std::string where = "the words of U+" + Num(b.first()) + ": ";
+  std::string_view prev;
+  for (uint32_t j = 0; j < b.words(); ++j) {
+    std::string_view tail, tag;
+    if (!b.Tail(j, &tail) || !b.Tag(j, &tag)) {
+      *why = where + "word " + Num(j) + " lies outside its pool";
       return false;
     }
-    SegWord w;
-    w.word_len = bytes[pos];
-    w.tag_len = bytes[pos + 1];
-    pos += 2;
-    const size_t v = GetVarint(bytes + pos, n - pos, &w.freq);
-    if (v == 0) {
-      *why = where + "word " + Num(k) + " has a bad frequency";
+    uint32_t second = 0;
+    if (FindInvalidUtf8(tail) != std::string_view::npos ||
+        (!tail.empty() && (Utf8CharAt(tail, 0, &second) == 0 || second == 0))) {
+      *why = where + "word " + Num(j) + " is not UTF-8";
       return false;
     }
-    pos += v;
-    if (w.word_len == 0 || n - pos < static_cast<size_t>(w.word_len) + w.tag_len) {
-      *why = where + "word " + Num(k) + " runs past its records";
+    if (second != b.Second(j)) {
+      *why = where + "word " + Num(j) + " does not match its second character";
       return false;
     }
-    w.word = bytes + pos;
-    w.tag = bytes + pos + w.word_len;
-    pos += static_cast<size_t>(w.word_len) + w.tag_len;
-    uint32_t cp = 0;
-    const std::string_view text(reinterpret_cast<const char*>(w.word), w.word_len);
-    if (Utf8CharAt(text, 0, &cp) == 0 || cp != bucket.first) {
-      *why = where + "word " + Num(k) + " starts with another character";
+    if (j > 0 && !(prev < tail)) {
+      *why = where + "word " + Num(j) + " is out of order";
       return false;
     }
-    if (out->size() > first && CompareTail(out->back(), 0, text) >= 0) {
-      *why = where + "word " + Num(k) + " is out of order";
-      return false;
-    }
-    out->push_back(w);
-  }
-  if (pos != n) {
-    *why = where + "the records hold bytes after the last word";
-    return false;
+    prev = tail;
   }
   return true;
 }
@@ -115,51 +77,30 @@ SegStatus SegSection::Open(const DictFile& dict, std::string* why) {
   uint8_t footer[kSegFooterSize];
   dict.Read(size - kSegFooterSize, sizeof footer, footer);
   if (std::memcmp(footer, kSegFooterMagic, sizeof kSegFooterMagic) != 0) return SegStatus::kAbsent;
-  const uint64_t section = GetBig32(footer + 8);
+  const uint64_t section = GetBig(footer + 8, 4);
   if (section < kSegHeaderSize || section > size - kSegFooterSize - kFirstTableOffset) {
     *why = "the segmentation section's length (" + Num(section) + " bytes) does not fit the file";
     return SegStatus::kDamaged;
   }
-  start_ = size - kSegFooterSize - section;
+  const uint64_t start = size - kSegFooterSize - section;
   uint8_t head[kSegHeaderSize];
-  dict.Read(start_, sizeof head, head);
+  dict.Read(start, sizeof head, head);
   if (std::memcmp(head, kSegMagic, sizeof kSegMagic) != 0) {
     *why = "the segmentation section does not start with its magic bytes";
     return SegStatus::kDamaged;
   }
-  total_ = GetBig64(head + 8);
-  words_ = GetBig32(head + 16);
-  const uint64_t count = GetBig32(head + 20);
+  total_ = GetBig(head + 8, 8);
+  words_ = static_cast<uint32_t>(GetBig(head + 16, 4));
+  const uint64_t count = GetBig(head + 20, 4);
   if (count > (section - kSegHeaderSize) / kSegBucketSize) {
     *why = "the segmentation section's table of " + Num(count) + " characters runs past it";
     return SegStatus::kDamaged;
   }
-  records_ = start_ + kSegHeaderSize + count * kSegBucketSize;
-  records_bytes_ = section - kSegHeaderSize - count * kSegBucketSize;
-  std::vector<uint8_t> table(static_cast<size_t>(count * kSegBucketSize));
-  dict.Read(start_ + kSegHeaderSize, table.size(), table.data());
-  buckets_.resize(static_cast<size_t>(count));
-  uint64_t offset = 0, words = 0;
-  for (size_t k = 0; k < buckets_.size(); ++k) {
-    const uint8_t* e = table.data() + k * kSegBucketSize;
-    SegBucket& b = buckets_[k];
-    b = {GetBig32(e), GetBig32(e + 4), GetBig32(e + 8), GetBig32(e + 12)};
-    if ((k > 0 && b.first <= buckets_[k - 1].first) || b.first > 0x10FFFF) {
-      *why = "the segmentation section's characters are out of order at entry " + Num(k);
-      return SegStatus::kDamaged;
-    }
-    if (b.offset != offset || b.bytes > records_bytes_ - offset || b.words == 0 ||
-        b.words > b.bytes / 4) {
-      *why = "the segmentation section's entry " + Num(k) + " does not match its records";
-      return SegStatus::kDamaged;
-    }
-    offset += b.bytes;
-    words += b.words;
-  }
-  if (offset != records_bytes_ || words != words_) {
-    *why = "the segmentation section's records do not add up to its table";
-    return SegStatus::kDamaged;
-  }
+  buckets_at_ = start + kSegHeaderSize + count * kSegBucketSize;
+  buckets_bytes_ = section - kSegHeaderSize - count * kSegBucketSize;
+  count_ = static_cast<uint32_t>(count);
+  table_.resize(static_cast<size_t>(count * kSegBucketSize));
+  dict.Read(start + kSegHeaderSize, table_.size(), table_.data());
   if (total_ == 0 && words_ != 0) {
     *why = "the segmentation section's total frequency is 0";
     return SegStatus::kDamaged;
@@ -167,63 +108,119 @@ SegStatus SegSection::Open(const DictFile& dict, std::string* why) {
   return SegStatus::kOk;
 }
 
-SegStatus SegSection::Load(const DictFile& dict, const std::vector<uint32_t>& firsts, std::string* why) {
-  std::vector<const SegBucket*> need;
-  uint64_t need_bytes = 0, need_words = 0;
-  auto it = buckets_.begin();
-  for (uint32_t cp : firsts) {
-    it = std::lower_bound(it, buckets_.end(), cp,
-                          [](const SegBucket& b, uint32_t c) { return b.first < c; });
-    if (it == buckets_.end()) break;
-    if (it->first != cp) continue;
-    need.push_back(&*it);
-    need_bytes += it->bytes;
-    need_words += it->words;
+SegBucket SegSection::BucketAt(uint32_t k) const {
+  const uint8_t* e = table_.data() + size_t{k} * kSegBucketSize;
+  return {static_cast<uint32_t>(GetBig(e, 4)), static_cast<uint32_t>(GetBig(e + 4, 4)),
+          static_cast<uint32_t>(GetBig(e + 8, 4)), static_cast<uint32_t>(GetBig(e + 12, 4))};
+}
+
+bool SegSection::ValidateTable(std::string* why) const {
+  uint64_t offset = 0, words = 0;
+  uint32_t prev = 0;
+  for (uint32_t k = 0; k < count_; ++k) {
+    const SegBucket b = BucketAt(k);
+    if ((k > 0 && b.first <= prev) || b.first == 0 || b.first > 0x10FFFF || (b.first >= 0xD800 && b.first < 0xE000)) {
+      *why = "the segmentation section's characters are out of order at entry " + Num(k);
+      return false;
+    }
+    if (b.offset != offset || b.bytes > buckets_bytes_ - offset || b.words == 0 ||
+        b.words > b.bytes / kSegEntrySize) {
+      *why = "the segmentation section's entry " + Num(k) + " does not match its words";
+      return false;
+    }
+    prev = b.first;
+    offset += b.bytes;
+    words += b.words;
   }
-  const bool whole = need_bytes >= records_bytes_ / kWholeShareDivisor;
-  bytes_.assign(static_cast<size_t>(whole ? records_bytes_ : need_bytes), 0);
-  loaded_.clear();
-  loaded_.reserve(static_cast<size_t>(need_words));
+  if (offset != buckets_bytes_ || words != words_) {
+    *why = "the segmentation section's words do not add up to its table";
+    return false;
+  }
+  return true;
+}
+
+bool SegSection::FindBucket(uint32_t cp, SegBucket* out) const {
+  uint32_t lo = 0, hi = count_;
+  while (lo < hi) {
+    const uint32_t mid = lo + (hi - lo) / 2;
+    const uint32_t at = static_cast<uint32_t>(GetBig(table_.data() + size_t{mid} * kSegBucketSize, 4));
+    if (at < cp) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  if (lo == count_) return false;
+  const SegBucket b = BucketAt(lo);
+  if (b.first != cp || b.offset > buckets_bytes_ || b.bytes > buckets_bytes_ - b.offset || b.words == 0 ||
+      b.words > b.bytes / kSegEntrySize)
+    return false;
+  *out = b;
+  return true;
+}
+
+void SegSection::Load(const DictFile& dict, const std::vector<uint32_t>& firsts) {
+  std::vector<SegBucket> need;
+  uint64_t need_bytes = 0;
+  for (uint32_t cp : firsts) {
+    SegBucket b;
+    if (!FindBucket(cp, &b)) continue;
+    need.push_back(b);
+    need_bytes += b.bytes;
+  }
+  const bool whole = need_bytes >= buckets_bytes_ / kWholeShareDivisor;
   index_.clear();
   index_.reserve(need.size());
-  if (whole) dict.Read(records_, bytes_.size(), bytes_.data());
-  size_t at = 0;
-  for (const SegBucket* b : need) {
-    const uint8_t* p;
-    if (whole) {
-      p = bytes_.data() + b->offset;
-    } else {
-      p = bytes_.data() + at;
-      dict.Read(records_ + b->offset, b->bytes, bytes_.data() + at);
-      at += b->bytes;
+  if (whole) {
+    bytes_.reset(new uint8_t[static_cast<size_t>(buckets_bytes_)]);
+    dict.Read(buckets_at_, static_cast<size_t>(buckets_bytes_), bytes_.get());
+    for (const SegBucket& b : need) index_.push_back({b.first, b.offset, b});
+  } else {
+    // Buckets are read in the order of their characters; a run of buckets
+    // close together in the file is read at once (a damaged table may list
+    // them in any order or overlapping: each run is then read on its own).
+    auto joins = [&](size_t k) {
+      const uint64_t end = uint64_t{need[k - 1].offset} + need[k - 1].bytes;
+      return need[k].offset >= end && need[k].offset - end < kMergeGap;
+    };
+    uint64_t total = 0;
+    for (size_t k = 0; k < need.size(); ++k)
+      total += k > 0 && joins(k) ? uint64_t{need[k].offset} + need[k].bytes - (uint64_t{need[k - 1].offset} + need[k - 1].bytes)
+                                 : need[k].bytes;
+    bytes_.reset(new uint8_t[static_cast<size_t>(total)]);
+    size_t at = 0;
+    for (size_t k = 0; k < need.size();) {
+      size_t e = k + 1;
+      while (e < need.size() && joins(e)) ++e;
+      const uint64_t from = need[k].offset;
+      const uint64_t to = uint64_t{need[e - 1].offset} + need[e - 1].bytes;
+      dict.Read(buckets_at_ + from, static_cast<size_t>(to - from), bytes_.get() + at);
+      for (size_t j = k; j < e; ++j) index_.push_back({need[j].first, at + (need[j].offset - from), need[j]});
+      at += static_cast<size_t>(to - from);
+      k = e;
     }
-    const size_t begin = loaded_.size();
-    if (!ParseBucket(p, b->bytes, *b, &loaded_, why)) {
-      *why = "damaged segmentation section: " + *why;
-      return SegStatus::kDamaged;
-    }
-    index_.push_back({b->first, begin, loaded_.size()});
   }
-  return SegStatus::kOk;
+  slot_.clear();
+  if (index_.size() >= kSlotTableFrom) {
+    slot_.assign(0x10000, -1);
+    for (size_t k = 0; k < index_.size(); ++k)
+      if (index_[k].first < 0x10000) slot_[index_[k].first] = static_cast<int32_t>(k);
+  }
 }
 
-SegSection::Span SegSection::WordsOf(uint32_t cp) const {
-  auto it = std::lower_bound(index_.begin(), index_.end(), cp,
-                             [](const Loaded& l, uint32_t c) { return l.first < c; });
-  Span s;
-  if (it != index_.end() && it->first == cp) {
-    s.begin = loaded_.data() + it->begin;
-    s.end = loaded_.data() + it->end;
+bool SegSection::BucketOf(uint32_t cp, BucketView* out) const {
+  size_t k;
+  if (!slot_.empty() && cp < 0x10000) {
+    if (slot_[cp] < 0) return false;
+    k = static_cast<size_t>(slot_[cp]);
+  } else {
+    auto it = std::lower_bound(index_.begin(), index_.end(), cp,
+                               [](const Loaded& l, uint32_t c) { return l.first < c; });
+    if (it == index_.end() || it->first != cp) return false;
+    k = static_cast<size_t>(it - index_.begin());
   }
-  return s;
-}
-
-uint64_t SegSection::FreqOf(std::string_view word, uint32_t first) const {
-  const Span s = WordsOf(first);
-  const SegWord* it = std::lower_bound(s.begin, s.end, word, [](const SegWord& w, std::string_view b) {
-    return CompareTail(w, 0, b) < 0;
-  });
-  return it != s.end && CompareTail(*it, 0, word) == 0 ? it->freq : 0;
+  *out = BucketView(bytes_.get() + index_[k].at, index_[k].bucket);
+  return true;
 }
 
 }  // namespace halvok5

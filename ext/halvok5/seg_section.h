@@ -11,20 +11,27 @@
 //     +0  8  "HLVKSEG1"   +8  8  total (the sum of the input lines' frequencies)
 //     +16 4  words        +20 4  buckets B
 //     +24 16*B  bucket table, ascending by first character, no two alike:
-//         +0 code point of the words' first character, +4 offset of its records
-//         from the records' start, +8 records' bytes, +12 words
-//     +24+16B  records, bucket after bucket, each bucket's words in ascending
-//         byte order, none twice, each starting with the bucket's character:
-//         word bytes n (1: 1..255), tag bytes t (1), frequency (LEB128, at most
-//         10 bytes), the word's UTF-8 bytes (n), the tag (t)
-// A reader checks every length and offset against the section and every
-// bucket it uses against the rules above; a file without a footer has no
-// section, one whose footer or records break a rule has a damaged one.
+//         +0 code point of its words' first character, +4 offset of the
+//         bucket from the buckets' start, +8 the bucket's bytes, +12 words W
+//     +24+16B  the buckets, one after another, each W entries of 16 bytes
+//         then a pool of bytes; entry j, in ascending order of the words'
+//         UTF-8 bytes, none twice:
+//         +0 offset in the pool (4) of the word's bytes after its first
+//         character (its tail, n bytes) followed by its tag (t bytes),
+//         +4 code point of the second character (4; 0: a word of one
+//         character), +8 frequency (6, at most 2^48 - 1), +14 n (1), +15 t (1)
+// Reading a word checks its bytes against the pool; a reader finds a word by
+// binary search in place, without parsing the bucket first. A file without a
+// footer has no section; one whose footer, header or table breaks the layout,
+// or whose words point outside their pool, has a damaged one. Words out of
+// order or with tails that do not match their second character make lookups
+// miss, never read out of bounds (check finds them: ValidateBucket).
 #ifndef HALVOK5_SEG_SECTION_H_
 #define HALVOK5_SEG_SECTION_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,43 +45,59 @@ constexpr char kSegMagic[8] = {'H', 'L', 'V', 'K', 'S', 'E', 'G', '1'};
 constexpr size_t kSegFooterSize = 16;
 constexpr size_t kSegHeaderSize = 24;
 constexpr size_t kSegBucketSize = 16;
-constexpr size_t kSegMaxWordBytes = 255;
+constexpr size_t kSegEntrySize = 16;
+constexpr size_t kSegMaxTailBytes = 255;
 constexpr size_t kSegMaxTagBytes = 255;
-constexpr size_t kSegMaxVarintBytes = 10;
+constexpr uint64_t kSegMaxFreq = (uint64_t{1} << 48) - 1;
 // Frequency of a word given without one (plain lists, bare jieba lines).
 constexpr uint64_t kSegDefaultFreq = 1;
 
-// Big-endian and LEB128 coding of the section's integers.
-void PutBig32(uint32_t v, std::string* out);
-void PutBig64(uint64_t v, std::string* out);
-void PutVarint(uint64_t v, std::string* out);
-uint32_t GetBig32(const uint8_t* p);
-uint64_t GetBig64(const uint8_t* p);
-// Decodes a LEB128 value from p[0..n); returns its length, 0 when it does not
-// end within n bytes or within kSegMaxVarintBytes, or overflows 64 bits.
-size_t GetVarint(const uint8_t* p, size_t n, uint64_t* v);
-
-// One word of a bucket, pointing into the bytes the section read.
-struct SegWord {
-  const uint8_t* word;
-  const uint8_t* tag;
-  uint64_t freq;
-  uint8_t word_len;
-  uint8_t tag_len;
-};
+// Big-endian coding of the section's integers.
+void PutBig(uint64_t v, int bytes, std::string* out);
+inline uint64_t GetBig(const uint8_t* p, int bytes) {
+  uint64_t v = 0;
+  for (int k = 0; k < bytes; ++k) v = v << 8 | p[k];
+  return v;
+}
 
 struct SegBucket {
   uint32_t first;    // code point of the first character
-  uint32_t offset;   // from the records' start
+  uint32_t offset;   // from the buckets' start
   uint32_t bytes;
   uint32_t words;
 };
 
-// Parses the records of one bucket (bytes[0..n)) into *out, checking every
-// rule of the layout (first must be the code point its words start with).
-// Returns false, with the reason in *why, when one fails.
-bool ParseBucket(const uint8_t* bytes, size_t n, const SegBucket& bucket,
-                 std::vector<SegWord>* out, std::string* why);
+// One bucket as read into memory: its entries and pool, in place.
+class BucketView {
+ public:
+  BucketView() = default;
+  BucketView(const uint8_t* bytes, const SegBucket& b)
+      : entries_(bytes), pool_(bytes + size_t{b.words} * kSegEntrySize), words_(b.words),
+        pool_bytes_(b.bytes - b.words * static_cast<uint32_t>(kSegEntrySize)), first_(b.first) {}
+
+  uint32_t words() const { return words_; }
+  uint32_t first() const { return first_; }
+  uint32_t Second(uint32_t j) const { return static_cast<uint32_t>(GetBig(Entry(j) + 4, 4)); }
+  uint64_t Freq(uint32_t j) const { return GetBig(Entry(j) + 8, 6); }
+  // The word's bytes after its first character; false (and nothing) when they
+  // lie outside the pool.
+  bool Tail(uint32_t j, std::string_view* tail) const;
+  bool Tag(uint32_t j, std::string_view* tag) const;
+
+ private:
+  const uint8_t* Entry(uint32_t j) const { return entries_ + size_t{j} * kSegEntrySize; }
+
+  const uint8_t* entries_ = nullptr;
+  const uint8_t* pool_ = nullptr;
+  uint32_t words_ = 0;
+  uint32_t pool_bytes_ = 0;
+  uint32_t first_ = 0;
+};
+
+// Checks every rule of the layout for one bucket: tails inside the pool,
+// valid UTF-8, second characters that match them, strictly ascending order.
+// Returns false with the reason in *why. Linear in the bucket's bytes.
+bool ValidateBucket(const BucketView& bucket, std::string* why);
 
 enum class SegStatus { kOk, kAbsent, kDamaged };
 
@@ -82,51 +105,52 @@ enum class SegStatus { kOk, kAbsent, kDamaged };
 // threads; holds only what Open and Load read.
 class SegSection {
  public:
-  // Reads and checks the footer, header and bucket table (one read of the
-  // table). kAbsent: no footer; kDamaged: *why says what is wrong.
+  // Reads and checks the footer and header, and reads the bucket table (one
+  // read). kAbsent: no footer; kDamaged: *why says what is wrong. Each
+  // bucket's entry is checked when a lookup meets it (ValidateTable checks
+  // them all).
   SegStatus Open(const DictFile& dict, std::string* why);
 
   uint64_t total() const { return total_; }
   uint32_t words() const { return words_; }
-  const std::vector<SegBucket>& buckets() const { return buckets_; }
+  uint32_t bucket_count() const { return count_; }
+  // Entry k of the bucket table. REQUIRES: k < bucket_count().
+  SegBucket BucketAt(uint32_t k) const;
 
-  // Reads and checks the buckets of these first characters (ascending,
-  // distinct; characters without a bucket are left out): each with one read,
-  // or the whole section with one read when they need a large part of it.
-  // kDamaged with *why when a bucket breaks a rule. May throw std::bad_alloc.
-  SegStatus Load(const DictFile& dict, const std::vector<uint32_t>& firsts, std::string* why);
+  // Checks the whole bucket table: characters ascending, buckets one after
+  // another filling the section, words adding up. Linear in the table.
+  bool ValidateTable(std::string* why) const;
 
-  // The loaded words of first character cp, in ascending byte order (empty
-  // when cp has no bucket or was not loaded).
-  struct Span {
-    const SegWord* begin = nullptr;
-    const SegWord* end = nullptr;
-  };
-  Span WordsOf(uint32_t cp) const;
+  // Reads the buckets of these first characters (ascending, distinct;
+  // characters without a bucket are left out): neighbouring buckets with one
+  // read, or the whole section with one read when they need a large part of
+  // it. May throw std::bad_alloc.
+  void Load(const DictFile& dict, const std::vector<uint32_t>& firsts);
 
-  // Frequency of the loaded word with exactly these bytes, 0 when absent.
-  // REQUIRES: word is non-empty and its first character's bucket is loaded.
-  uint64_t FreqOf(std::string_view word, uint32_t first) const;
+  // The loaded bucket of first character cp; false when cp has none or it was
+  // not loaded.
+  bool BucketOf(uint32_t cp, BucketView* out) const;
 
  private:
-  uint64_t start_ = 0;          // file offset of the section
-  uint64_t records_ = 0;        // file offset of the records
-  uint64_t records_bytes_ = 0;
+  // The entry of first character cp when it lies within the section;
+  // false when there is none or it does not.
+  bool FindBucket(uint32_t cp, SegBucket* out) const;
+
+  uint64_t buckets_at_ = 0;     // file offset of the buckets
+  uint64_t buckets_bytes_ = 0;
   uint64_t total_ = 0;
   uint32_t words_ = 0;
-  std::vector<SegBucket> buckets_;
-  std::vector<uint8_t> bytes_;  // the records read
-  std::vector<SegWord> loaded_;
+  uint32_t count_ = 0;
+  std::vector<uint8_t> table_;  // the bucket table as read
+  std::unique_ptr<uint8_t[]> bytes_;  // the buckets read
   struct Loaded {
     uint32_t first;
-    size_t begin, end;  // in loaded_
+    size_t at;  // in bytes_
+    SegBucket bucket;
   };
   std::vector<Loaded> index_;   // ascending by first
+  std::vector<int32_t> slot_;   // index_ position by code point below 2^16 (large loads), -1: none
 };
-
-// Compares a's bytes after skip with the bytes of b (shorter first when one
-// is the start of the other); the words a sorted bucket is ordered by.
-int CompareTail(const SegWord& a, size_t skip, std::string_view b);
 
 }  // namespace halvok5
 
