@@ -79,7 +79,10 @@ bool CutText(std::string_view text, const char* path, bool gbk, bool search, std
   } else {
     DecodeUtf8(text, &chars);
   }
-  section.Load(dict, BlockCharacters(chars));
+  if (!section.Load(dict, BlockCharacters(chars))) {
+    *cause = "damaged: an entry of the segmentation section's table lies outside it";
+    return false;
+  }
   bool damaged = false;
   *tokens = Cut(chars, section, search, &damaged);
   if (damaged) {

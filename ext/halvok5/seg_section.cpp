@@ -139,7 +139,7 @@ bool SegSection::ValidateTable(std::string* why) const {
   return true;
 }
 
-bool SegSection::FindBucket(uint32_t cp, SegBucket* out) const {
+SegStatus SegSection::FindBucket(uint32_t cp, SegBucket* out) const {
   uint32_t lo = 0, hi = count_;
   while (lo < hi) {
     const uint32_t mid = lo + (hi - lo) / 2;
@@ -150,21 +150,24 @@ bool SegSection::FindBucket(uint32_t cp, SegBucket* out) const {
       hi = mid;
     }
   }
-  if (lo == count_) return false;
+  if (lo == count_) return SegStatus::kAbsent;
   const SegBucket b = BucketAt(lo);
-  if (b.first != cp || b.offset > buckets_bytes_ || b.bytes > buckets_bytes_ - b.offset || b.words == 0 ||
+  if (b.first != cp) return SegStatus::kAbsent;
+  if (b.offset > buckets_bytes_ || b.bytes > buckets_bytes_ - b.offset || b.words == 0 ||
       b.words > b.bytes / kSegEntrySize)
-    return false;
+    return SegStatus::kDamaged;
   *out = b;
-  return true;
+  return SegStatus::kOk;
 }
 
-void SegSection::Load(const DictFile& dict, const std::vector<uint32_t>& firsts) {
+bool SegSection::Load(const DictFile& dict, const std::vector<uint32_t>& firsts) {
   std::vector<SegBucket> need;
   uint64_t need_bytes = 0;
   for (uint32_t cp : firsts) {
     SegBucket b;
-    if (!FindBucket(cp, &b)) continue;
+    const SegStatus st = FindBucket(cp, &b);
+    if (st == SegStatus::kDamaged) return false;
+    if (st == SegStatus::kAbsent) continue;
     need.push_back(b);
     need_bytes += b.bytes;
   }
@@ -206,6 +209,7 @@ void SegSection::Load(const DictFile& dict, const std::vector<uint32_t>& firsts)
     for (size_t k = 0; k < index_.size(); ++k)
       if (index_[k].first < 0x10000) slot_[index_[k].first] = static_cast<int32_t>(k);
   }
+  return true;
 }
 
 bool SegSection::BucketOf(uint32_t cp, BucketView* out) const {

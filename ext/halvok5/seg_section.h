@@ -124,17 +124,18 @@ class SegSection {
   // Reads the buckets of these first characters (ascending, distinct;
   // characters without a bucket are left out): neighbouring buckets with one
   // read, or the whole section with one read when they need a large part of
-  // it. May throw std::bad_alloc.
-  void Load(const DictFile& dict, const std::vector<uint32_t>& firsts);
+  // it. Returns false when the table entry of one of them breaks the layout.
+  // May throw std::bad_alloc.
+  bool Load(const DictFile& dict, const std::vector<uint32_t>& firsts);
 
   // The loaded bucket of first character cp; false when cp has none or it was
   // not loaded.
   bool BucketOf(uint32_t cp, BucketView* out) const;
 
  private:
-  // The entry of first character cp when it lies within the section;
-  // false when there is none or it does not.
-  bool FindBucket(uint32_t cp, SegBucket* out) const;
+  // The entry of first character cp: kOk, kAbsent when there is none,
+  // kDamaged when it does not lie within the section.
+  SegStatus FindBucket(uint32_t cp, SegBucket* out) const;
 
   uint64_t buckets_at_ = 0;     // file offset of the buckets
   uint64_t buckets_bytes_ = 0;
