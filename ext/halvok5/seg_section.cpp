@@ -2,6 +2,7 @@
 #include "seg_section.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "text_codec.h"
@@ -18,6 +19,12 @@ constexpr uint64_t kMergeGap = 4096;
 constexpr size_t kSlotTableFrom = 512;
 
 std::string Num(uint64_t v) { return std::to_string(v); }
+
+std::string CodePoint(uint32_t cp) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
+  return buf;
+}
 
 }  // namespace
 
@@ -44,7 +51,7 @@ bool BucketView::Tag(uint32_t j, std::string_view* tag) const {
 }
 
 bool ValidateBucket(const BucketView& b, std::string* why) {
-  const std::string where = "the words of U+" + Num(b.first()) + ": ";
+  const std::string where = "the words of " + CodePoint(b.first()) + ": ";
   std::string_view prev;
   for (uint32_t j = 0; j < b.words(); ++j) {
     std::string_view tail, tag;
@@ -198,7 +205,7 @@ bool SegSection::Load(const DictFile& dict, const std::vector<uint32_t>& firsts)
       const uint64_t from = need[k].offset;
       const uint64_t to = uint64_t{need[e - 1].offset} + need[e - 1].bytes;
       dict.Read(buckets_at_ + from, static_cast<size_t>(to - from), bytes_.get() + at);
-      for (size_t j = k; j < e; ++j) index_.push_back({need[j].first, at + (need[j].offset - from), need[j]});
+      for (size_t j = k; j < e; ++j) index_.push_back({need[j].first, at + static_cast<size_t>(need[j].offset - from), need[j]});
       at += static_cast<size_t>(to - from);
       k = e;
     }
