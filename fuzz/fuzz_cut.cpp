@@ -47,7 +47,7 @@ std::vector<Token> Reference(const CharText& t, const std::map<std::string, uint
   for (size_t i = 0; i < n;) {
     if (!InBlock(t.cp[i])) {
       const size_t e = (t.cp[i] == '\r' && i + 1 < n && t.cp[i + 1] == '\n') ? i + 2 : i + 1;
-      out.push_back({t.src[i], t.src[e] - t.src[i]});
+      out.push_back({t.Src(i), t.Src(e) - t.Src(i)});
       i = e;
       continue;
     }
@@ -83,13 +83,13 @@ std::vector<Token> Reference(const CharText& t, const std::map<std::string, uint
       if (y == x + 1 && IsAlnum(t.cp[x])) {
         if (glue == e) glue = x;
       } else {
-        if (glue != e) out.push_back({t.src[glue], t.src[x] - t.src[glue]});
+        if (glue != e) out.push_back({t.Src(glue), t.Src(x) - t.Src(glue)});
         glue = e;
-        out.push_back({t.src[x], t.src[y] - t.src[x]});
+        out.push_back({t.Src(x), t.Src(y) - t.Src(x)});
       }
       x = y;
     }
-    if (glue != e) out.push_back({t.src[glue], t.src[e] - t.src[glue]});
+    if (glue != e) out.push_back({t.Src(glue), t.Src(e) - t.Src(glue)});
     i = e;
   }
   return out;

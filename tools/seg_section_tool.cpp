@@ -23,15 +23,20 @@ bool SegSectionBuilder::Add(std::string_view utf8, uint64_t freq, std::string_vi
 
 std::string SegSectionBuilder::Serialize() const {
   std::vector<SegBucket> buckets;
-  std::string body, entries, pool;
+  std::string body, seconds, entries, pool;
+  uint32_t second_count = 0;
   auto flush = [&]() {
     if (buckets.empty()) return;
-    buckets.back().bytes = static_cast<uint32_t>(entries.size() + pool.size());
-    body += entries;
-    body += pool;
+    std::string head;
+    PutBig(second_count, 4, &head);
+    buckets.back().bytes = static_cast<uint32_t>(head.size() + seconds.size() + entries.size() + pool.size());
+    body += head + seconds + entries + pool;
+    seconds.clear();
     entries.clear();
     pool.clear();
+    second_count = 0;
   };
+  uint32_t last_second = 0;
   for (const auto& [word, e] : words_) {
     uint32_t first = 0, second = 0;
     const size_t n = Utf8CharAt(word, 0, &first);
@@ -42,8 +47,13 @@ std::string SegSectionBuilder::Serialize() const {
     }
     const std::string_view tail = std::string_view(word).substr(n);
     if (!tail.empty()) Utf8CharAt(tail, 0, &second);
+    if (second_count == 0 || second != last_second) {
+      PutBig(second, 4, &seconds);
+      PutBig(buckets.back().words, 4, &seconds);
+      ++second_count;
+      last_second = second;
+    }
     PutBig(pool.size(), 4, &entries);
-    PutBig(second, 4, &entries);
     PutBig(e.freq < kSegMaxFreq ? e.freq : kSegMaxFreq, 6, &entries);
     entries.push_back(static_cast<char>(tail.size()));
     entries.push_back(static_cast<char>(e.tag.size()));
@@ -83,7 +93,11 @@ SegWalk WalkSegSection(const DictFile& dict,
   }
   std::vector<uint32_t> firsts;
   for (uint32_t k = 0; k < section.bucket_count(); ++k) firsts.push_back(section.BucketAt(k).first);
-  section.Load(dict, firsts);
+  if (!section.Load(dict, firsts)) {
+    walk.problem = "a bucket of the segmentation section does not match its table entry";
+    walk.status = SegStatus::kDamaged;
+    return walk;
+  }
   uint8_t footer[kSegFooterSize];
   dict.Read(dict.size() - kSegFooterSize, sizeof footer, footer);
   walk.bytes = kSegFooterSize + GetBig(footer + 8, 4);

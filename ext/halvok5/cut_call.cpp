@@ -80,7 +80,7 @@ bool CutText(std::string_view text, const char* path, bool gbk, bool search, std
     DecodeUtf8(text, &chars);
   }
   if (!section.Load(dict, BlockCharacters(chars))) {
-    *cause = "damaged: an entry of the segmentation section's table lies outside it";
+    *cause = "damaged: a bucket of the segmentation section does not match its table entry";
     return false;
   }
   bool damaged = false;

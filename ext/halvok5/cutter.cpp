@@ -12,15 +12,9 @@ bool IsAsciiAlnum(uint32_t c) {
 }
 
 // A character that belongs to a block.
-bool InBlock(uint32_t c) {
-  if (c >= 0x4E00 && c <= 0x9FD5) return true;
-  if (IsAsciiAlnum(c)) return true;
-  switch (c) {
-    case '+': case '#': case '&': case '.': case '_': case '%': case '-':
-      return true;
-    default:
-      return false;
-  }
+inline bool InBlock(uint32_t c) {
+  if (c >= 0x80) return c >= 0x4E00 && c <= 0x9FD5;
+  return IsAsciiAlnum(c) || c == '+' || c == '#' || c == '&' || c == '.' || c == '_' || c == '%' || c == '-';
 }
 
 struct Edge {
@@ -34,22 +28,8 @@ class Narrower {
  public:
   Narrower(const BucketView& b, bool* damaged) : b_(b), damaged_(damaged) {}
 
-  // Keeps the words whose second character is cp.
-  void BySecond(uint32_t cp, uint32_t* lo, uint32_t* hi) const {
-    uint32_t a = *lo, z = *hi;
-    while (a < z) {
-      const uint32_t mid = a + (z - a) / 2;
-      if (b_.Second(mid) < cp) a = mid + 1; else z = mid;
-    }
-    uint32_t e = a;
-    z = *hi;
-    while (e < z) {
-      const uint32_t mid = e + (z - e) / 2;
-      if (b_.Second(mid) <= cp) e = mid + 1; else z = mid;
-    }
-    *lo = a;
-    *hi = e;
-  }
+  // The words whose second character is cp.
+  void BySecond(uint32_t cp, uint32_t* lo, uint32_t* hi) const { b_.SecondRange(cp, lo, hi); }
 
   // Keeps the words whose tail holds c at skip. REQUIRES: every word of the
   // range holds the same skip bytes before.
@@ -129,7 +109,7 @@ class BlockCutter {
   }
 
   void Emit(size_t b, size_t e, std::vector<Token>* out) const {
-    out->push_back({text_.src[b], text_.src[e] - text_.src[b]});
+    out->push_back({text_.Src(b), text_.Src(e) - text_.Src(b)});
   }
 
   // Every word starting at each position: narrows the range of words that
@@ -221,13 +201,13 @@ void AddInnerWords(const CharText& text, const SegSection& section, size_t b, si
   for (size_t len = 2; len <= 3; ++len) {
     if (n <= len) break;
     for (size_t i = b; i + len <= e; ++i)
-      if (IsWord(text, section, i, len, damaged)) out->push_back({text.src[i], text.src[i + len] - text.src[i]});
+      if (IsWord(text, section, i, len, damaged)) out->push_back({text.Src(i), text.Src(i + len) - text.Src(i)});
   }
 }
 
 // The first character at or after from that starts at or past src_offset.
 size_t CharIndexAt(const CharText& text, size_t src_offset, size_t from) {
-  while (from < text.size() && text.src[from] < src_offset) ++from;
+  while (from < text.size() && text.Src(from) < src_offset) ++from;
   return from;
 }
 
@@ -261,10 +241,10 @@ std::vector<Token> Cut(const CharText& text, const SegSection& section, bool sea
       cutter.Cut(i, e, &tokens);
       i = e;
     } else if (c == '\r' && i + 1 < n && text.cp[i + 1] == '\n') {
-      tokens.push_back({text.src[i], text.src[i + 2] - text.src[i]});
+      tokens.push_back({text.Src(i), text.Src(i + 2) - text.Src(i)});
       i += 2;
     } else {
-      tokens.push_back({text.src[i], text.src[i + 1] - text.src[i]});
+      tokens.push_back({text.Src(i), text.Src(i + 1) - text.Src(i)});
       ++i;
     }
   }

@@ -131,20 +131,32 @@ void RunCall(Call call, const zend_string* text, const char* path, zend_long fla
 }
 
 // The array halvok_cut returns: the tokens' bytes, or [token, offset] pairs.
+// One-byte tokens (spaces, punctuation, digits) are the engine's interned
+// one-character strings.
 void TokensToArray(const zend_string* text, const std::vector<halvok5::Token>& tokens, bool offsets,
                    zval* out) {
   array_init_size(out, static_cast<uint32_t>(tokens.size()));
-  for (const halvok5::Token& t : tokens) {
-    if (!offsets) {
-      add_next_index_stringl(out, ZSTR_VAL(text) + t.offset, t.length);
-      continue;
+  zend_hash_real_init_packed(Z_ARRVAL_P(out));
+  ZEND_HASH_FILL_PACKED(Z_ARRVAL_P(out)) {
+    for (const halvok5::Token& t : tokens) {
+      const char* p = ZSTR_VAL(text) + t.offset;
+      zval token;
+      if (t.length == 1) {
+        ZVAL_CHAR(&token, static_cast<unsigned char>(*p));
+      } else {
+        ZVAL_STRINGL(&token, p, t.length);
+      }
+      if (offsets) {
+        zval pair;
+        array_init_size(&pair, 2);
+        add_next_index_zval(&pair, &token);
+        add_next_index_long(&pair, static_cast<zend_long>(t.offset));
+        ZEND_HASH_FILL_ADD(&pair);
+      } else {
+        ZEND_HASH_FILL_ADD(&token);
+      }
     }
-    zval pair;
-    array_init_size(&pair, 2);
-    add_next_index_stringl(&pair, ZSTR_VAL(text) + t.offset, t.length);
-    add_next_index_long(&pair, static_cast<zend_long>(t.offset));
-    add_next_index_zval(out, &pair);
-  }
+  } ZEND_HASH_FILL_END();
 }
 
 // The shared body of halvok_cut and halvok_find: arguments, path checks, the

@@ -32,10 +32,46 @@ void PutBig(uint64_t v, int bytes, std::string* out) {
   for (int s = 8 * (bytes - 1); s >= 0; s -= 8) out->push_back(static_cast<char>(v >> s));
 }
 
+bool BucketView::Init(const uint8_t* bytes, const SegBucket& b) {
+  if (b.bytes < 4) return false;
+  const uint64_t seconds = GetBig(bytes, 4);
+  const uint64_t head = 4 + seconds * kSegSecondSize + uint64_t{b.words} * kSegEntrySize;
+  if (seconds > b.bytes || head > b.bytes) return false;
+  seconds_ = bytes + 4;
+  seconds_count_ = static_cast<uint32_t>(seconds);
+  entries_ = seconds_ + size_t{seconds_count_} * kSegSecondSize;
+  pool_ = bytes + head;
+  words_ = b.words;
+  pool_bytes_ = static_cast<uint32_t>(b.bytes - head);
+  first_ = b.first;
+  return true;
+}
+
+uint32_t BucketView::StartOf(uint32_t k) const {
+  if (k >= seconds_count_) return words_;
+  const uint64_t at = GetBig(seconds_ + size_t{k} * kSegSecondSize + 4, 4);
+  return at < words_ ? static_cast<uint32_t>(at) : words_;
+}
+
+void BucketView::SecondRange(uint32_t cp, uint32_t* lo, uint32_t* hi) const {
+  uint32_t a = 0, z = seconds_count_;
+  while (a < z) {
+    const uint32_t mid = a + (z - a) / 2;
+    if (SecondAt(mid) < cp) a = mid + 1; else z = mid;
+  }
+  if (a == seconds_count_ || SecondAt(a) != cp) {
+    *lo = *hi = 0;
+    return;
+  }
+  *lo = StartOf(a);
+  *hi = StartOf(a + 1);
+  if (*hi < *lo) *hi = *lo;
+}
+
 bool BucketView::Tail(uint32_t j, std::string_view* tail) const {
   const uint8_t* e = Entry(j);
   const uint64_t at = GetBig(e, 4);
-  const uint64_t n = e[14];
+  const uint64_t n = e[10];
   if (at > pool_bytes_ || n > pool_bytes_ - at) return false;
   *tail = std::string_view(reinterpret_cast<const char*>(pool_ + at), static_cast<size_t>(n));
   return true;
@@ -43,8 +79,8 @@ bool BucketView::Tail(uint32_t j, std::string_view* tail) const {
 
 bool BucketView::Tag(uint32_t j, std::string_view* tag) const {
   const uint8_t* e = Entry(j);
-  const uint64_t at = GetBig(e, 4) + e[14];
-  const uint64_t n = e[15];
+  const uint64_t at = GetBig(e, 4) + e[10];
+  const uint64_t n = e[11];
   if (at > pool_bytes_ || n > pool_bytes_ - at) return false;
   *tag = std::string_view(reinterpret_cast<const char*>(pool_ + at), static_cast<size_t>(n));
   return true;
@@ -52,6 +88,12 @@ bool BucketView::Tag(uint32_t j, std::string_view* tag) const {
 
 bool ValidateBucket(const BucketView& b, std::string* why) {
   const std::string where = "the words of " + CodePoint(b.first()) + ": ";
+  for (uint32_t k = 0; k < b.seconds(); ++k) {
+    if (k > 0 && b.SecondAt(k) <= b.SecondAt(k - 1)) {
+      *why = where + "second character " + Num(k) + " is out of order";
+      return false;
+    }
+  }
   std::string_view prev;
   for (uint32_t j = 0; j < b.words(); ++j) {
     std::string_view tail, tag;
@@ -65,12 +107,14 @@ bool ValidateBucket(const BucketView& b, std::string* why) {
       *why = where + "word " + Num(j) + " is not UTF-8";
       return false;
     }
-    if (second != b.Second(j)) {
-      *why = where + "word " + Num(j) + " does not match its second character";
-      return false;
-    }
     if (j > 0 && !(prev < tail)) {
       *why = where + "word " + Num(j) + " is out of order";
+      return false;
+    }
+    uint32_t lo, hi;
+    b.SecondRange(second, &lo, &hi);
+    if (j < lo || j >= hi) {
+      *why = where + "word " + Num(j) + " is not where the head puts its second character";
       return false;
     }
     prev = tail;
@@ -184,7 +228,7 @@ bool SegSection::Load(const DictFile& dict, const std::vector<uint32_t>& firsts)
   if (whole) {
     bytes_.reset(new uint8_t[static_cast<size_t>(buckets_bytes_)]);
     dict.Read(buckets_at_, static_cast<size_t>(buckets_bytes_), bytes_.get());
-    for (const SegBucket& b : need) index_.push_back({b.first, b.offset, b});
+    for (const SegBucket& b : need) index_.push_back({b.first, b.offset, b, BucketView()});
   } else {
     // Buckets are read in the order of their characters; a run of buckets
     // close together in the file is read at once (a damaged table may list
@@ -205,11 +249,14 @@ bool SegSection::Load(const DictFile& dict, const std::vector<uint32_t>& firsts)
       const uint64_t from = need[k].offset;
       const uint64_t to = uint64_t{need[e - 1].offset} + need[e - 1].bytes;
       dict.Read(buckets_at_ + from, static_cast<size_t>(to - from), bytes_.get() + at);
-      for (size_t j = k; j < e; ++j) index_.push_back({need[j].first, at + static_cast<size_t>(need[j].offset - from), need[j]});
+      for (size_t j = k; j < e; ++j)
+        index_.push_back({need[j].first, at + static_cast<size_t>(need[j].offset - from), need[j], BucketView()});
       at += static_cast<size_t>(to - from);
       k = e;
     }
   }
+  for (Loaded& l : index_)
+    if (!l.view.Init(bytes_.get() + l.at, l.bucket)) return false;
   slot_.clear();
   if (index_.size() >= kSlotTableFrom) {
     slot_.assign(0x10000, -1);
@@ -230,7 +277,7 @@ bool SegSection::BucketOf(uint32_t cp, BucketView* out) const {
     if (it == index_.end() || it->first != cp) return false;
     k = static_cast<size_t>(it - index_.begin());
   }
-  *out = BucketView(bytes_.get() + index_[k].at, index_[k].bucket);
+  *out = index_[k].view;
   return true;
 }
 

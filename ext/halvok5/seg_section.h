@@ -13,19 +13,23 @@
 //     +24 16*B  bucket table, ascending by first character, no two alike:
 //         +0 code point of its words' first character, +4 offset of the
 //         bucket from the buckets' start, +8 the bucket's bytes, +12 words W
-//     +24+16B  the buckets, one after another, each W entries of 16 bytes
-//         then a pool of bytes; entry j, in ascending order of the words'
-//         UTF-8 bytes, none twice:
-//         +0 offset in the pool (4) of the word's bytes after its first
-//         character (its tail, n bytes) followed by its tag (t bytes),
-//         +4 code point of the second character (4; 0: a word of one
-//         character), +8 frequency (6, at most 2^48 - 1), +14 n (1), +15 t (1)
+//     +24+16B  the buckets, one after another. A bucket:
+//         +0 4  S, the number of distinct second characters
+//         +4 8*S  for each second character, ascending: its code point (4; 0
+//            for the word of one character), the index of its first entry (4)
+//         then W entries of 12 bytes, in ascending order of the words' UTF-8
+//         bytes, none twice (so grouped by second character):
+//            +0 offset in the pool (4) of the word's bytes after its first
+//            character (its tail, n bytes) followed by its tag (t bytes),
+//            +4 frequency (6, at most 2^48 - 1), +10 n (1), +11 t (1)
+//         then the pool.
 // Reading a word checks its bytes against the pool; a reader finds a word by
 // binary search in place, without parsing the bucket first. A file without a
-// footer has no section; one whose footer, header or table breaks the layout,
-// or whose words point outside their pool, has a damaged one. Words out of
-// order or with tails that do not match their second character make lookups
-// miss, never read out of bounds (check finds them: ValidateBucket).
+// footer has no section; one whose footer, header, table or bucket heads
+// break the layout, or whose words point outside their pool, has a damaged
+// one. Words out of order, or second characters that do not match the words,
+// make lookups miss, never read out of bounds (check finds them:
+// ValidateBucket).
 #ifndef HALVOK5_SEG_SECTION_H_
 #define HALVOK5_SEG_SECTION_H_
 
@@ -45,7 +49,8 @@ constexpr char kSegMagic[8] = {'H', 'L', 'V', 'K', 'S', 'E', 'G', '1'};
 constexpr size_t kSegFooterSize = 16;
 constexpr size_t kSegHeaderSize = 24;
 constexpr size_t kSegBucketSize = 16;
-constexpr size_t kSegEntrySize = 16;
+constexpr size_t kSegSecondSize = 8;
+constexpr size_t kSegEntrySize = 12;
 constexpr size_t kSegMaxTailBytes = 255;
 constexpr size_t kSegMaxTagBytes = 255;
 constexpr uint64_t kSegMaxFreq = (uint64_t{1} << 48) - 1;
@@ -67,18 +72,22 @@ struct SegBucket {
   uint32_t words;
 };
 
-// One bucket as read into memory: its entries and pool, in place.
+// One bucket as read into memory: its second characters, entries and pool,
+// in place.
 class BucketView {
  public:
   BucketView() = default;
-  BucketView(const uint8_t* bytes, const SegBucket& b)
-      : entries_(bytes), pool_(bytes + size_t{b.words} * kSegEntrySize), words_(b.words),
-        pool_bytes_(b.bytes - b.words * static_cast<uint32_t>(kSegEntrySize)), first_(b.first) {}
+  // False when the bucket's head says more than its bytes hold.
+  bool Init(const uint8_t* bytes, const SegBucket& b);
 
   uint32_t words() const { return words_; }
   uint32_t first() const { return first_; }
-  uint32_t Second(uint32_t j) const { return static_cast<uint32_t>(GetBig(Entry(j) + 4, 4)); }
-  uint64_t Freq(uint32_t j) const { return GetBig(Entry(j) + 8, 6); }
+  uint32_t seconds() const { return seconds_count_; }
+  uint32_t SecondAt(uint32_t k) const { return static_cast<uint32_t>(GetBig(seconds_ + size_t{k} * kSegSecondSize, 4)); }
+  // The entries [*lo, *hi) of the words whose second character is cp (an
+  // empty range when there are none).
+  void SecondRange(uint32_t cp, uint32_t* lo, uint32_t* hi) const;
+  uint64_t Freq(uint32_t j) const { return GetBig(Entry(j) + 4, 6); }
   // The word's bytes after its first character; false (and nothing) when they
   // lie outside the pool.
   bool Tail(uint32_t j, std::string_view* tail) const;
@@ -86,16 +95,21 @@ class BucketView {
 
  private:
   const uint8_t* Entry(uint32_t j) const { return entries_ + size_t{j} * kSegEntrySize; }
+  // The first entry of second character k, at most words().
+  uint32_t StartOf(uint32_t k) const;
 
+  const uint8_t* seconds_ = nullptr;
   const uint8_t* entries_ = nullptr;
   const uint8_t* pool_ = nullptr;
+  uint32_t seconds_count_ = 0;
   uint32_t words_ = 0;
   uint32_t pool_bytes_ = 0;
   uint32_t first_ = 0;
 };
 
 // Checks every rule of the layout for one bucket: tails inside the pool,
-// valid UTF-8, second characters that match them, strictly ascending order.
+// valid UTF-8, second characters ascending that match the words and start
+// where their words start, the words strictly ascending.
 // Returns false with the reason in *why. Linear in the bucket's bytes.
 bool ValidateBucket(const BucketView& bucket, std::string* why);
 
@@ -124,7 +138,8 @@ class SegSection {
   // Reads the buckets of these first characters (ascending, distinct;
   // characters without a bucket are left out): neighbouring buckets with one
   // read, or the whole section with one read when they need a large part of
-  // it. Returns false when the table entry of one of them breaks the layout.
+  // it. Returns false when the table entry or the head of one of their
+  // buckets breaks the layout.
   // May throw std::bad_alloc.
   bool Load(const DictFile& dict, const std::vector<uint32_t>& firsts);
 
@@ -148,6 +163,7 @@ class SegSection {
     uint32_t first;
     size_t at;  // in bytes_
     SegBucket bucket;
+    BucketView view;
   };
   std::vector<Loaded> index_;   // ascending by first
   std::vector<int32_t> slot_;   // index_ position by code point below 2^16 (large loads), -1: none

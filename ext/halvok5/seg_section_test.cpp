@@ -128,7 +128,7 @@ TEST(SegSection, EveryByteChangedOrCutGivesNoSectionDamageOrACover) {
   EXPECT_GT(damaged, 0);
 }
 
-TEST(SegSection, CheckFindsWordsOutOfOrder) {
+TEST(SegSection, CheckFindsWordsOutOfPlace) {
   std::string bytes = SectionBytes();
   auto f = FileOf(bytes);
   SegSection s;
@@ -138,14 +138,15 @@ TEST(SegSection, CheckFindsWordsOutOfOrder) {
   uint32_t k = 0;
   while (s.BucketAt(k).first != 0x4E2D) ++k;
   const size_t section = bytes.size() - kSegFooterSize - GetBig(reinterpret_cast<const uint8_t*>(bytes.data()) + bytes.size() - 8, 4);
-  const size_t entries = section + kSegHeaderSize + kSegBucketSize * s.bucket_count() + s.BucketAt(k).offset;
+  const size_t bucket = section + kSegHeaderSize + kSegBucketSize * s.bucket_count() + s.BucketAt(k).offset;
+  const size_t entries = bucket + 4 + kSegSecondSize * GetBig(reinterpret_cast<const uint8_t*>(bytes.data()) + bucket, 4);
   std::string a = bytes.substr(entries, kSegEntrySize), b = bytes.substr(entries + kSegEntrySize, kSegEntrySize);
   bytes.replace(entries, kSegEntrySize, b);
   bytes.replace(entries + kSegEntrySize, kSegEntrySize, a);
   auto swapped = FileOf(bytes);
   SegWalk w = WalkSegSection(*swapped, nullptr);
   EXPECT_EQ(w.status, SegStatus::kDamaged);
-  EXPECT_EQ(w.problem, "the words of U+4E2D: word 1 is out of order");
+  EXPECT_EQ(w.problem, "the words of U+4E2D: word 0 is not where the head puts its second character");
 }
 
 }  // namespace

@@ -82,7 +82,12 @@ size_t Utf8CharAt(std::string_view s, size_t i, uint32_t* cp) {
 }
 
 size_t FindInvalidUtf8(std::string_view s) {
+  const unsigned char* u = reinterpret_cast<const unsigned char*>(s.data());
   for (size_t i = 0; i < s.size();) {
+    if (u[i] < 0x80) {
+      ++i;
+      continue;
+    }
     const size_t n = Utf8Length(s, i);
     if (n == 0) return i;
     i += n;
@@ -110,18 +115,25 @@ void AppendUtf8(uint32_t cp, std::string* out) {
 
 void DecodeUtf8(std::string_view text, CharText* out) {
   out->utf8 = text;
-  out->cp.clear();
-  out->at.clear();
+  out->cp.resize(text.size());
+  out->at.resize(text.size() + 1);
   const unsigned char* u = reinterpret_cast<const unsigned char*>(text.data());
-  for (size_t i = 0; i < text.size();) {
+  size_t k = 0;
+  for (size_t i = 0; i < text.size(); ++k) {
+    out->at[k] = i;
+    if (u[i] < 0x80) {
+      out->cp[k] = u[i++];
+      continue;
+    }
     size_t n = Utf8Length(text, i);
     if (n == 0) n = 1;  // not reached for checked text
-    out->cp.push_back(CodePoint(u + i, n));
-    out->at.push_back(i);
+    out->cp[k] = CodePoint(u + i, n);
     i += n;
   }
-  out->at.push_back(text.size());
-  out->src = out->at;
+  out->at[k] = text.size();
+  out->cp.resize(k);
+  out->at.resize(k + 1);
+  out->src.clear();
 }
 
 void DecodeGbk(std::string_view text, CharText* out) {

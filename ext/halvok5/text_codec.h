@@ -38,7 +38,8 @@ void AppendUtf8(uint32_t cp, std::string* out);
 
 // A text as a sequence of characters. For character i: its code point cp[i],
 // its UTF-8 bytes utf8[at[i], at[i + 1]) and its bytes in the caller's text
-// src[i], src[i + 1]). at and src hold one more entry than cp.
+// [Src(i), Src(i + 1)). at holds one more entry than cp; src is empty when
+// the caller's text is the UTF-8 (the offsets are then at's).
 struct CharText {
   std::string_view utf8;
   std::string utf8_copy;  // holds utf8 when the caller's text is not UTF-8
@@ -46,6 +47,7 @@ struct CharText {
   std::vector<size_t> at;
   std::vector<size_t> src;
   size_t size() const { return cp.size(); }
+  size_t Src(size_t i) const { return src.empty() ? at[i] : src[i]; }
 };
 
 // Splits well-formed UTF-8 into characters (REQUIRES: FindInvalidUtf8 gave npos).

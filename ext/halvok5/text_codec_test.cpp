@@ -110,7 +110,9 @@ TEST(DecodeGbk, EveryByteBelongsToExactlyOneCharacter) {
     CharText t;
     DecodeGbk(c.gbk, &t);
     EXPECT_EQ(t.cp, c.cps);
-    EXPECT_EQ(t.src, c.src);
+    std::vector<size_t> src;
+    for (size_t i = 0; i <= t.size(); ++i) src.push_back(t.Src(i));
+    EXPECT_EQ(src, c.src);
     std::string utf8;
     for (uint32_t cp : c.cps) AppendUtf8(cp, &utf8);
     EXPECT_EQ(std::string(t.utf8), utf8);

@@ -16,11 +16,13 @@ file_put_contents("$dir/long-footer.dat", substr($good, 0, -8) . pack('N', 0x7FF
 // The section's magic bytes changed.
 file_put_contents("$dir/magic.dat", substr_replace($good, 'X', $section, 1));
 // The bucket table: the entry of the first character of the text below
-// (U+5317) and where its words start.
+// (U+5317), its bucket, and where the bucket's words start.
 $count = unpack('N', substr($good, $section + 20, 4))[1];
 for ($k = 0; unpack('N', substr($good, $section + 24 + 16 * $k, 4))[1] !== 0x5317; $k++);
 $entry = $section + 24 + 16 * $k;
-$words = $section + 24 + 16 * $count + unpack('N', substr($good, $entry + 4, 4))[1];
+$bucket = $section + 24 + 16 * $count + unpack('N', substr($good, $entry + 4, 4))[1];
+// Its entries follow its head: the count of second characters, 8 bytes each.
+$words = $bucket + 4 + 8 * unpack('N', substr($good, $bucket, 4))[1];
 // That bucket claims more words than its bytes can hold.
 file_put_contents("$dir/bucket.dat", substr_replace($good, pack('N', 0xFFFFFF), $entry + 12, 4));
 // Its first word's pool offset points past the bucket.
@@ -100,7 +102,7 @@ cut, text file: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut
 cut, dictionary without section: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors/old.dat: no segmentation section; rebuild it with halvok-dict build --section
 cut, footer past the file: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors/long-footer.dat: damaged: the segmentation section's length (2147483632 bytes) does not fit the file
 cut, section magic changed: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors/magic.dat: damaged: the segmentation section does not start with its magic bytes
-cut, bucket too small for its words: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors/bucket.dat: damaged: an entry of the segmentation section's table lies outside it
+cut, bucket too small for its words: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors/bucket.dat: damaged: a bucket of the segmentation section does not match its table entry
 cut, word outside its pool: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors/pool.dat: damaged: a word of the segmentation section lies outside its bucket
 find, missing: HalvokException: halvok_find(): cannot use the dictionary TMP/cut_errors/missing.dat: no such file
 find, directory: HalvokException: halvok_find(): cannot use the dictionary TMP/cut_errors: a directory
