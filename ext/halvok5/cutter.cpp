@@ -1,11 +1,24 @@
 // SPDX-License-Identifier: MIT
 #include "cutter.h"
 
+#include <cfloat>
 #include <cmath>
 #include <string_view>
 
 namespace halvok5 {
 namespace {
+
+// The value as a double in memory. Where the floating-point unit keeps more
+// precision than double (x87), each step of the score is rounded as Python
+// rounds it, so routes and ties come out as jieba's.
+inline double Rounded(double x) {
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD != 0
+  volatile double v = x;
+  return v;
+#else
+  return x;
+#endif
+}
 
 bool IsAsciiAlnum(uint32_t c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -82,7 +95,7 @@ class BlockCutter {
  public:
   BlockCutter(const CharText& text, const SegSection& section, bool* damaged)
       : text_(text), section_(section), damaged_(damaged),
-        log_total_(std::log(static_cast<double>(section.total()))) {}
+        log_total_(Rounded(std::log(static_cast<double>(section.total())))) {}
 
   // Appends the tokens of the block of characters [b, e).
   void Cut(size_t b, size_t e, std::vector<Token>* out) {
@@ -156,7 +169,7 @@ class BlockCutter {
       for (size_t k = first_edge_[i]; k < first_edge_[i + 1]; ++k) {
         const Edge& ed = edges_[k];
         const double f = ed.freq ? static_cast<double>(ed.freq) : 1.0;
-        const double s = std::log(f) - log_total_ + score_[ed.end - b];
+        const double s = Rounded(Rounded(Rounded(std::log(f)) - log_total_) + score_[ed.end - b]);
         if (first || s > best || (s == best && ed.end > best_end)) {
           best = s;
           best_end = ed.end;
