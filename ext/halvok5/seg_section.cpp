@@ -226,8 +226,8 @@ bool SegSection::Load(const DictFile& dict, const std::vector<uint32_t>& firsts)
   index_.clear();
   index_.reserve(need.size());
   if (whole) {
-    bytes_.reset(new uint8_t[static_cast<size_t>(buckets_bytes_)]);
-    dict.Read(buckets_at_, static_cast<size_t>(buckets_bytes_), bytes_.get());
+    bytes_.resize(static_cast<size_t>(buckets_bytes_));
+    dict.Read(buckets_at_, bytes_.size(), bytes_.data());
     for (const SegBucket& b : need) index_.push_back({b.first, b.offset, b, BucketView()});
   } else {
     // Buckets are read in the order of their characters; a run of buckets
@@ -241,14 +241,14 @@ bool SegSection::Load(const DictFile& dict, const std::vector<uint32_t>& firsts)
     for (size_t k = 0; k < need.size(); ++k)
       total += k > 0 && joins(k) ? uint64_t{need[k].offset} + need[k].bytes - (uint64_t{need[k - 1].offset} + need[k - 1].bytes)
                                  : need[k].bytes;
-    bytes_.reset(new uint8_t[static_cast<size_t>(total)]);
+    bytes_.resize(static_cast<size_t>(total));
     size_t at = 0;
     for (size_t k = 0; k < need.size();) {
       size_t e = k + 1;
       while (e < need.size() && joins(e)) ++e;
       const uint64_t from = need[k].offset;
       const uint64_t to = uint64_t{need[e - 1].offset} + need[e - 1].bytes;
-      dict.Read(buckets_at_ + from, static_cast<size_t>(to - from), bytes_.get() + at);
+      dict.Read(buckets_at_ + from, static_cast<size_t>(to - from), bytes_.data() + at);
       for (size_t j = k; j < e; ++j)
         index_.push_back({need[j].first, at + static_cast<size_t>(need[j].offset - from), need[j], BucketView()});
       at += static_cast<size_t>(to - from);
@@ -256,7 +256,7 @@ bool SegSection::Load(const DictFile& dict, const std::vector<uint32_t>& firsts)
     }
   }
   for (Loaded& l : index_)
-    if (!l.view.Init(bytes_.get() + l.at, l.bucket)) return false;
+    if (!l.view.Init(bytes_.data() + l.at, l.bucket)) return false;
   slot_.clear();
   if (index_.size() >= kSlotTableFrom) {
     slot_.assign(0x10000, -1);

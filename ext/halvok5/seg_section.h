@@ -35,7 +35,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -158,7 +157,7 @@ class SegSection {
   uint32_t words_ = 0;
   uint32_t count_ = 0;
   std::vector<uint8_t> table_;  // the bucket table as read
-  std::unique_ptr<uint8_t[]> bytes_;  // the buckets read
+  std::vector<uint8_t> bytes_;  // the buckets read
   struct Loaded {
     uint32_t first;
     size_t at;  // in bytes_

@@ -9,7 +9,15 @@
 #include <tuple>
 #include <vector>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
 #include "cutter.h"
+#include "dict_commands.h"
 #include "seg_section_tool.h"
 
 namespace halvok5 {
@@ -147,6 +155,53 @@ TEST(SegSection, CheckFindsWordsOutOfPlace) {
   SegWalk w = WalkSegSection(*swapped, nullptr);
   EXPECT_EQ(w.status, SegStatus::kDamaged);
   EXPECT_EQ(w.problem, "the words of U+4E2D: word 0 is not where the head puts its second character");
+}
+
+// halvok-dict build --section, then check, info and dump --section on the
+// file and on a copy whose section is damaged.
+TEST(SegSectionTool, BuildCheckInfoAndDumpCoverTheSection) {
+  char dir_template[] = "/tmp/seg_section_test.XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::string dir = dir_template;
+  {
+    std::ofstream list(dir + "/words.txt");
+    list << "\xE4\xB8\xAD\xE5\x9B\xBD 30 ns\n\xE4\xB8\xAD 50\nA\xE8\x82\xA1 3 n\nAB\n";  // zhongguo, zhong, A-share, AB
+  }
+  std::ostringstream out, err;
+  ASSERT_EQ(RunBuild({"--section", "-q", "-o", dir + "/w.dat", dir + "/words.txt"}, out, err), kExitOk) << err.str();
+  std::ostringstream check;
+  EXPECT_EQ(RunCheck({dir + "/w.dat"}, check, err), kExitOk) << check.str();
+  EXPECT_NE(check.str().find("segmentation section: 4 words from 2 first characters, total 84,"), std::string::npos)
+      << check.str();
+  std::ostringstream info;
+  EXPECT_EQ(RunInfo({dir + "/w.dat"}, info, err), kExitOk);
+  EXPECT_NE(info.str().find("segmentation section: 4 words"), std::string::npos) << info.str();
+  std::ostringstream dump;
+  EXPECT_EQ(RunDump({"--section", dir + "/w.dat"}, dump, err), kExitOk);
+  EXPECT_NE(dump.str().find("\nAB 1\nA\xE8\x82\xA1 3 n\n\xE4\xB8\xAD 50\n\xE4\xB8\xAD\xE5\x9B\xBD 30 ns\n"),
+            std::string::npos)
+      << dump.str();
+
+  // The words of "zhong" swapped: check reports the section as a problem.
+  std::ifstream in(dir + "/w.dat", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t tail = bytes.rfind("\xE5\x9B\xBD" "ns");  // the pool of "zhong": tail and tag of zhongguo
+  ASSERT_NE(tail, std::string::npos);
+  bytes[tail] = 'x';  // no longer UTF-8
+  std::ofstream(dir + "/bad.dat", std::ios::binary) << bytes;
+  std::ostringstream bad;
+  EXPECT_EQ(RunCheck({dir + "/bad.dat"}, bad, err), kExitFailed);
+  EXPECT_NE(bad.str().find("segmentation section: damaged: the words of U+4E2D: word 1 is not UTF-8"),
+            std::string::npos)
+      << bad.str();
+  std::ostringstream old;
+  ASSERT_EQ(RunBuild({"-q", "-o", dir + "/old.dat", dir + "/words.txt"}, out, err), kExitOk);
+  EXPECT_EQ(RunCheck({dir + "/old.dat"}, old, err), kExitOk);
+  EXPECT_NE(old.str().find("segmentation section: none"), std::string::npos) << old.str();
+  std::ostringstream none;
+  EXPECT_EQ(RunDump({"--section", dir + "/old.dat"}, none, err), kExitFailed);
+  for (const char* f : {"/words.txt", "/w.dat", "/bad.dat", "/old.dat"}) std::remove((dir + f).c_str());
+  rmdir(dir.c_str());
 }
 
 }  // namespace
