@@ -89,7 +89,8 @@ const char kCheckHelp[] =
     "header, word_total, tables that run past the end of the file, characters\n"
     "listed twice (the later entry is never reached), word lists without a\n"
     "terminating 0 byte or with a word over 39 bytes (the rest is lost), offsets\n"
-    "of 2^31 or more, and lesser oddities as warnings.\n"
+    "of 2^31 or more, and lesser oddities as warnings. A segmentation section\n"
+    "(build --section) is checked whole: its table, every bucket, every word.\n"
     "\n"
     "  --show N   instances shown per kind of defect (default 5)\n"
     "\n"
@@ -97,7 +98,8 @@ const char kCheckHelp[] =
 
 const char kInfoHelp[] =
     "usage: halvok-dict info DICT\n"
-    "Prints the counts and sizes of what a text can reach in DICT.\n";
+    "Prints the counts and sizes of what a text can reach in DICT, and of its\n"
+    "segmentation section.\n";
 
 // ---- argument parsing
 
