@@ -115,9 +115,12 @@ void AppendUtf8(uint32_t cp, std::string* out) {
 
 void DecodeUtf8(std::string_view text, CharText* out) {
   out->utf8 = text;
-  out->cp.resize(text.size());
-  out->at.resize(text.size() + 1);
   const unsigned char* u = reinterpret_cast<const unsigned char*>(text.data());
+  // Characters: the bytes that are no continuation byte (the text is checked).
+  size_t chars = 0;
+  for (size_t i = 0; i < text.size(); ++i) chars += (u[i] & 0xC0) != 0x80;
+  out->cp.resize(chars);
+  out->at.resize(chars + 1);
   size_t k = 0;
   for (size_t i = 0; i < text.size(); ++k) {
     out->at[k] = i;
