@@ -324,7 +324,7 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
         err << "  ... and " << skips.counts[k] - skips.examples[k].size() << " more\n";
     }
   }
-  if (compiler.words() == 0) {
+  if (compiler.words() == 0 && (!with_section || section.words() == 0)) {
     err << kProgram << " build: no word could be kept, " << output << " was not written\n";
     return kExitFailed;
   }

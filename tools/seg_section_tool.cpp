@@ -14,6 +14,9 @@ bool SegSectionBuilder::Add(std::string_view utf8, uint64_t freq, std::string_vi
     return false;
   const size_t n = Utf8CharAt(utf8, 0, &first);
   if (utf8.size() - n > kSegMaxTailBytes) return false;
+  size_t chars = 0;
+  for (char c : utf8) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  if (chars > kSegMaxWordChars) return false;
   Entry& e = words_[std::string(utf8)];
   e.freq = freq;
   e.tag.assign(tag.data(), tag.size());

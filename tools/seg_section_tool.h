@@ -22,8 +22,8 @@ namespace halvok5 {
 class SegSectionBuilder {
  public:
   // Adds one input line. Returns false (and adds nothing) for a word the
-  // section cannot hold: empty, not UTF-8, holding U+0000, over 255 bytes
-  // after its first character, or with a tag over 255 bytes.
+  // section cannot hold: empty, not UTF-8, holding U+0000, of more than 32
+  // characters or 255 bytes after its first one, or with a tag over 255 bytes.
   bool Add(std::string_view utf8, uint64_t freq, std::string_view tag);
 
   size_t words() const { return words_.size(); }

@@ -45,23 +45,15 @@ class Narrower {
   void BySecond(uint32_t cp, uint32_t* lo, uint32_t* hi) const { b_.SecondRange(cp, lo, hi); }
 
   // Keeps the words whose tail holds c at skip. REQUIRES: every word of the
-  // range holds the same skip bytes before.
+  // range holds the same skip bytes before. Gallops from both ends, so a step
+  // that keeps most of the range costs a few comparisons, not a search of it.
   void ByTail(size_t skip, std::string_view c, uint32_t* lo, uint32_t* hi) const {
-    uint32_t a = *lo, z = *hi;
-    while (a < z) {
-      const uint32_t mid = a + (z - a) / 2;
-      if (Compare(mid, skip, c) < 0) a = mid + 1; else z = mid;
-    }
-    uint32_t e = a;
-    z = *hi;
-    while (e < z) {
-      const uint32_t mid = e + (z - e) / 2;
-      if (Compare(mid, skip, c) <= 0) e = mid + 1; else z = mid;
-    }
+    // The first word not below c, then the first word above it, from the back.
+    const uint32_t a = Gallop(*lo, *hi, [&](uint32_t j) { return Compare(j, skip, c) < 0; });
+    const uint32_t e = GallopBack(a, *hi, [&](uint32_t j) { return Compare(j, skip, c) > 0; });
     *lo = a;
     *hi = e;
   }
-
   // The frequency of word j when its tail holds exactly n bytes, else 0.
   uint64_t FreqIfLength(uint32_t j, size_t n) const {
     std::string_view t;
@@ -82,9 +74,50 @@ class Narrower {
       return -1;
     }
     if (t.size() <= skip) return -1;
-    const std::string_view part = t.substr(skip, c.size());
-    const int r = part.compare(c);
-    return r < 0 ? -1 : r > 0 ? 1 : 0;
+    // c is one character (1 to 4 bytes): compared byte by byte, a tail that
+    // ends inside it is below it.
+    const size_t n = t.size() - skip < c.size() ? t.size() - skip : c.size();
+    for (size_t k = 0; k < n; ++k) {
+      const unsigned char x = static_cast<unsigned char>(t[skip + k]), y = static_cast<unsigned char>(c[k]);
+      if (x != y) return x < y ? -1 : 1;
+    }
+    return n < c.size() ? -1 : 0;
+  }
+
+  // The first j in [lo, hi) where below(j) is false (below holds for a
+  // prefix of the range), searching forward in steps 1, 2, 4, ...
+  template <typename Below>
+  static uint32_t Gallop(uint32_t lo, uint32_t hi, Below below) {
+    uint32_t step = 1, a = lo;
+    while (a < hi && below(a)) {
+      lo = a + 1;
+      a = hi - a > step ? a + step : hi;
+      step *= 2;
+    }
+    // below is false at a (or a == hi) and true before lo.
+    while (lo < a) {
+      const uint32_t mid = lo + (a - lo) / 2;
+      if (below(mid)) lo = mid + 1; else a = mid;
+    }
+    return lo;
+  }
+
+  // The first j in [lo, hi) where above(j) is true (above holds for a
+  // suffix of the range), searching backward from hi.
+  template <typename Above>
+  static uint32_t GallopBack(uint32_t lo, uint32_t hi, Above above) {
+    uint32_t step = 1, z = hi;
+    while (z > lo && above(z - 1)) {
+      hi = z - 1;
+      z = z - lo > step ? z - step : lo;
+      step *= 2;
+    }
+    // above is false at z - 1 (or z == lo) and true from hi on.
+    while (z < hi) {
+      const uint32_t mid = z + (hi - z) / 2;
+      if (above(mid)) hi = mid; else z = mid + 1;
+    }
+    return hi;
   }
 
   const BucketView& b_;
@@ -143,7 +176,7 @@ class BlockCutter {
             edges_.push_back({i + 1, f});
             any = true;
           }
-          if (++i >= e) break;
+          if (++i >= e || i - k >= kSegMaxWordChars) break;
           if (i == k + 1) {
             nw.BySecond(text_.cp[i], &lo, &hi);
           } else {
@@ -168,8 +201,7 @@ class BlockCutter {
       bool first = true;
       for (size_t k = first_edge_[i]; k < first_edge_[i + 1]; ++k) {
         const Edge& ed = edges_[k];
-        const double f = ed.freq ? static_cast<double>(ed.freq) : 1.0;
-        const double s = Rounded(Rounded(Rounded(std::log(f)) - log_total_) + score_[ed.end - b]);
+        const double s = Rounded(Rounded(LogFreq(ed.freq) - log_total_) + score_[ed.end - b]);
         if (first || s > best || (s == best && ed.end > best_end)) {
           best = s;
           best_end = ed.end;
@@ -181,10 +213,24 @@ class BlockCutter {
     }
   }
 
+  // log(freq), 0 for a character that is no word (jieba's "freq or 1"); the
+  // logs of small frequencies, which most words have, computed once a call.
+  double LogFreq(uint64_t freq) {
+    if (freq <= 1) return 0.0;
+    if (freq >= kSmallFreqs) return Rounded(std::log(static_cast<double>(freq)));
+    if (small_logs_.empty()) small_logs_.assign(kSmallFreqs, -1.0);
+    double& v = small_logs_[freq];
+    if (v < 0) v = Rounded(std::log(static_cast<double>(freq)));
+    return v;
+  }
+
+  static constexpr size_t kSmallFreqs = 1024;
+
   const CharText& text_;
   const SegSection& section_;
   bool* damaged_;
   const double log_total_;
+  std::vector<double> small_logs_;  // log(f) for f < kSmallFreqs, -1 until needed
   std::vector<Edge> edges_;
   std::vector<size_t> first_edge_;  // edges of position b + i: [first_edge_[i], first_edge_[i + 1])
   std::vector<double> score_;

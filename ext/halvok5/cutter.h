@@ -16,8 +16,10 @@
 // Search mode puts before each token of more than two characters its
 // two-character, then (over three characters) its three-character runs that
 // are words, left to right.
-// Cost: linear in the text; each position walks at most as many characters
-// as the longest word (255 bytes) holds, each step a binary search.
+// Cost: linear in the text; each position walks at most kSegMaxWordChars
+// (32) characters, each step a galloping search that costs a few comparisons
+// when it keeps most of its range, and the route takes at most that many
+// edges per position.
 #ifndef HALVOK5_CUTTER_H_
 #define HALVOK5_CUTTER_H_
 

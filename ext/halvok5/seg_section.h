@@ -51,6 +51,9 @@ constexpr size_t kSegBucketSize = 16;
 constexpr size_t kSegSecondSize = 8;
 constexpr size_t kSegEntrySize = 12;
 constexpr size_t kSegMaxTailBytes = 255;
+// No word holds more characters: the writer leaves longer ones out and a
+// reader never walks further, which bounds the work per text position.
+constexpr size_t kSegMaxWordChars = 32;
 constexpr size_t kSegMaxTagBytes = 255;
 constexpr uint64_t kSegMaxFreq = (uint64_t{1} << 48) - 1;
 // Frequency of a word given without one (plain lists, bare jieba lines).

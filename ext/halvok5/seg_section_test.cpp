@@ -71,8 +71,9 @@ TEST(SegSection, RefusesWhatItCannotHold) {
   EXPECT_FALSE(b.Add("", 1, ""));
   EXPECT_FALSE(b.Add("\xFF", 1, ""));
   EXPECT_FALSE(b.Add(std::string("a\0b", 3), 1, ""));
-  EXPECT_FALSE(b.Add("a" + std::string(256, 'b'), 1, ""));
-  EXPECT_TRUE(b.Add("a" + std::string(255, 'b'), 1, ""));
+  EXPECT_FALSE(b.Add(std::string(33, 'b'), 1, ""));
+  EXPECT_TRUE(b.Add(std::string(32, 'b'), 1, ""));
+  EXPECT_FALSE(b.Add("a" + std::string(64 * 3, '\xE4'), 1, ""));  // not UTF-8 either way
   EXPECT_FALSE(b.Add("a", 1, std::string(256, 'n')));
   EXPECT_EQ(b.words(), 1u);
 }
@@ -200,7 +201,13 @@ TEST(SegSectionTool, BuildCheckInfoAndDumpCoverTheSection) {
   EXPECT_NE(old.str().find("segmentation section: none"), std::string::npos) << old.str();
   std::ostringstream none;
   EXPECT_EQ(RunDump({"--section", dir + "/old.dat"}, none, err), kExitFailed);
-  for (const char* f : {"/words.txt", "/w.dat", "/bad.dat", "/old.dat"}) std::remove((dir + f).c_str());
+  // Words the tables cannot hold (single characters, ASCII): a file with the
+  // section only, refused without --section.
+  std::ofstream(dir + "/short.txt") << "\xE4\xB8\xAD 5\nAB 2\n";
+  EXPECT_EQ(RunBuild({"--section", "-q", "-o", dir + "/short.dat", dir + "/short.txt"}, out, err), kExitOk);
+  EXPECT_EQ(RunBuild({"-q", "-o", dir + "/none.dat", dir + "/short.txt"}, out, err), kExitFailed);
+  for (const char* f : {"/words.txt", "/w.dat", "/bad.dat", "/old.dat", "/short.txt", "/short.dat"})
+    std::remove((dir + f).c_str());
   rmdir(dir.c_str());
 }
 
