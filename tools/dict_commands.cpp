@@ -13,6 +13,7 @@
 #include "dict_writer.h"
 #include "dictionary.h"
 #include "gbk_codec.h"
+#include "seg_section_tool.h"
 #include "word_rules.h"
 #include "word_source.h"
 
@@ -27,9 +28,10 @@ const char kMainHelp[] =
     "Builds and inspects the dictionary files that halvok_fenci() reads.\n"
     "\n"
     "commands:\n"
-    "  build [--format jieba|plain] [--encoding utf-8|gbk] [--order ORDER] -o OUT INPUT...\n"
+    "  build [--format jieba|plain] [--encoding utf-8|gbk] [--order ORDER] [--section] -o OUT INPUT...\n"
     "                 compile word lists into a dictionary\n"
-    "  dump [-o OUT] DICT    write a dictionary's words back as a word list\n"
+    "  dump [-o OUT] [--section] DICT\n"
+    "                 write a dictionary's words back as a word list\n"
     "  check DICT            report what the reader sees; exit 0 only for a sound file\n"
     "  info DICT             counts and sizes\n"
     "\n"
@@ -51,6 +53,11 @@ const char kBuildHelp[] =
     "                           freq      more frequent words first\n"
     "                           input     as first met in the inputs\n"
     "                         ties go to the more frequent, then the first met\n"
+    "  --section              also write the segmentation section that halvok_cut()\n"
+    "                         reads: every input word (single characters and words\n"
+    "                         the tables cannot hold too) with its frequency (1\n"
+    "                         when the line gives none) and tag; a word given twice\n"
+    "                         keeps its last line, every line adds to the total\n"
     "  --show N               skipped words shown per reason (default 3)\n"
     "  -q, --quiet            print only errors\n"
     "\n"
@@ -70,6 +77,8 @@ const char kDumpHelp[] =
     "  -o, --output OUT       write OUT (atomically) instead of standard output\n"
     "  --encoding utf-8|gbk   encoding of the output (default utf-8)\n"
     "  --pairs                a comment line \"# XY\" before the words of each pair\n"
+    "  --section              write the segmentation section instead, as jieba's\n"
+    "                         \"word freq tag\" lines in byte order (UTF-8 only)\n"
     "\n"
     "A word that a rebuild would place elsewhere or skip is preceded by a\n"
     "comment saying so.\n";
@@ -80,7 +89,8 @@ const char kCheckHelp[] =
     "header, word_total, tables that run past the end of the file, characters\n"
     "listed twice (the later entry is never reached), word lists without a\n"
     "terminating 0 byte or with a word over 39 bytes (the rest is lost), offsets\n"
-    "of 2^31 or more, and lesser oddities as warnings.\n"
+    "of 2^31 or more, and lesser oddities as warnings. A segmentation section\n"
+    "(build --section) is checked whole: its table, every bucket, every word.\n"
     "\n"
     "  --show N   instances shown per kind of defect (default 5)\n"
     "\n"
@@ -88,7 +98,8 @@ const char kCheckHelp[] =
 
 const char kInfoHelp[] =
     "usage: halvok-dict info DICT\n"
-    "Prints the counts and sizes of what a text can reach in DICT.\n";
+    "Prints the counts and sizes of what a text can reach in DICT, and of its\n"
+    "segmentation section.\n";
 
 // ---- argument parsing
 
@@ -242,7 +253,7 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
   Parsed p;
   if (!ParseArgs(args,
                  {{"output", 'o', true}, {"format", 0, true}, {"encoding", 0, true}, {"order", 0, true},
-                  {"show", 0, true}, {"quiet", 'q', false}},
+                  {"show", 0, true}, {"quiet", 'q', false}, {"section", 0, false}},
                  "build", &p, err))
     return kExitUsage;
   if (p.help) {
@@ -274,6 +285,9 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return kExitFailed;
   }
   DictCompiler compiler;
+  const bool with_section = p.values.count("section") > 0;
+  SegSectionBuilder section;
+  uint64_t section_refused = 0;
   uint64_t words_in = 0, merged = 0;
   std::string bytes, error;
   for (const std::string& input : p.positional) {
@@ -284,6 +298,7 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
     const std::string name = input == "-" ? "<stdin>" : input;
     ReadWords(bytes, format, encoding, &codec, [&](const InputWord& w) {
       ++words_in;
+      if (with_section && (w.utf8.empty() || !section.Add(w.utf8, w.freq, w.tag))) ++section_refused;
       if (!w.ok) {
         skips.Add(w.reason, name + ":" + std::to_string(w.line), w);
         return;
@@ -309,12 +324,17 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
         err << "  ... and " << skips.counts[k] - skips.examples[k].size() << " more\n";
     }
   }
-  if (compiler.words() == 0) {
+  if (compiler.words() == 0 && (!with_section || section.words() == 0)) {
     err << kProgram << " build: no word could be kept, " << output << " was not written\n";
     return kExitFailed;
   }
   DictShape shape;
-  const std::string dict = SerializeDictionary(compiler.Model(order, &shape));
+  std::string dict = SerializeDictionary(compiler.Model(order, &shape));
+  if (with_section && !dict.empty()) {
+    const std::string tail = section.Serialize();
+    if (tail.empty() || dict.size() + tail.size() >= (uint64_t{1} << 31)) dict.clear();
+    else dict += tail;
+  }
   if (dict.empty()) {
     err << kProgram << " build: the dictionary would reach 2 GiB, which the format cannot address\n";
     return kExitFailed;
@@ -337,6 +357,10 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
       first = false;
     }
     if (!first) out << ")";
+    if (with_section) {
+      out << "; segmentation section of " << section.words() << " words, total " << section.total();
+      if (section_refused) out << " (" << section_refused << " lines it cannot hold)";
+    }
     out << "; " << dict.size() << " bytes, order " << ListOrderName(order) << ", " << Seconds(secs) << "\n";
   }
   return kExitOk;
@@ -442,9 +466,60 @@ class DumpVisitor : public WalkVisitor {
 
 }  // namespace
 
+namespace {
+
+// dump --section: the section's words as "word freq tag" lines.
+int DumpSection(const std::string& path, const DictFile& dict, std::map<std::string, std::string>& values,
+                std::ostream& out, std::ostream& err) {
+  std::string text;
+  SegWalk walk = WalkSegSection(dict, [&](std::string_view word, uint64_t freq, std::string_view tag) {
+    text.append(word.data(), word.size());
+    text += " " + std::to_string(freq);
+    if (!tag.empty()) text += " " + std::string(tag);
+    text.push_back('\n');
+  });
+  if (walk.status != SegStatus::kOk) {
+    err << kProgram << " dump: " << path << ": "
+        << (walk.status == SegStatus::kAbsent ? "no segmentation section (build with --section)" : walk.problem)
+        << "\n";
+    return kExitFailed;
+  }
+  text = "# halvok-dict dump --section of " + ShowBytes(path) + ": " + std::to_string(walk.words) +
+         " words, total " + std::to_string(walk.total) + "\n" + text;
+  if (values.count("output")) {
+    std::string error;
+    if (!WriteFileAtomically(values["output"], text, &error)) {
+      err << kProgram << " dump: " << error << "\n";
+      return kExitFailed;
+    }
+    err << values["output"] << ": " << walk.words << " words of the segmentation section\n";
+  } else {
+    out << text;
+  }
+  return kExitOk;
+}
+
+// One line about the section, for check and info.
+std::string SectionLine(const SegWalk& w) {
+  switch (w.status) {
+    case SegStatus::kAbsent:
+      return "none (halvok_cut needs one: rebuild with halvok-dict build --section)";
+    case SegStatus::kDamaged:
+      return "damaged: " + w.problem;
+    case SegStatus::kOk:
+      break;
+  }
+  return std::to_string(w.words) + " words from " + std::to_string(w.characters) + " first characters, total " +
+         std::to_string(w.total) + ", longest word " + std::to_string(w.longest_word) + " bytes, " +
+         std::to_string(w.bytes) + " bytes";
+}
+
+}  // namespace
+
 int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Parsed p;
-  if (!ParseArgs(args, {{"output", 'o', true}, {"encoding", 0, true}, {"pairs", 0, false}}, "dump", &p, err))
+  if (!ParseArgs(args, {{"output", 'o', true}, {"encoding", 0, true}, {"pairs", 0, false}, {"section", 0, false}},
+                 "dump", &p, err))
     return kExitUsage;
   if (p.help) {
     out << kDumpHelp;
@@ -457,6 +532,8 @@ int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   const std::string path = p.positional[0];
   DictFile dict;
   if (!OpenDictionary("dump", path, &dict, err)) return kExitUsage;
+
+  if (p.values.count("section")) return DumpSection(path, dict, p.values, out, err);
 
   DictWalker walker(dict);
   std::string text = "# halvok-dict dump of " + ShowBytes(path) + "; rebuild with: halvok-dict build --order input";
@@ -581,9 +658,12 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
         out << "  ... and " << s.defects[k] - visitor.shown(k).size() << " more\n";
     }
   }
-  out << path << ": " << (s.problems ? "NOT SOUND" : "sound") << " (" << s.problems << " problems, "
+  const SegWalk seg = WalkSegSection(dict, nullptr);
+  out << "segmentation section: " << SectionLine(seg) << "\n";
+  const uint64_t problems = s.problems + (seg.status == SegStatus::kDamaged ? 1 : 0);
+  out << path << ": " << (problems ? "NOT SOUND" : "sound") << " (" << problems << " problems, "
       << s.warnings << " warnings)\n";
-  return s.problems ? kExitFailed : kExitOk;
+  return problems ? kExitFailed : kExitOk;
 }
 
 // ---- info
@@ -621,6 +701,7 @@ int RunInfo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
   out << "bytes: header 11, first-level table " << first_bytes << ", second-level tables " << s.table_bytes
       << ", word lists " << s.list_bytes << "\n"
+      << "segmentation section: " << SectionLine(WalkSegSection(dict, nullptr)) << "\n"
       << "defects: " << s.problems << " problems, " << s.warnings << " warnings";
   if (s.problems || s.warnings) out << " (halvok-dict check lists them)";
   out << "\n";

@@ -122,8 +122,10 @@ void Convert(std::string_view word, InputEncoding encoding, GbkCodec* codec, Inp
   size_t bad = 0;
   if (encoding == InputEncoding::kUtf8) {
     w->shown = ShowBytes(word);
+    w->utf8.assign(word.data(), word.size());
     GbkCodec::Status st = codec->ToGbk(word, &w->gbk, &bad);
     if (st == GbkCodec::Status::kBadInput) {
+      w->utf8.clear();
       w->reason = SkipReason::kBadInput;
       w->detail = "byte " + Hex2(static_cast<uint8_t>(word[bad])) + " at offset " +
                   std::to_string(bad) + " is not UTF-8";
@@ -145,6 +147,7 @@ void Convert(std::string_view word, InputEncoding encoding, GbkCodec* codec, Inp
       return;
     }
     w->shown = ShowBytes(utf8);
+    w->utf8 = utf8;
     w->gbk.assign(word.data(), word.size());
   }
   SkipReason reason;
@@ -187,6 +190,7 @@ bool ParseLine(std::string_view line, InputFormat format, LineFields* out) {
   if (b == e || line[b] == '#') return false;
   std::string_view body = line.substr(b, e - b);
   out->freq = 1;
+  out->tag = std::string_view();
   if (format == InputFormat::kPlain) {
     out->word = body;
     return true;
@@ -204,6 +208,7 @@ bool ParseLine(std::string_view line, InputFormat format, LineFields* out) {
   std::string_view head;
   std::string_view field = last_field(body, &head);
   if (!head.empty() && AllLetters(field)) {
+    out->tag = field;
     body = head;
     field = last_field(body, &head);
   }
@@ -233,6 +238,8 @@ void ReadWords(std::string_view bytes, InputFormat format, InputEncoding encodin
     if (!ParseLine(line, format, &f)) continue;
     w.line = line_no;
     w.freq = f.freq;
+    w.tag.assign(f.tag.data(), f.tag.size());
+    w.utf8.clear();
     w.ok = false;
     w.reason = SkipReason::kBadInput;
     w.gbk.clear();

@@ -35,6 +35,7 @@ bool ParseInputEncoding(std::string_view name, InputEncoding* encoding);
 struct LineFields {
   std::string_view word;  // points into the line
   uint64_t freq = 1;      // saturates at the largest uint64_t
+  std::string_view tag;   // jieba's tag, empty when absent; points into the line
 };
 
 // Splits one line (without its line end). Returns false for blank lines and
@@ -46,7 +47,9 @@ struct InputWord {
   std::string shown;  // the word for messages: UTF-8, other bytes as \xNN
   std::string gbk;    // the word's GBK bytes (when ok)
   uint64_t freq = 1;
-  bool ok = false;  // false: the format cannot hold it, see reason
+  std::string tag;         // jieba's tag, empty when absent
+  std::string utf8;        // the word in UTF-8, empty when the input is not valid text
+  bool ok = false;         // false: the format cannot hold it, see reason
   SkipReason reason = SkipReason::kBadInput;
   std::string detail;  // for a skipped word: the character or byte at fault
 };

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The module as the PHP host sees it: the module record, its hooks and
-// information table, and halvok_fenci(), which checks its arguments and the
-// dictionary path, runs the core over the text and returns the result.
+// information table, the HalvokException class and the flag constants, and
+// the script calls: halvok_fenci(), which checks its arguments and the
+// dictionary path, runs the core over the text and returns the result, and
+// halvok_cut() and halvok_find(), which return arrays and throw.
 //
 // Zend reports errors by longjmp, which skips C++ destructors. Every Zend call
 // that can raise (warnings, the open_basedir check) is made before any C++
@@ -16,14 +18,27 @@
 #include <string>
 
 #include "php.h"
+#include "Zend/zend_exceptions.h"
+#include "ext/spl/spl_exceptions.h"
 #include "ext/standard/info.h"
 
 #include "php_halvok5.h"
+
+// The flags of halvok_cut and halvok_find, registered as HALVOK_* constants.
+#define HALVOK5_FLAG_SEARCH 1
+#define HALVOK5_FLAG_GBK 2
+#define HALVOK5_FLAG_OFFSETS 4
+#define HALVOK5_FLAG_CHARS 8
+
 #include "halvok5_arginfo.h"
 
+#include <vector>
+
 #include "budget.h"
+#include "cut_call.h"
 #include "dictionary.h"
 #include "segmenter.h"
+#include "text_codec.h"
 
 namespace {
 
@@ -108,7 +123,155 @@ Outcome SegmentWithDictionary(const zend_string* text, const char* path, bool on
   }
 }
 
+zend_class_entry* halvok_exception_ce = nullptr;
+
+enum class Call { kCut, kFind };
+
+// What a call of halvok_cut or halvok_find produced: its tokens or words, or
+// the reason the dictionary could not be used.
+struct CallResult {
+  enum Status { kDone, kUnusable, kMemoryLimit, kOutOfMemory, kFailed } status = kFailed;
+  size_t requested = 0;  // kMemoryLimit: the allocation that did not fit
+  std::vector<halvok5::Token> tokens;
+  std::vector<std::string> words;
+  std::string cause;
+};
+
+// Runs the core for one call, with at most room bytes of the working memory
+// the core counts. Makes no Zend call.
+void RunCall(Call call, const zend_string* text, const char* path, zend_long flags, size_t room,
+             CallResult* r) noexcept {
+  try {
+    halvok5::CallBudget budget(room);
+    const std::string_view t(ZSTR_VAL(text), ZSTR_LEN(text));
+    const bool gbk = (flags & HALVOK5_FLAG_GBK) != 0;
+    const bool ok =
+        call == Call::kCut
+            ? halvok5::CutText(t, path, gbk, (flags & HALVOK5_FLAG_SEARCH) != 0, &r->tokens, &r->cause)
+            : halvok5::FindWords(t, path, gbk, (flags & HALVOK5_FLAG_CHARS) != 0, &r->words, &r->cause);
+    r->status = ok ? CallResult::kDone : CallResult::kUnusable;
+  } catch (const halvok5::MemoryLimitExceeded& e) {
+    r->status = CallResult::kMemoryLimit;
+    r->requested = e.requested();
+  } catch (const std::bad_alloc&) {
+    r->status = CallResult::kOutOfMemory;
+  } catch (...) {
+    r->status = CallResult::kFailed;
+  }
+}
+
+// The array halvok_cut returns: the tokens' bytes, or [token, offset] pairs.
+// One-byte tokens (spaces, punctuation, digits) are the engine's interned
+// one-character strings.
+void TokensToArray(const zend_string* text, const std::vector<halvok5::Token>& tokens, bool offsets,
+                   zval* out) {
+  array_init_size(out, static_cast<uint32_t>(tokens.size()));
+  zend_hash_real_init_packed(Z_ARRVAL_P(out));
+  ZEND_HASH_FILL_PACKED(Z_ARRVAL_P(out)) {
+    for (const halvok5::Token& t : tokens) {
+      const char* p = ZSTR_VAL(text) + t.offset;
+      zval token;
+      if (t.length == 1) {
+        ZVAL_CHAR(&token, static_cast<unsigned char>(*p));
+      } else {
+        ZVAL_STRINGL(&token, p, t.length);
+      }
+      if (offsets) {
+        zval pair;
+        array_init_size(&pair, 2);
+        add_next_index_zval(&pair, &token);
+        add_next_index_long(&pair, static_cast<zend_long>(t.offset));
+        ZEND_HASH_FILL_ADD(&pair);
+      } else {
+        ZEND_HASH_FILL_ADD(&token);
+      }
+    }
+  } ZEND_HASH_FILL_END();
+}
+
+// The shared body of halvok_cut and halvok_find: arguments, path checks, the
+// core, and the array or the exception.
+void CutOrFind(Call call, INTERNAL_FUNCTION_PARAMETERS) {
+  zend_string* text = nullptr;
+  zend_string* dict = nullptr;
+  zend_long flags = 0;
+  ZEND_PARSE_PARAMETERS_START(2, 3)
+    Z_PARAM_STR(text)
+    Z_PARAM_PATH_STR(dict)
+    Z_PARAM_OPTIONAL
+    Z_PARAM_LONG(flags)
+  ZEND_PARSE_PARAMETERS_END();
+
+  const char* name = call == Call::kCut ? "halvok_cut" : "halvok_find";
+  const zend_long allowed = call == Call::kCut
+                                ? HALVOK5_FLAG_SEARCH | HALVOK5_FLAG_GBK | HALVOK5_FLAG_OFFSETS
+                                : HALVOK5_FLAG_GBK | HALVOK5_FLAG_CHARS;
+  if ((flags & ~allowed) != 0) {
+    zend_argument_value_error(3, call == Call::kCut
+                                     ? "must be a combination of HALVOK_SEARCH, HALVOK_GBK and HALVOK_OFFSETS"
+                                     : "must be a combination of HALVOK_GBK and HALVOK_CHARS");
+    RETURN_THROWS();
+  }
+  if ((flags & HALVOK5_FLAG_GBK) == 0) {
+    const size_t bad = halvok5::FindInvalidUtf8(std::string_view(ZSTR_VAL(text), ZSTR_LEN(text)));
+    if (bad != std::string_view::npos) {
+      zend_argument_value_error(1, "must be valid UTF-8 (byte 0x%02X at offset %zu is not), or pass HALVOK_GBK",
+                                static_cast<unsigned char>(ZSTR_VAL(text)[bad]), bad);
+      RETURN_THROWS();
+    }
+  }
+  if (php_check_open_basedir_ex(ZSTR_VAL(dict), 0) != 0) {
+    zend_throw_exception_ex(halvok_exception_ce, 0, "%s(): cannot use the dictionary %s: refused by open_basedir",
+                            name, ZSTR_VAL(dict));
+    RETURN_THROWS();
+  }
+  const char* path = ZSTR_VAL(dict);
+#ifdef VIRTUAL_DIR
+  // Resolved against the request's own current directory, as in halvok_fenci.
+  char expanded[MAXPATHLEN];
+  if (expand_filepath_with_mode(path, expanded, nullptr, 0, CWD_REALPATH) == nullptr) {
+    zend_throw_exception_ex(halvok_exception_ce, 0, "%s(): cannot use the dictionary %s: no such file", name,
+                            ZSTR_VAL(dict));
+    RETURN_THROWS();
+  }
+  path = expanded;
+#endif
+
+  CallResult::Status status;
+  size_t requested = 0;
+  size_t room = WorkingMemoryRoom();
+  {
+    CallResult r;
+    RunCall(call, text, path, flags, room, &r);
+    status = r.status;
+    requested = r.requested;
+    if (status == CallResult::kDone) {
+      if (call == Call::kCut) {
+        TokensToArray(text, r.tokens, (flags & HALVOK5_FLAG_OFFSETS) != 0, return_value);
+      } else {
+        array_init_size(return_value, static_cast<uint32_t>(r.words.size()));
+        for (const std::string& w : r.words) add_next_index_stringl(return_value, w.data(), w.size());
+      }
+      return;
+    }
+    if (status == CallResult::kUnusable) {
+      // The message is copied before the exception unwinds past r.
+      zend_string* msg = zend_strpprintf(0, "%s(): cannot use the dictionary %s: %s", name, ZSTR_VAL(dict),
+                                         r.cause.c_str());
+      zend_throw_exception(halvok_exception_ce, ZSTR_VAL(msg), 0);
+      zend_string_release(msg);
+      return;
+    }
+  }
+  if (status == CallResult::kMemoryLimit) FailMemoryLimit(requested);
+  zend_throw_error(nullptr, "%s(): %s", name, status == CallResult::kOutOfMemory ? "Out of memory" : "Internal error");
+}
+
 }  // namespace
+
+PHP_FUNCTION(halvok_cut) { CutOrFind(Call::kCut, INTERNAL_FUNCTION_PARAM_PASSTHRU); }
+
+PHP_FUNCTION(halvok_find) { CutOrFind(Call::kFind, INTERNAL_FUNCTION_PARAM_PASSTHRU); }
 
 PHP_FUNCTION(halvok_fenci) {
   zend_string* text = nullptr;
@@ -170,14 +333,10 @@ PHP_FUNCTION(halvok_fenci) {
   }
 }
 
-static const zend_function_entry halvok5_functions[] = {
-  PHP_FE(halvok_fenci, arginfo_halvok_fenci)
-  PHP_FE_END
-};
-
 PHP_MINIT_FUNCTION(halvok5) {
   (void)type;
-  (void)module_number;
+  register_halvok5_symbols(module_number);
+  halvok_exception_ce = register_class_HalvokException(spl_ce_RuntimeException);
   return SUCCESS;
 }
 
@@ -211,7 +370,7 @@ PHP_MINFO_FUNCTION(halvok5) {
 zend_module_entry halvok5_module_entry = {
   STANDARD_MODULE_HEADER,
   "halvok5",
-  halvok5_functions,
+  ext_functions,
   PHP_MINIT(halvok5),
   PHP_MSHUTDOWN(halvok5),
   PHP_RINIT(halvok5),

@@ -18,8 +18,8 @@ echo "first call (GBK hex): ", bin2hex($r), "\n";
 --EXPECT--
 name: halvok5
 ini entries: []
-functions: halvok_fenci
-classes: []
-constants: []
+functions: halvok_fenci, halvok_cut, halvok_find
+classes: ["HalvokException"]
+constants: {"HALVOK_SEARCH":1,"HALVOK_GBK":2,"HALVOK_OFFSETS":4,"HALVOK_CHARS":8}
 dependencies: []
 first call (GBK hex): b4edcef3cce1cabea3bac3bbd5d2b5bdb4cabfe2cec4bcfe21

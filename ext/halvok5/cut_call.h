@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+// One call of halvok_cut or halvok_find, from the caller's text and the
+// dictionary's path to the tokens or words, without PHP: the module glue
+// checks the arguments, calls these and turns the result into PHP values.
+// Nothing is kept between calls; the dictionary is opened and read afresh.
+#ifndef HALVOK5_CUT_CALL_H_
+#define HALVOK5_CUT_CALL_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cutter.h"
+#include "dictionary.h"
+
+namespace halvok5 {
+
+// Opens the dictionary at path. On failure returns false with the cause in
+// *cause: "no such file", "permission denied", "a directory", "a FIFO",
+// "a device", "a socket", or the system's own words.
+bool OpenDictionaryFile(const char* path, DictFile* dict, std::string* cause);
+
+// halvok_cut: the tokens of text (UTF-8, or GBK when gbk) by the section of
+// the dictionary at path. REQUIRES: a UTF-8 text is well-formed. Returns
+// false with *cause when the dictionary cannot be used (see
+// OpenDictionaryFile; "not a dictionary", no or a damaged section). May throw
+// std::bad_alloc.
+bool CutText(std::string_view text, const char* path, bool gbk, bool search, std::vector<Token>* tokens,
+             std::string* cause);
+
+// halvok_find: the entries of halvok_fenci's result for text (the words, then
+// with chars the characters), UTF-8 or, when gbk, GBK. A UTF-8 text goes to
+// the scan as Utf8ToGbkForScan makes it, and the entries come back through
+// GbkToUtf8. REQUIRES: a UTF-8 text is well-formed. Returns false with *cause
+// when the dictionary cannot be opened or is shorter than its header. May
+// throw std::bad_alloc.
+bool FindWords(std::string_view text, const char* path, bool gbk, bool chars, std::vector<std::string>* words,
+               std::string* cause);
+
+}  // namespace halvok5
+
+#endif  // HALVOK5_CUT_CALL_H_

@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: MIT
+#include "cutter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "seg_section_tool.h"
+
+namespace halvok5 {
+namespace {
+
+struct Line {
+  std::string word;
+  uint64_t freq;
+};
+
+// A dictionary file holding only a section of these lines (no tables: the
+// cutter never reads them).
+void OpenSectionFile(const std::vector<Line>& lines, DictFile* f) {
+  SegSectionBuilder b;
+  for (const Line& l : lines) EXPECT_TRUE(b.Add(l.word, l.freq, ""));
+  const std::string bytes = std::string("HLVK\0\0\1\0\0\0\0", 11) + b.Serialize();
+  f->OpenBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+// The tokens of text, joined by '/'.
+std::string CutToString(const std::vector<Line>& lines, const std::string& text, bool search) {
+  DictFile f;
+  OpenSectionFile(lines, &f);
+  SegSection s;
+  std::string why;
+  EXPECT_EQ(s.Open(f, &why), SegStatus::kOk) << why;
+  CharText t;
+  DecodeUtf8(text, &t);
+  EXPECT_TRUE(s.Load(f, BlockCharacters(t)));
+  bool damaged = true;
+  std::string out;
+  for (const Token& tok : Cut(t, s, search, &damaged)) out += (out.empty() ? "" : "/") + text.substr(tok.offset, tok.length);
+  EXPECT_FALSE(damaged);
+  return out;
+}
+
+TEST(Cutter, RulesOfTheRoute) {
+  // Four Han characters (U+4E00..U+4E03); every expectation is what
+  // python3-jieba gives for the same word list with HMM off.
+  const std::string A = "\xE4\xB8\x80", B = "\xE4\xB8\x81", C = "\xE4\xB8\x82", D = "\xE4\xB8\x83";
+  const struct {
+    const char* what;
+    std::vector<Line> lines;
+    std::string text, accurate;
+  } cases[] = {
+      {"one word", {{A + B, 10}}, A + B, A + B},
+      {"a character that is no word stands alone", {{A + B, 10}}, C + A + B, C + "/" + A + B},
+      {"a word of freq 0 is no edge", {{A, 1}, {B, 1}, {A + B, 0}, {C, 1}}, A + B, A + "/" + B},
+      // log 1 - log 16 against 2 (log 4 - log 16): a tie up to rounding.
+      {"near tie", {{A, 4}, {B, 4}, {A + B, 1}, {D, 7}}, A + B, A + B},
+      {"freq 0 is a prefix only", {{A + B + C, 5}, {A + B, 0}}, A + B + D, A + "/" + B + "/" + D},
+      {"the higher product wins over the longer match", {{A + B, 1}, {B + C, 1000}, {A, 1000}, {C, 1}},
+       A + B + C, A + "/" + B + C},
+      {"the whole total counts: fewer words win", {{A + B + C, 1}, {A, 1}, {B, 1}, {C, 1}, {D, 10000}},
+       A + B + C, A + B + C},
+      {"single ASCII letters and digits are glued", {{A, 1}}, "ab1" + A + "c", "ab1/" + A + "/c"},
+      {"a word of ASCII is not glued to its neighbours", {{"ab", 5}, {"c", 1}}, "abc", "ab/c"},
+      {"block punctuation is cut, other characters alone", {{A, 1}}, "a.b %" + A, "a/./b/ /%/" + A},
+      {"CR LF is one token, LF CR two", {}, "a\r\n\n\rb", "a/\r\n/\n/\r/b"},
+      {"the ideographic space and the no-break space alone", {}, "\xE3\x80\x80\xC2\xA0", "\xE3\x80\x80/\xC2\xA0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(CutToString(c.lines, c.text, false), c.accurate);
+  }
+}
+
+TEST(Cutter, SearchModeAddsInnerWordsOfTwoThenThreeCharacters) {
+  const std::string A = "\xE4\xB8\x80", B = "\xE4\xB8\x81", C = "\xE4\xB8\x82", D = "\xE4\xB8\x83";
+  const std::vector<Line> lines = {{A + B + C + D, 100}, {A + B, 1}, {C + D, 1}, {B + C + D, 1}, {B + C, 0}};
+  EXPECT_EQ(CutToString(lines, A + B + C + D, true), A + B + "/" + C + D + "/" + B + C + D + "/" + A + B + C + D);
+  // Three characters: only two-character words inside; a word of ASCII
+  // letters ends the glue.
+  EXPECT_EQ(CutToString({{A + B + C, 9}, {B + C, 1}, {"ab", 1}}, A + B + C + " abc", true),
+            B + C + "/" + A + B + C + "/ /ab/c");
+}
+
+TEST(Cutter, OffsetsAreInTheCallersBytes) {
+  // GBK text: the characters "zhong guo" (D6D0 B9FA), 'x', the euro byte 0x80.
+  SegSectionBuilder b;
+  ASSERT_TRUE(b.Add("\xE4\xB8\xAD\xE5\x9B\xBD", 5, "ns"));
+  const std::string bytes = std::string("HLVK\0\0\1\0\0\0\0", 11) + b.Serialize();
+  DictFile f;
+  f.OpenBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  SegSection s;
+  std::string why;
+  ASSERT_EQ(s.Open(f, &why), SegStatus::kOk);
+  CharText t;
+  DecodeGbk("\xD6\xD0\xB9\xFAx\x80", &t);
+  ASSERT_TRUE(s.Load(f, BlockCharacters(t)));
+  bool damaged;
+  const std::vector<Token> tokens = Cut(t, s, false, &damaged);
+  ASSERT_EQ(tokens.size(), 3u);
+  EXPECT_EQ(tokens[0].offset, 0u);
+  EXPECT_EQ(tokens[0].length, 4u);
+  EXPECT_EQ(tokens[1].offset, 4u);
+  EXPECT_EQ(tokens[2].offset, 5u);
+  EXPECT_EQ(tokens[2].length, 1u);
+}
+
+}  // namespace
+}  // namespace halvok5

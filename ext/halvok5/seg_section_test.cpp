@@ -1,0 +1,215 @@
+// SPDX-License-Identifier: MIT
+#include "seg_section.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "cutter.h"
+#include "dict_commands.h"
+#include "seg_section_tool.h"
+
+namespace halvok5 {
+namespace {
+
+// Words of several buckets: single characters, ASCII, tags, frequency 0, a
+// word given twice (the Han characters for "middle", "country", "person").
+const std::string kZhong = "\xE4\xB8\xAD", kGuo = "\xE5\x9B\xBD", kRen = "\xE4\xBA\xBA";
+const struct {
+  std::string word;
+  uint64_t freq;
+  std::string tag;
+} kLines[] = {
+    {kZhong, 50, "f"},      {kZhong + kGuo, 30, "ns"}, {kZhong + kGuo + kRen, 5, "n"}, {kGuo, 20, ""},
+    {kGuo + kRen, 0, ""},   {kRen, 40, "n"},           {"A" + kGuo, 3, "n"},           {"AB", 2, "eng"},
+    {kZhong + kGuo, 31, "n"},  // given again: this line's frequency and tag count
+};
+const std::string kText = "AB" + kZhong + kGuo + kRen + " x" + kGuo + kRen + "A" + kGuo;
+
+std::string SectionBytes() {
+  SegSectionBuilder b;
+  for (const auto& l : kLines) EXPECT_TRUE(b.Add(l.word, l.freq, l.tag));
+  return std::string("HLVK\0\0\1\0\0\0\0", 11) + b.Serialize();
+}
+
+std::unique_ptr<DictFile> FileOf(const std::string& bytes) {
+  auto f = std::make_unique<DictFile>();
+  f->OpenBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  return f;
+}
+
+TEST(SegSection, WalkGivesBackEveryWordInByteOrderWithTheLastLineOfEach) {
+  auto f = FileOf(SectionBytes());
+  std::vector<std::tuple<std::string, uint64_t, std::string>> got;
+  SegWalk w = WalkSegSection(*f, [&](std::string_view word, uint64_t freq, std::string_view tag) {
+    got.emplace_back(std::string(word), freq, std::string(tag));
+  });
+  ASSERT_EQ(w.status, SegStatus::kOk) << w.problem;
+  const std::vector<std::tuple<std::string, uint64_t, std::string>> want = {
+      {"AB", 2, "eng"}, {"A" + kGuo, 3, "n"}, {kZhong, 50, "f"}, {kZhong + kGuo, 31, "n"},
+      {kZhong + kGuo + kRen, 5, "n"}, {kRen, 40, "n"}, {kGuo, 20, ""}, {kGuo + kRen, 0, ""}};
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(w.total, 50u + 30 + 5 + 20 + 0 + 40 + 3 + 2 + 31);  // every line, as jieba adds them
+  EXPECT_EQ(w.words, 8u);
+  EXPECT_EQ(w.characters, 4u);
+  EXPECT_EQ(w.zero_freq, 1u);
+}
+
+TEST(SegSection, RefusesWhatItCannotHold) {
+  SegSectionBuilder b;
+  EXPECT_FALSE(b.Add("", 1, ""));
+  EXPECT_FALSE(b.Add("\xFF", 1, ""));
+  EXPECT_FALSE(b.Add(std::string("a\0b", 3), 1, ""));
+  EXPECT_FALSE(b.Add(std::string(33, 'b'), 1, ""));
+  EXPECT_TRUE(b.Add(std::string(32, 'b'), 1, ""));
+  EXPECT_FALSE(b.Add("a" + std::string(64 * 3, '\xE4'), 1, ""));  // not UTF-8 either way
+  EXPECT_FALSE(b.Add("a", 1, std::string(256, 'n')));
+  EXPECT_EQ(b.words(), 1u);
+}
+
+TEST(SegSection, AFileWithoutFooterHasNoSection) {
+  for (const std::string& bytes : {std::string(), std::string("HLVK\0\0\1\0\0\0\0", 11), std::string(100, 'x')}) {
+    auto f = FileOf(bytes);
+    SegSection s;
+    std::string why;
+    EXPECT_EQ(s.Open(*f, &why), SegStatus::kAbsent);
+  }
+}
+
+// One defect each: the answer is "no section", "damaged", or tokens that
+// cover the text; never a read out of bounds (the sanitizer builds run this).
+void ExpectSafe(const std::string& bytes, int* damaged_seen) {
+  auto file = FileOf(bytes);
+  const DictFile& f = *file;
+  SegSection s;
+  std::string why;
+  if (s.Open(f, &why) != SegStatus::kOk) {
+    ++*damaged_seen;
+    return;
+  }
+  CharText t;
+  DecodeUtf8(kText, &t);
+  if (!s.Load(f, BlockCharacters(t))) {
+    ++*damaged_seen;
+    return;
+  }
+  bool damaged = false;
+  for (bool search : {false, true}) {
+    const std::vector<Token> tokens = Cut(t, s, search, &damaged);
+    if (search) continue;
+    size_t at = 0;
+    for (const Token& tok : tokens) {
+      ASSERT_EQ(tok.offset, at);
+      ASSERT_GT(tok.length, 0u);
+      at += tok.length;
+    }
+    ASSERT_EQ(at, kText.size());
+  }
+  if (damaged) ++*damaged_seen;
+  for (uint32_t k = 0; k < s.bucket_count(); ++k) (void)s.BucketAt(k);
+  SegWalk w = WalkSegSection(f, nullptr);
+  (void)w;
+}
+
+TEST(SegSection, EveryByteChangedOrCutGivesNoSectionDamageOrACover) {
+  const std::string good = SectionBytes();
+  int damaged = 0;
+  for (size_t p = 0; p < good.size(); ++p) {
+    for (int v : {0x00, 0xFF, good[p] ^ 0x01, good[p] ^ 0x80}) {
+      std::string bad = good;
+      bad[p] = static_cast<char>(v);
+      SCOPED_TRACE(testing::Message() << "byte " << p << " = " << v);
+      ExpectSafe(bad, &damaged);
+    }
+  }
+  for (size_t n = 0; n < good.size(); ++n) ExpectSafe(good.substr(0, n), &damaged);
+  EXPECT_GT(damaged, 0);
+}
+
+TEST(SegSection, CheckFindsWordsOutOfPlace) {
+  std::string bytes = SectionBytes();
+  auto f = FileOf(bytes);
+  SegSection s;
+  std::string why;
+  ASSERT_EQ(s.Open(*f, &why), SegStatus::kOk);
+  // The first two entries of the bucket of "middle" swapped.
+  uint32_t k = 0;
+  while (s.BucketAt(k).first != 0x4E2D) ++k;
+  const size_t section = bytes.size() - kSegFooterSize - GetBig(reinterpret_cast<const uint8_t*>(bytes.data()) + bytes.size() - 8, 4);
+  const size_t bucket = section + kSegHeaderSize + kSegBucketSize * s.bucket_count() + s.BucketAt(k).offset;
+  const size_t entries = bucket + 4 + kSegSecondSize * GetBig(reinterpret_cast<const uint8_t*>(bytes.data()) + bucket, 4);
+  std::string a = bytes.substr(entries, kSegEntrySize), b = bytes.substr(entries + kSegEntrySize, kSegEntrySize);
+  bytes.replace(entries, kSegEntrySize, b);
+  bytes.replace(entries + kSegEntrySize, kSegEntrySize, a);
+  auto swapped = FileOf(bytes);
+  SegWalk w = WalkSegSection(*swapped, nullptr);
+  EXPECT_EQ(w.status, SegStatus::kDamaged);
+  EXPECT_EQ(w.problem, "the words of U+4E2D: word 0 is not where the head puts its second character");
+}
+
+// halvok-dict build --section, then check, info and dump --section on the
+// file and on a copy whose section is damaged.
+TEST(SegSectionTool, BuildCheckInfoAndDumpCoverTheSection) {
+  char dir_template[] = "/tmp/seg_section_test.XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::string dir = dir_template;
+  {
+    std::ofstream list(dir + "/words.txt");
+    list << "\xE4\xB8\xAD\xE5\x9B\xBD 30 ns\n\xE4\xB8\xAD 50\nA\xE8\x82\xA1 3 n\nAB\n";  // zhongguo, zhong, A-share, AB
+  }
+  std::ostringstream out, err;
+  ASSERT_EQ(RunBuild({"--section", "-q", "-o", dir + "/w.dat", dir + "/words.txt"}, out, err), kExitOk) << err.str();
+  std::ostringstream check;
+  EXPECT_EQ(RunCheck({dir + "/w.dat"}, check, err), kExitOk) << check.str();
+  EXPECT_NE(check.str().find("segmentation section: 4 words from 2 first characters, total 84,"), std::string::npos)
+      << check.str();
+  std::ostringstream info;
+  EXPECT_EQ(RunInfo({dir + "/w.dat"}, info, err), kExitOk);
+  EXPECT_NE(info.str().find("segmentation section: 4 words"), std::string::npos) << info.str();
+  std::ostringstream dump;
+  EXPECT_EQ(RunDump({"--section", dir + "/w.dat"}, dump, err), kExitOk);
+  EXPECT_NE(dump.str().find("\nAB 1\nA\xE8\x82\xA1 3 n\n\xE4\xB8\xAD 50\n\xE4\xB8\xAD\xE5\x9B\xBD 30 ns\n"),
+            std::string::npos)
+      << dump.str();
+
+  // The words of "zhong" swapped: check reports the section as a problem.
+  std::ifstream in(dir + "/w.dat", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t tail = bytes.rfind("\xE5\x9B\xBD" "ns");  // the pool of "zhong": tail and tag of zhongguo
+  ASSERT_NE(tail, std::string::npos);
+  bytes[tail] = 'x';  // no longer UTF-8
+  std::ofstream(dir + "/bad.dat", std::ios::binary) << bytes;
+  std::ostringstream bad;
+  EXPECT_EQ(RunCheck({dir + "/bad.dat"}, bad, err), kExitFailed);
+  EXPECT_NE(bad.str().find("segmentation section: damaged: the words of U+4E2D: word 1 is not UTF-8"),
+            std::string::npos)
+      << bad.str();
+  std::ostringstream old;
+  ASSERT_EQ(RunBuild({"-q", "-o", dir + "/old.dat", dir + "/words.txt"}, out, err), kExitOk);
+  EXPECT_EQ(RunCheck({dir + "/old.dat"}, old, err), kExitOk);
+  EXPECT_NE(old.str().find("segmentation section: none"), std::string::npos) << old.str();
+  std::ostringstream none;
+  EXPECT_EQ(RunDump({"--section", dir + "/old.dat"}, none, err), kExitFailed);
+  // Words the tables cannot hold (single characters, ASCII): a file with the
+  // section only, refused without --section.
+  std::ofstream(dir + "/short.txt") << "\xE4\xB8\xAD 5\nAB 2\n";
+  EXPECT_EQ(RunBuild({"--section", "-q", "-o", dir + "/short.dat", dir + "/short.txt"}, out, err), kExitOk);
+  EXPECT_EQ(RunBuild({"-q", "-o", dir + "/none.dat", dir + "/short.txt"}, out, err), kExitFailed);
+  for (const char* f : {"/words.txt", "/w.dat", "/bad.dat", "/old.dat", "/short.txt", "/short.dat"})
+    std::remove((dir + f).c_str());
+  rmdir(dir.c_str());
+}
+
+}  // namespace
+}  // namespace halvok5

@@ -1,0 +1,124 @@
+--TEST--
+halvok_cut and halvok_find throw HalvokException naming the path and the cause for an unusable dictionary, ValueError for bad arguments
+--EXTENSIONS--
+halvok5
+--FILE--
+<?php
+$dir = sys_get_temp_dir() . '/cut_errors';
+@mkdir($dir);
+$good = file_get_contents(__DIR__ . '/cut_words.dat');
+$section = strlen($good) - 16 - unpack('N', substr($good, -8, 4))[1];
+file_put_contents("$dir/empty.dat", '');
+file_put_contents("$dir/text.dat", str_repeat("not a dictionary\n", 10));
+copy(__DIR__ . '/cut_words_old.dat', "$dir/old.dat");
+// The footer's section length made larger than the file.
+file_put_contents("$dir/long-footer.dat", substr($good, 0, -8) . pack('N', 0x7FFFFFF0) . "\0\0\0\0");
+// The section's magic bytes changed.
+file_put_contents("$dir/magic.dat", substr_replace($good, 'X', $section, 1));
+// The bucket table: the entry of the first character of the text below
+// (U+5317), its bucket, and where the bucket's words start.
+$count = unpack('N', substr($good, $section + 20, 4))[1];
+for ($k = 0; unpack('N', substr($good, $section + 24 + 16 * $k, 4))[1] !== 0x5317; $k++);
+$entry = $section + 24 + 16 * $k;
+$bucket = $section + 24 + 16 * $count + unpack('N', substr($good, $entry + 4, 4))[1];
+// Its entries follow its head: the count of second characters, 8 bytes each.
+$words = $bucket + 4 + 8 * unpack('N', substr($good, $bucket, 4))[1];
+// That bucket claims more words than its bytes can hold.
+file_put_contents("$dir/bucket.dat", substr_replace($good, pack('N', 0xFFFFFF), $entry + 12, 4));
+// Its first word's pool offset points past the bucket.
+file_put_contents("$dir/pool.dat", substr_replace($good, "\xFF\xFF\xFF\xFF", $words, 4));
+@unlink("$dir/fifo");
+exec('mkfifo ' . escapeshellarg("$dir/fifo"));
+
+function attempt(string $label, callable $call): void
+{
+    try {
+        $r = $call();
+        echo "$label: ", json_encode($r), "\n";
+    } catch (Throwable $e) {
+        echo "$label: ", get_class($e), ': ', str_replace(sys_get_temp_dir(), 'TMP', $e->getMessage()), "\n";
+    }
+}
+
+$text = "\u{5317}\u{4EAC}";  // Beijing, UTF-8
+$paths = [
+    'missing' => "$dir/missing.dat",
+    'directory' => $dir,
+    'FIFO' => "$dir/fifo",
+    'device' => '/dev/null',
+    'empty file' => "$dir/empty.dat",
+    'text file' => "$dir/text.dat",
+    'dictionary without section' => "$dir/old.dat",
+    'footer past the file' => "$dir/long-footer.dat",
+    'section magic changed' => "$dir/magic.dat",
+    'bucket too small for its words' => "$dir/bucket.dat",
+    'word outside its pool' => "$dir/pool.dat",
+];
+foreach ($paths as $label => $path) attempt("cut, $label", fn() => halvok_cut($text, $path));
+foreach (['missing', 'directory', 'empty file'] as $label) {
+    attempt("find, $label", fn() => halvok_find($text, $paths[$label]));
+}
+attempt('find, dictionary without section', fn() => halvok_find($text, "$dir/old.dat"));
+
+$dict = __DIR__ . '/cut_words.dat';
+attempt('invalid UTF-8', fn() => halvok_cut("ab\xE5\x8Dcd", $dict));
+attempt('invalid UTF-8 to find', fn() => halvok_find("\xC0\xAF", $dict));
+attempt('invalid UTF-8 but HALVOK_GBK', fn() => count(halvok_cut("ab\xE5\x8Dcd", $dict, HALVOK_GBK)));
+attempt('HALVOK_CHARS to cut', fn() => halvok_cut($text, $dict, HALVOK_CHARS));
+attempt('HALVOK_SEARCH to find', fn() => halvok_find($text, $dict, HALVOK_SEARCH));
+attempt('flag 1 << 20', fn() => halvok_cut($text, $dict, 1 << 20));
+attempt('negative flags', fn() => halvok_cut($text, $dict, -1));
+attempt('path with a 0 byte', fn() => halvok_cut($text, "$dict\0.txt"));
+attempt('path with a 0 byte to find', fn() => halvok_find($text, "$dict\0.txt"));
+
+echo 'HalvokException extends RuntimeException: ', var_export(is_subclass_of('HalvokException', 'RuntimeException'), true), "\n";
+
+// A replaced file is seen at the next call.
+copy($dict, "$dir/live.dat");
+attempt('live, before', fn() => halvok_cut($text, "$dir/live.dat"));
+copy(__DIR__ . '/cut_words_old.dat', "$dir/next.dat");
+rename("$dir/next.dat", "$dir/live.dat");
+attempt('live, replaced by one without section', fn() => halvok_cut($text, "$dir/live.dat"));
+
+// Last, as it cannot be lifted: open_basedir refuses the path, without a warning.
+ini_set('open_basedir', __DIR__);
+attempt('open_basedir', fn() => halvok_cut($text, "$dir/old.dat"));
+attempt('open_basedir, allowed', fn() => halvok_cut($text, $dict));
+?>
+--CLEAN--
+<?php
+$dir = sys_get_temp_dir() . '/cut_errors';
+foreach (['empty', 'text', 'old', 'long-footer', 'magic', 'bucket', 'pool', 'live'] as $name) @unlink("$dir/$name.dat");
+@unlink("$dir/fifo");
+@rmdir($dir);
+?>
+--EXPECT--
+cut, missing: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors/missing.dat: no such file
+cut, directory: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors: a directory
+cut, FIFO: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors/fifo: a FIFO
+cut, device: HalvokException: halvok_cut(): cannot use the dictionary /dev/null: a device
+cut, empty file: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors/empty.dat: not a dictionary with a segmentation section; build one with halvok-dict build --section
+cut, text file: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors/text.dat: not a dictionary with a segmentation section; build one with halvok-dict build --section
+cut, dictionary without section: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors/old.dat: no segmentation section; rebuild it with halvok-dict build --section
+cut, footer past the file: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors/long-footer.dat: damaged: the segmentation section's length (2147483632 bytes) does not fit the file
+cut, section magic changed: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors/magic.dat: damaged: the segmentation section does not start with its magic bytes
+cut, bucket too small for its words: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors/bucket.dat: damaged: a bucket of the segmentation section does not match its table entry
+cut, word outside its pool: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors/pool.dat: damaged: a word of the segmentation section lies outside its bucket
+find, missing: HalvokException: halvok_find(): cannot use the dictionary TMP/cut_errors/missing.dat: no such file
+find, directory: HalvokException: halvok_find(): cannot use the dictionary TMP/cut_errors: a directory
+find, empty file: HalvokException: halvok_find(): cannot use the dictionary TMP/cut_errors/empty.dat: empty, not a dictionary
+find, dictionary without section: ["\u5317\u4eac"]
+invalid UTF-8: ValueError: halvok_cut(): Argument #1 ($text) must be valid UTF-8 (byte 0xE5 at offset 2 is not), or pass HALVOK_GBK
+invalid UTF-8 to find: ValueError: halvok_find(): Argument #1 ($text) must be valid UTF-8 (byte 0xC0 at offset 0 is not), or pass HALVOK_GBK
+invalid UTF-8 but HALVOK_GBK: 3
+HALVOK_CHARS to cut: ValueError: halvok_cut(): Argument #3 ($flags) must be a combination of HALVOK_SEARCH, HALVOK_GBK and HALVOK_OFFSETS
+HALVOK_SEARCH to find: ValueError: halvok_find(): Argument #3 ($flags) must be a combination of HALVOK_GBK and HALVOK_CHARS
+flag 1 << 20: ValueError: halvok_cut(): Argument #3 ($flags) must be a combination of HALVOK_SEARCH, HALVOK_GBK and HALVOK_OFFSETS
+negative flags: ValueError: halvok_cut(): Argument #3 ($flags) must be a combination of HALVOK_SEARCH, HALVOK_GBK and HALVOK_OFFSETS
+path with a 0 byte: ValueError: halvok_cut(): Argument #2 ($dictionary) must not contain any null bytes
+path with a 0 byte to find: ValueError: halvok_find(): Argument #2 ($dictionary) must not contain any null bytes
+HalvokException extends RuntimeException: true
+live, before: ["\u5317\u4eac"]
+live, replaced by one without section: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors/live.dat: no segmentation section; rebuild it with halvok-dict build --section
+open_basedir: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors/old.dat: refused by open_basedir
+open_basedir, allowed: ["\u5317\u4eac"]

@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: MIT
+#include "text_codec.h"
+
+#include "gbk_table.h"
+
+namespace halvok5 {
+namespace {
+
+// Length of the well-formed UTF-8 character at s[i], 0 when there is none.
+size_t Utf8Length(std::string_view s, size_t i) {
+  const unsigned char* u = reinterpret_cast<const unsigned char*>(s.data());
+  const size_t left = s.size() - i;
+  const unsigned c = u[i];
+  if (c < 0x80) return 1;
+  auto cont = [&](size_t k) { return k < left && (u[i + k] & 0xC0) == 0x80; };
+  if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    if (!cont(1) || !cont(2)) return 0;
+    if (c == 0xE0 && u[i + 1] < 0xA0) return 0;   // overlong
+    if (c == 0xED && u[i + 1] >= 0xA0) return 0;  // surrogate
+    return 3;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    if (!cont(1) || !cont(2) || !cont(3)) return 0;
+    if (c == 0xF0 && u[i + 1] < 0x90) return 0;   // overlong
+    if (c == 0xF4 && u[i + 1] >= 0x90) return 0;  // past U+10FFFF
+    return 4;
+  }
+  return 0;
+}
+
+uint32_t CodePoint(const unsigned char* p, size_t n) {
+  if (n == 1) return p[0];
+  uint32_t cp = n == 2 ? p[0] & 0x1F : n == 3 ? p[0] & 0x0F : p[0] & 0x07;
+  for (size_t k = 1; k < n; ++k) cp = cp << 6 | (p[k] & 0x3F);
+  return cp;
+}
+
+// The GBK character at s[i]: its code point and length in bytes.
+uint32_t GbkCharAt(std::string_view s, size_t i, size_t* n) {
+  const uint8_t c = static_cast<uint8_t>(s[i]);
+  *n = 1;
+  if (c < 0x80) return c;
+  if (c == kGbkEuroByte) return kEuroSign;
+  if (i + 1 < s.size()) {
+    uint32_t cp = GbkToUnicode(c, static_cast<uint8_t>(s[i + 1]));
+    if (cp != 0) {
+      *n = 2;
+      return cp;
+    }
+  }
+  return kReplacementChar;
+}
+
+}  // namespace
+
+uint32_t GbkToUnicode(uint8_t lead, uint8_t trail) {
+  if (lead < 0x81 || lead > 0xFE || trail < 0x40 || trail > 0xFE) return 0;
+  return kGbkToUnicode[(lead - 0x81) * kGbkTrailCount + (trail - 0x40)];
+}
+
+uint16_t UnicodeToGbk(uint32_t cp) {
+  if (cp > 0xFFFF) return 0;
+  size_t lo = 0, hi = kUnicodeToGbkCount;
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    const uint32_t at = kUnicodeToGbk[mid] >> 16;
+    if (at == cp) return static_cast<uint16_t>(kUnicodeToGbk[mid]);
+    if (at < cp) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return 0;
+}
+
+size_t Utf8CharAt(std::string_view s, size_t i, uint32_t* cp) {
+  const size_t n = Utf8Length(s, i);
+  if (n) *cp = CodePoint(reinterpret_cast<const unsigned char*>(s.data()) + i, n);
+  return n;
+}
+
+size_t FindInvalidUtf8(std::string_view s) {
+  const unsigned char* u = reinterpret_cast<const unsigned char*>(s.data());
+  for (size_t i = 0; i < s.size();) {
+    if (u[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    const size_t n = Utf8Length(s, i);
+    if (n == 0) return i;
+    i += n;
+  }
+  return std::string_view::npos;
+}
+
+void AppendUtf8(uint32_t cp, std::string* out) {
+  if (cp < 0x80) {
+    out->push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | cp >> 6));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | cp >> 12));
+    out->push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | cp >> 18));
+    out->push_back(static_cast<char>(0x80 | (cp >> 12 & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+void DecodeUtf8(std::string_view text, CharText* out) {
+  out->utf8 = text;
+  const unsigned char* u = reinterpret_cast<const unsigned char*>(text.data());
+  // Characters: the bytes that are no continuation byte (the text is checked).
+  size_t chars = 0;
+  for (size_t i = 0; i < text.size(); ++i) chars += (u[i] & 0xC0) != 0x80;
+  out->cp.resize(chars);
+  out->at.resize(chars + 1);
+  size_t k = 0;
+  for (size_t i = 0; i < text.size(); ++k) {
+    out->at[k] = i;
+    if (u[i] < 0x80) {
+      out->cp[k] = u[i++];
+      continue;
+    }
+    size_t n = Utf8Length(text, i);
+    if (n == 0) n = 1;  // not reached for checked text
+    out->cp[k] = CodePoint(u + i, n);
+    i += n;
+  }
+  out->at[k] = text.size();
+  out->cp.resize(k);
+  out->at.resize(k + 1);
+  out->src.clear();
+}
+
+void DecodeGbk(std::string_view text, CharText* out) {
+  out->utf8_copy.clear();
+  out->cp.clear();
+  out->at.clear();
+  out->src.clear();
+  for (size_t i = 0; i < text.size();) {
+    size_t n;
+    const uint32_t cp = GbkCharAt(text, i, &n);
+    out->cp.push_back(cp);
+    out->at.push_back(out->utf8_copy.size());
+    out->src.push_back(i);
+    AppendUtf8(cp, &out->utf8_copy);
+    i += n;
+  }
+  out->at.push_back(out->utf8_copy.size());
+  out->src.push_back(text.size());
+  out->utf8 = out->utf8_copy;
+}
+
+std::string GbkToUtf8(std::string_view gbk) {
+  std::string out;
+  for (size_t i = 0; i < gbk.size();) {
+    size_t n;
+    AppendUtf8(GbkCharAt(gbk, i, &n), &out);
+    i += n;
+  }
+  return out;
+}
+
+std::string Utf8ToGbkForScan(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  const unsigned char* u = reinterpret_cast<const unsigned char*>(utf8.data());
+  for (size_t i = 0; i < utf8.size();) {
+    size_t n = Utf8Length(utf8, i);
+    if (n == 0) n = 1;
+    const uint32_t cp = CodePoint(u + i, n);
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (const uint16_t code = UnicodeToGbk(cp)) {
+      out.push_back(static_cast<char>(code >> 8));
+      out.push_back(static_cast<char>(code & 0xFF));
+    } else {
+      out.push_back('?');
+    }
+    i += n;
+  }
+  return out;
+}
+
+}  // namespace halvok5
