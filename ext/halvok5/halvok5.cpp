@@ -278,6 +278,18 @@ PHP_FUNCTION(halvok_fenci) {
   zend_string* dat = nullptr;
   bool oneword = false;
 
+  // The arginfo takes any arguments, named ones into the variadic too (so that
+  // a mismatch reaches the quiet parse below); a name that is no parameter is
+  // refused as the engine refuses it for other functions.
+  if (ZEND_CALL_INFO(execute_data) & ZEND_CALL_HAS_EXTRA_NAMED_PARAMS) {
+    zend_string* name = nullptr;
+    ZEND_HASH_FOREACH_STR_KEY(execute_data->extra_named_params, name) {
+      break;
+    } ZEND_HASH_FOREACH_END();
+    zend_throw_error(nullptr, "Unknown named parameter $%s", name ? ZSTR_VAL(name) : "");
+    RETURN_THROWS();
+  }
+
   ZEND_PARSE_PARAMETERS_START_EX(ZEND_PARSE_PARAMS_QUIET, 2, 3)
     Z_PARAM_STR(text)
     Z_PARAM_STR(dat)

@@ -27,11 +27,15 @@ const HALVOK_OFFSETS = UNKNOWN;
 const HALVOK_CHARS = UNKNOWN;
 
 /**
- * Lists the dictionary words found in a GBK text. Returns -1 when the
- * arguments do not match, the GBK "dictionary file not found" message when
- * the dictionary cannot be opened.
+ * Lists the dictionary words found in a GBK text ($string), with the
+ * dictionary at $dat, and with $oneword every distinct character too. Returns
+ * -1 (after a warning) when the arguments are not (string, string [, bool]),
+ * the GBK "dictionary file not found" message when the dictionary cannot be
+ * opened. The parameters are declared as accepting anything (mixed here,
+ * untyped in the generated header: scripts/gen-arginfo) because the function
+ * checks them itself and answers a mismatch with -1 instead of throwing.
  */
-function halvok_fenci(string $string, string $dat, bool $oneword = false): string|int {}
+function halvok_fenci(mixed $string = UNKNOWN, mixed $dat = UNKNOWN, mixed $oneword = false, mixed ...$more): string|int {}
 
 /**
  * Splits a text into tokens by the dictionary's segmentation section, in

@@ -1,10 +1,11 @@
 /* This is a generated file, edit the .stub.php file instead.
- * Stub hash: 0ff0458dac4e2bbc71082cd58b31a673e833c511 */
+ * Stub hash: 8f26d852497ca74a98f1222067ebd94bb3c9f08d */
 
-ZEND_BEGIN_ARG_WITH_RETURN_TYPE_MASK_EX(arginfo_halvok_fenci, 0, 2, MAY_BE_STRING|MAY_BE_LONG)
-	ZEND_ARG_TYPE_INFO(0, string, IS_STRING, 0)
-	ZEND_ARG_TYPE_INFO(0, dat, IS_STRING, 0)
-	ZEND_ARG_TYPE_INFO_WITH_DEFAULT_VALUE(0, oneword, _IS_BOOL, 0, "false")
+ZEND_BEGIN_ARG_WITH_RETURN_TYPE_MASK_EX(arginfo_halvok_fenci, 0, 0, MAY_BE_STRING|MAY_BE_LONG)
+	ZEND_ARG_INFO(0, string)
+	ZEND_ARG_INFO(0, dat)
+	ZEND_ARG_INFO_WITH_DEFAULT_VALUE(0, oneword, "false")
+	ZEND_ARG_VARIADIC_INFO(0, more)
 ZEND_END_ARG_INFO()
 
 ZEND_BEGIN_ARG_WITH_RETURN_TYPE_INFO_EX(arginfo_halvok_cut, 0, 2, IS_ARRAY, 0)

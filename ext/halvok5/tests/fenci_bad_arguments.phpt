@@ -101,7 +101,7 @@ unknown named argument:
 named argument repeats a positional one:
   thrown: Error: Named parameter $string overwrites previous argument
 required argument left out by name:
-  thrown: ArgumentCountError: halvok_fenci(): Argument #1 ($string) not passed
+  thrown: ArgumentCountError: halvok_fenci(): Argument #1 ($string) must be passed explicitly, because the default value is not known
 text whose __toString throws:
   thrown: RuntimeException: from __toString
   last error: NULL
