@@ -522,6 +522,23 @@ void DictWalker::ReportCount(Defect d, uint64_t count) {
 }
 
 void DictWalker::Walk(WalkVisitor* v) {
+  WalkHeader(v);
+  WalkFirstTable(v);
+  CountTableBytes();
+  std::vector<std::vector<Cell>> owned(windows_.size());
+  DecodeTables(&owned);
+  std::vector<uint64_t> offsets;
+  for (const auto& cells : owned)
+    for (const Cell& c : cells)
+      if (c.kind == CellKind::kFirst && c.list != kNotFound && c.list != kNoWordList &&
+          c.list < dict_.size())
+        offsets.push_back(c.list);
+  lists_.Prepare(std::move(offsets));
+  lists_seen_.assign(dict_.size(), false);
+  for (size_t i = 0; i < windows_.size(); ++i) WalkWindow(v, windows_[i], owned[i]);
+}
+
+void DictWalker::WalkHeader(WalkVisitor* v) {
   WalkStats& s = stats_;
   const uint64_t size = dict_.size();
   s.file_size = size;
@@ -543,7 +560,11 @@ void DictWalker::Walk(WalkVisitor* v) {
     Report(v, Defect::kHeaderForeign, 4,
            [&] { return "format version " + Num(s.format) + ", this tool knows 1"; });
   }
+}
 
+void DictWalker::WalkFirstTable(WalkVisitor* v) {
+  WalkStats& s = stats_;
+  const uint64_t size = dict_.size();
   const uint64_t n = EntriesInFile(kFirstTableOffset, s.word_total, kFirstEntrySize, size);
   s.first_entries = n;
   const uint64_t table_end = kFirstTableOffset + kFirstEntrySize * s.word_total;
@@ -577,29 +598,19 @@ void DictWalker::Walk(WalkVisitor* v) {
     if (!IsGbkCode(lead, trail)) Report(v, Defect::kNotGbkChar, p, entry);
     AddWindow(v, ch, p, addr, num);
   }
+}
 
-  // Bytes of the second-level tables, each byte once.
+void DictWalker::CountTableBytes() {
+  const uint64_t size = dict_.size();
   std::vector<std::pair<uint64_t, uint64_t>> spans;
   for (const Window& w : windows_) spans.emplace_back(w.addr, w.addr + kSecondEntrySize * w.m);
   std::sort(spans.begin(), spans.end());
   uint64_t covered = 0;
   for (const auto& sp : spans) {
     const uint64_t b = std::max(sp.first, covered), e = std::min(sp.second, size);
-    if (e > b) s.table_bytes += e - b;
+    if (e > b) stats_.table_bytes += e - b;
     covered = std::max(covered, sp.second);
   }
-
-  std::vector<std::vector<Cell>> owned(windows_.size());
-  DecodeTables(&owned);
-  std::vector<uint64_t> offsets;
-  for (const auto& cells : owned)
-    for (const Cell& c : cells)
-      if (c.kind == CellKind::kFirst && c.list != kNotFound && c.list != kNoWordList &&
-          c.list < size)
-        offsets.push_back(c.list);
-  lists_.Prepare(std::move(offsets));
-  lists_seen_.assign(size, false);
-  for (size_t i = 0; i < windows_.size(); ++i) WalkWindow(v, windows_[i], owned[i]);
 }
 
 void DictWalker::AddWindow(WalkVisitor* v, uint16_t first, uint64_t first_pos, uint64_t addr,

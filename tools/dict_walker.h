@@ -241,6 +241,11 @@ class DictWalker {
   template <class What>
   void Report(WalkVisitor* v, Defect d, uint64_t pos, What&& what);
   void ReportCount(Defect d, uint64_t count);
+  void WalkHeader(WalkVisitor* v);
+  // Each first-level entry; one window for each reachable first character.
+  void WalkFirstTable(WalkVisitor* v);
+  // The bytes of the windows' tables inside the file, each byte once.
+  void CountTableBytes();
   void AddWindow(WalkVisitor* v, uint16_t first, uint64_t first_pos, uint64_t addr, uint64_t num);
   void DecodeTables(std::vector<std::vector<Cell>>* owned);
   void WalkWindow(WalkVisitor* v, const Window& w, const std::vector<Cell>& owned);
