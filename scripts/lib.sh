@@ -12,7 +12,13 @@
 #   count P F               adds P passed and F failed (a sub-run's figures)
 #   finish                  prints the summary line and exits (0 only if none failed)
 #   give_up TEXT [LOG]      bad TEXT, then finish: for a suite that cannot go on
+#   count_from NAME FILE    adds the counts of the last "NAME: N passed, M failed"
+#                           line in FILE (one failure when there is none)
+#   rc_of CMD [ARG...]      runs CMD and leaves its exit status in RC (a
+#                           failure does not stop the script)
 #   say TEXT                progress, on standard error
+# A command that fails outside these (and outside if, ||, &&) stops the
+# script as a counted failure, with its summary line.
 #
 # Building:
 #   cmake_tree [-DOPTION=...]   configures the shared CMake tree build/cmake
@@ -22,14 +28,13 @@
 #   ctest_run DIR [CTEST ARG...]  runs ctest in DIR and counts each test once
 #                               (from its JUnit report); the verdict is ctest's
 #                               exit code
+#   build_jobs              how many jobs a build runs (the cores, at most 8)
 #   build_module OUTDIR [CONFIGURE ARG...]  builds the PHP module from a clean
 #                               copy of ext/halvok5; prints the path of halvok5.so
 #   php_run [PHP ARG...]    runs php ($PHP, default php) reading no ini file,
 #                           so that a module installed system-wide cannot
 #                           interfere; loads mbstring when it is a shared module
 set -Eeuo pipefail
-# A command that fails outside a test stops the script: counted as a failure,
-# with the summary line still printed.
 trap '_stopped $? "$LINENO" "$BASH_COMMAND"' ERR
 _stopped() {
   # Only the script itself: a failing command inside $(...) is its caller's business.
@@ -71,6 +76,10 @@ give_up() {
   finish
 }
 say() { echo "== $*" >&2; }
+rc_of() {
+  RC=0
+  "$@" || RC=$?
+}
 
 # The counts of a "NAME: N passed, M failed" line ($1 = NAME) in file $2 are
 # added; when the line is missing, one failure named after the sub-run.
@@ -97,10 +106,10 @@ cmake_build() {
   local targets=()
   local t
   for t in "$@"; do targets+=(--target "$t"); done
-  cmake --build "$CMAKE_TREE" -j"$(jobs_)" "${targets[@]}" >>"$ROOT/build/cmake.log" 2>&1
+  cmake --build "$CMAKE_TREE" -j"$(build_jobs)" "${targets[@]}" >>"$ROOT/build/cmake.log" 2>&1
 }
 
-jobs_() {
+build_jobs() {
   local n
   n=$(nproc)
   [ "$n" -gt 8 ] && n=8
@@ -112,7 +121,7 @@ ctest_run() {
   shift
   local report="$dir/ctest-junit.xml" out="$dir/ctest.out" rc=0
   rm -f "$report"
-  (cd "$dir" && ctest --output-on-failure -j"$(jobs_)" --output-junit "$report" "$@") >"$out" 2>&1 || rc=$?
+  (cd "$dir" && ctest --output-on-failure -j"$(build_jobs)" --output-junit "$report" "$@") >"$out" 2>&1 || rc=$?
   grep -E '^[0-9]+% tests passed|\*\*\*Failed|\*\*\*Timeout|\*\*\*Exception|Not Run' "$out" | tail -n 30 || true
   local tests=0 failures=0
   if [ -f "$report" ]; then

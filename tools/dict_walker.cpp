@@ -30,25 +30,34 @@ void Append(ListSummary* acc, const ListSummary& tail) {
   acc->end_pos = tail.end_pos;
 }
 
-// Counts over a window of cells: a Fenwick tree of uint32 counters, `width`
-// per cell.
+// Counts over ranges of cells: a Fenwick tree of `width` counters per cell.
+// The counters wrap at 2^16, which keeps the tree at two bytes a counter and
+// still gives the exact sum of any range whose true sum stays below 2^16 (a
+// table holds at most 65535 entries).
 class CountTree {
  public:
   CountTree(size_t cells, size_t width) : n_(cells), w_(width), t_((cells + 1) * width, 0) {}
   void Add(size_t cell, const uint32_t* v, int sign) {
     for (size_t i = cell + 1; i <= n_; i += i & (~i + 1))
-      for (size_t k = 0; k < w_; ++k) t_[i * w_ + k] += sign > 0 ? v[k] : 0u - v[k];
+      for (size_t k = 0; k < w_; ++k)
+        t_[i * w_ + k] = static_cast<uint16_t>(t_[i * w_ + k] + (sign > 0 ? v[k] : 0u - v[k]));
   }
-  // Sums of cells [0, end) into out[0..width).
-  void Prefix(size_t end, uint64_t* out) const {
-    for (size_t k = 0; k < w_; ++k) out[k] = 0;
-    for (size_t i = end; i > 0; i -= i & (~i + 1))
-      for (size_t k = 0; k < w_; ++k) out[k] += t_[i * w_ + k];
+  // Sums of cells [begin, end) into out[0..width). REQUIRES: each below 2^16.
+  void Range(size_t begin, size_t end, uint64_t* out) const {
+    uint16_t hi[16] = {}, lo[16] = {};
+    Prefix(end, hi);
+    Prefix(begin, lo);
+    for (size_t k = 0; k < w_; ++k) out[k] = static_cast<uint16_t>(hi[k] - lo[k]);
   }
 
  private:
-  size_t n_, w_;
-  std::vector<uint32_t> t_;
+  void Prefix(size_t end, uint16_t* out) const {
+    for (size_t i = end; i > 0; i -= i & (~i + 1))
+      for (size_t k = 0; k < w_; ++k) out[k] = static_cast<uint16_t>(out[k] + t_[i * w_ + k]);
+  }
+
+  size_t n_, w_;  // REQUIRES: w_ <= 16
+  std::vector<uint16_t> t_;
 };
 
 std::string Num(uint64_t v) { return std::to_string(v); }
@@ -310,6 +319,8 @@ uint64_t ListReader::ForEachNewWord(uint64_t offset,
 namespace {
 
 constexpr uint32_t kNoCell = UINT32_MAX;
+// Grid indices stay below 2^31 / 9 < 2^30: the kind of a packed cell sits above.
+constexpr int kKindShift = 30;
 
 // Grid ranges [g0, g1) of entries (the entry at 9g + r for one r) merged into
 // runs; cells are numbered contiguously within a run, runs one after another.
@@ -367,7 +378,6 @@ class FreeCells {
 
 // The second-level entries of one class of tables, decoded once.
 struct Entry {
-  uint32_t pos = 0;
   uint32_t list = 0;
   uint16_t second = 0;
   uint8_t flag = 0;
@@ -400,7 +410,6 @@ ClassEntries DecodeCells(const DictFile& dict, size_t r, const std::vector<CellR
         const uint32_t c = static_cast<uint32_t>(run.c0 + (g0 - run.g0) + j);
         Entry& x = ce.entry[c];
         ++*decoded;
-        x.pos = static_cast<uint32_t>((g0 + j) * kSecondEntrySize + r);
         x.list = static_cast<uint32_t>(e[1]) << 24 | e[2] << 16 | e[3] << 8 | e[4];
         x.second = static_cast<uint16_t>(e[6] << 8 | e[8]);
         x.flag = e[7];
@@ -455,9 +464,10 @@ struct SpanCounts {
 std::vector<uint32_t> Sweep(const ClassEntries& ce, const std::vector<Span>& spans,
                             uint64_t file_size, std::vector<SpanCounts>* counts) {
   const uint32_t cells = static_cast<uint32_t>(ce.entry.size());
-  std::vector<uint32_t> reach_prefix(cells + 1, 0);
+  // Counts of reachable cells before each cell, modulo 2^16 (as the tree).
+  std::vector<uint16_t> reach_prefix(cells + 1, 0);
   for (uint32_t c = 0; c < cells; ++c)
-    reach_prefix[c + 1] = reach_prefix[c] + ce.entry[c].reachable;
+    reach_prefix[c + 1] = static_cast<uint16_t>(reach_prefix[c] + ce.entry[c].reachable);
   CountTree tree(cells, kWeights);
   FreeCells free_cells(cells);
   std::vector<uint32_t> owner(cells, kNoCell);
@@ -475,12 +485,11 @@ std::vector<uint32_t> Sweep(const ClassEntries& ce, const std::vector<Span>& spa
     }
     for (; si < spans.size() && spans[si].l == c; ++si) {
       const Span& sp = spans[si];
-      uint64_t hi[kWeights], lo[kWeights];
-      tree.Prefix(sp.r, hi);
-      tree.Prefix(sp.l, lo);
+      uint64_t sum[kWeights];
+      tree.Range(sp.l, sp.r, sum);
       SpanCounts& k = (*counts)[si];
-      k.reachable = reach_prefix[sp.r] - reach_prefix[sp.l];
-      for (size_t w = 0; w < kWeights; ++w) k.sum[w] = hi[w] - lo[w];
+      k.reachable = static_cast<uint16_t>(reach_prefix[sp.r] - reach_prefix[sp.l]);
+      for (size_t w = 0; w < kWeights; ++w) k.sum[w] = sum[w];
       for (uint32_t x = free_cells.From(sp.l); x < sp.r; x = free_cells.From(x)) {
         owner[x] = static_cast<uint32_t>(si);
         free_cells.Take(x);
@@ -522,6 +531,26 @@ void DictWalker::ReportCount(Defect d, uint64_t count) {
 }
 
 void DictWalker::Walk(WalkVisitor* v) {
+  WalkHeader(v);
+  WalkFirstTable(v);
+  CountTableBytes();
+  std::vector<std::vector<OwnedCell>> owned(windows_.size());
+  DecodeTables(&owned);
+  std::vector<uint64_t> offsets;
+  for (size_t i = 0; i < windows_.size(); ++i) {
+    for (OwnedCell packed : owned[i]) {
+      const Cell c = Unpack(packed, windows_[i].addr % kSecondEntrySize);
+      if (c.kind == CellKind::kFirst && c.list != kNotFound && c.list != kNoWordList &&
+          c.list < dict_.size())
+        offsets.push_back(c.list);
+    }
+  }
+  lists_.Prepare(std::move(offsets));
+  lists_seen_.assign(dict_.size(), false);
+  for (size_t i = 0; i < windows_.size(); ++i) WalkWindow(v, windows_[i], owned[i]);
+}
+
+void DictWalker::WalkHeader(WalkVisitor* v) {
   WalkStats& s = stats_;
   const uint64_t size = dict_.size();
   s.file_size = size;
@@ -543,7 +572,11 @@ void DictWalker::Walk(WalkVisitor* v) {
     Report(v, Defect::kHeaderForeign, 4,
            [&] { return "format version " + Num(s.format) + ", this tool knows 1"; });
   }
+}
 
+void DictWalker::WalkFirstTable(WalkVisitor* v) {
+  WalkStats& s = stats_;
+  const uint64_t size = dict_.size();
   const uint64_t n = EntriesInFile(kFirstTableOffset, s.word_total, kFirstEntrySize, size);
   s.first_entries = n;
   const uint64_t table_end = kFirstTableOffset + kFirstEntrySize * s.word_total;
@@ -577,29 +610,19 @@ void DictWalker::Walk(WalkVisitor* v) {
     if (!IsGbkCode(lead, trail)) Report(v, Defect::kNotGbkChar, p, entry);
     AddWindow(v, ch, p, addr, num);
   }
+}
 
-  // Bytes of the second-level tables, each byte once.
+void DictWalker::CountTableBytes() {
+  const uint64_t size = dict_.size();
   std::vector<std::pair<uint64_t, uint64_t>> spans;
   for (const Window& w : windows_) spans.emplace_back(w.addr, w.addr + kSecondEntrySize * w.m);
   std::sort(spans.begin(), spans.end());
   uint64_t covered = 0;
   for (const auto& sp : spans) {
     const uint64_t b = std::max(sp.first, covered), e = std::min(sp.second, size);
-    if (e > b) s.table_bytes += e - b;
+    if (e > b) stats_.table_bytes += e - b;
     covered = std::max(covered, sp.second);
   }
-
-  std::vector<std::vector<Cell>> owned(windows_.size());
-  DecodeTables(&owned);
-  std::vector<uint64_t> offsets;
-  for (const auto& cells : owned)
-    for (const Cell& c : cells)
-      if (c.kind == CellKind::kFirst && c.list != kNotFound && c.list != kNoWordList &&
-          c.list < size)
-        offsets.push_back(c.list);
-  lists_.Prepare(std::move(offsets));
-  lists_seen_.assign(size, false);
-  for (size_t i = 0; i < windows_.size(); ++i) WalkWindow(v, windows_[i], owned[i]);
 }
 
 void DictWalker::AddWindow(WalkVisitor* v, uint16_t first, uint64_t first_pos, uint64_t addr,
@@ -628,7 +651,7 @@ void DictWalker::AddWindow(WalkVisitor* v, uint16_t first, uint64_t first_pos, u
 // The entries of all tables are decoded once. Tables whose offsets differ by a
 // multiple of 9 share their entries: per such class, the entries the tables
 // cover are numbered as cells, and one sweep answers every table's counts.
-void DictWalker::DecodeTables(std::vector<std::vector<Cell>>* owned) {
+void DictWalker::DecodeTables(std::vector<std::vector<OwnedCell>>* owned) {
   std::vector<std::vector<size_t>> by_class(kSecondEntrySize);
   for (size_t i = 0; i < windows_.size(); ++i)
     if (windows_[i].m > 0) by_class[windows_[i].addr % kSecondEntrySize].push_back(i);
@@ -667,28 +690,40 @@ void DictWalker::DecodeTables(std::vector<std::vector<Cell>>* owned) {
       w.list_past = k.sum[7];
     }
     // Each cell, as the window that owns it reads it.
-    for (uint32_t c = 0; c < cells; ++c) {
-      if (owner[c] == kNoCell) continue;
-      const Span& sp = spans[owner[c]];
-      const Entry& e = ce.entry[c];
-      Cell x;
-      x.pos = e.pos;
-      x.list = e.list;
-      x.second = e.second;
-      x.flag = e.flag;
-      x.kind = !e.reachable                                  ? CellKind::kUnreachable
-               : ce.prev[c] != kNoCell && ce.prev[c] >= sp.l ? CellKind::kDuplicate
-                                                             : CellKind::kFirst;
-      (*owned)[sp.window].push_back(x);
+    for (const CellRun& run : runs) {
+      for (uint64_t g = run.g0; g < run.g1; ++g) {
+        const uint32_t c = static_cast<uint32_t>(run.c0 + (g - run.g0));
+        if (owner[c] == kNoCell) continue;
+        const Span& sp = spans[owner[c]];
+        const CellKind kind = !ce.entry[c].reachable                        ? CellKind::kUnreachable
+                              : ce.prev[c] != kNoCell && ce.prev[c] >= sp.l ? CellKind::kDuplicate
+                                                                            : CellKind::kFirst;
+        (*owned)[sp.window].push_back(static_cast<uint32_t>(g) | static_cast<uint32_t>(kind)
+                                                                     << kKindShift);
+      }
     }
   }
 }
 
-void DictWalker::WalkWindow(WalkVisitor* v, const Window& w, const std::vector<Cell>& owned) {
+DictWalker::Cell DictWalker::Unpack(OwnedCell packed, uint64_t residue) const {
+  Cell c;
+  const uint64_t g = packed & ((1u << kKindShift) - 1);
+  c.kind = static_cast<CellKind>(packed >> kKindShift);
+  c.pos = static_cast<uint32_t>(g * kSecondEntrySize + residue);
+  uint8_t e[kSecondEntrySize];
+  dict_.Read(c.pos, sizeof e, e);
+  c.list = static_cast<uint32_t>(e[1]) << 24 | e[2] << 16 | e[3] << 8 | e[4];
+  c.second = static_cast<uint16_t>(e[6] << 8 | e[8]);
+  c.flag = e[7];
+  return c;
+}
+
+void DictWalker::WalkWindow(WalkVisitor* v, const Window& w, const std::vector<OwnedCell>& owned) {
   const uint16_t first = w.first;
   uint64_t unreachable = 0, duplicate = 0, dead = 0, not_gbk = 0, pairs = 0, empty = 0,
            list_high = 0, list_past = 0;
-  for (const Cell& c : owned) {
+  for (OwnedCell packed : owned) {
+    const Cell c = Unpack(packed, w.addr % kSecondEntrySize);
     const uint64_t q = c.pos;
     const uint16_t second = c.second;
     auto pair = [&] { return ShowChar(first) + " + " + ShowChar(second) + " at " + Num(q); };

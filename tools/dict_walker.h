@@ -11,14 +11,16 @@
 // past the end of the file read as 0xFF, as for the reader.
 //
 // Cost: every walk reads each byte of the file a bounded number of times and
-// keeps memory within a small multiple of the file's size, whatever the file
-// holds. A crafted file of a few hundred kilobytes can make about two billion
-// pairs reachable (thousands of first characters sharing, or overlapping, one
-// table of 65535 entries): each second-level entry is decoded once, and the
-// counts of every table are answered from those decodings (a Fenwick tree over
-// first occurrences, O(log n) per entry). Word lists are read once per chain
-// of words: lists that share their tail, or that start inside another list,
-// share the work.
+// keeps its memory within a small multiple of the file's size, whatever the
+// file holds (measured on crafted 8 MiB files: 13 to 21 MB; 78 MB for tables
+// that cover the whole file at all nine offsets modulo 9). A crafted file of
+// a few hundred kilobytes can make about two billion pairs reachable
+// (thousands of first characters sharing, or overlapping, one table of 65535
+// entries): each second-level entry is decoded once per offset modulo 9 it is
+// read at, and the counts of every table are answered from those decodings (a
+// Fenwick tree over first occurrences, O(log n) per entry). Word lists are
+// read once per chain of words: lists that share their tail, or that start
+// inside another list, share the work.
 #ifndef HALVOK5_DICT_WALKER_H_
 #define HALVOK5_DICT_WALKER_H_
 
@@ -238,12 +240,23 @@ class DictWalker {
     uint8_t flag = 0;
     CellKind kind = CellKind::kUnreachable;
   };
+  // How a window keeps the entries it owns, four bytes each: the entry's grid
+  // index g (it sits at 9g + the table's offset modulo 9) in the low 30 bits,
+  // its CellKind above them.
+  using OwnedCell = uint32_t;
+  // The entry of a packed cell, read again from the file.
+  Cell Unpack(OwnedCell packed, uint64_t residue) const;
   template <class What>
   void Report(WalkVisitor* v, Defect d, uint64_t pos, What&& what);
   void ReportCount(Defect d, uint64_t count);
+  void WalkHeader(WalkVisitor* v);
+  // Each first-level entry; one window for each reachable first character.
+  void WalkFirstTable(WalkVisitor* v);
+  // The bytes of the windows' tables inside the file, each byte once.
+  void CountTableBytes();
   void AddWindow(WalkVisitor* v, uint16_t first, uint64_t first_pos, uint64_t addr, uint64_t num);
-  void DecodeTables(std::vector<std::vector<Cell>>* owned);
-  void WalkWindow(WalkVisitor* v, const Window& w, const std::vector<Cell>& owned);
+  void DecodeTables(std::vector<std::vector<OwnedCell>>* owned);
+  void WalkWindow(WalkVisitor* v, const Window& w, const std::vector<OwnedCell>& owned);
   void WalkList(WalkVisitor* v, uint32_t pair, uint64_t entry_pos, uint64_t offset);
 
   const DictFile& dict_;

@@ -7,8 +7,11 @@
 #   overlap.dat  32640 tables, each starting one entry into the last
 #   midway.dat   65535 pairs entering one list at every seventh byte, inside
 #                runs of '?' and of '|'
+#   nine.dat     126 tables of 65535 random entries covering the file at each
+#                of the nine offsets modulo 9 (every entry decoded nine ways)
 #   make_worst_dicts.py DIR
 import os
+import random
 import struct
 import sys
 
@@ -61,6 +64,19 @@ def main(out):
     d = bytearray(fill(d, b'?' * 50 + b'x' + b'|' * 20))
     d += b'\x00' * (SIZE - len(d))
     files['midway.dat'] = bytes(d)
+
+    rng = random.Random(5)
+    windows = []
+    for r in range(9):
+        a = 11 + 8 * 200 + r
+        while a + 9 * 65535 <= SIZE:
+            windows.append(a)
+            a += 9 * 65535
+    d = bytearray(HEADER + struct.pack('>I', len(windows)))
+    for i, a in enumerate(windows):
+        d += first(chars[i][0], a, chars[i][1], 65535)
+    d += bytes(rng.getrandbits(8) for _ in range(SIZE - len(d)))
+    files['nine.dat'] = bytes(d)
 
     for name, data in files.items():
         with open(os.path.join(out, name), 'wb') as f:
