@@ -8,7 +8,7 @@ PHP_ARG_ENABLE([halvok5],
 
 if test "$PHP_HALVOK5" != "no"; then
   dnl Every source of the module; keep in step with config.w32.
-  HALVOK5_SOURCES="halvok5.cpp budget.cpp dictionary.cpp dictionary_tables.cpp item_list.cpp seeded_hash.cpp segmenter.cpp word_index.cpp"
+  HALVOK5_SOURCES="halvok5.cpp budget.cpp dictionary.cpp dictionary_tables.cpp item_list.cpp seeded_hash.cpp segmenter.cpp word_index.cpp dict_cache.cpp cached_segmenter.cpp"
 
   PHP_REQUIRE_CXX()
   PHP_CXX_COMPILE_STDCXX([17], [mandatory], [HALVOK5_STDCXX])

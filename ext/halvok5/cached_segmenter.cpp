@@ -1,0 +1,464 @@
+// SPDX-License-Identifier: MIT
+#include "cached_segmenter.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "halvok5_types.h"
+#include "item_list.h"
+#include "segmenter.h"
+
+namespace halvok5 {
+namespace {
+
+uint32_t BigEndian32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+         static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+uint32_t PairAt(const uint8_t* s) { return BigEndian32(s); }
+
+// The text walk of segmenter.cpp: on_pair(i) at each character at i followed
+// by another double-byte character, on_single(i) at each other character. A
+// lone lead byte ends the text, and a character followed by one is its last.
+// REQUIRES: s[n] == 0.
+template <typename OnPair, typename OnSingle>
+void WalkText(const uint8_t* s, size_t n, OnPair on_pair, OnSingle on_single) {
+  size_t i = 0;
+  while (i < n) {
+    if (s[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    if (i + 1 >= n) return;
+    bool pair = s[i + 2] >= 0x80 && i + 3 < n;
+    if (!pair) {
+      on_single(i);
+      if (i + 2 >= n || s[i + 2] >= 0x80) return;
+      i += 3;
+      continue;
+    }
+    on_pair(i);
+    i += 2;
+  }
+}
+
+// Only runs of this many bytes or more are remembered; shorter ones are
+// stepped over.
+constexpr uint64_t kMinRun = 16;
+
+bool IsSeparator(uint8_t c) { return c == kWordEnd || c == kIgnored; }
+bool IsIgnored(uint8_t c) { return c == kIgnored; }
+
+// A position in a table the text's bytes can name: both lead bytes >= 0x80 and
+// no byte 0 (the text ends at its first 0).
+bool Queriable(uint8_t lead, uint8_t trail) { return lead >= 0x80 && trail != 0; }
+
+}  // namespace
+
+// Builds one CachedDictionary from the file's bytes.
+class CachedDictionaryBuilder {
+ public:
+  CachedDictionaryBuilder(const uint8_t* bytes, uint64_t size, CachedDictionary* out)
+      : b_(bytes), size_(size), d_(out) {}
+
+  void Run() {
+    MeasureRuns();
+    ResolveTables();
+    for (CachedDictionary::PairInfo& p : d_->infos_) p.head = Chain(p.list);
+    for (CachedDictionary::PairInfo& p : d_->shared_infos_) p.head = Chain(p.list);
+  }
+
+ private:
+  using PairInfo = CachedDictionary::PairInfo;
+  static constexpr uint32_t kEnd = CachedDictionary::kEnd;
+
+  struct Table {
+    uint16_t first;  // lead1 << 8 | trail1
+    uint64_t start;
+    uint64_t count;
+  };
+
+  uint8_t ByteAt(uint64_t pos) const { return pos < size_ ? b_[pos] : kPastEnd; }
+
+  static PairInfo InfoOf(const uint8_t* e) { return PairInfo{BigEndian32(e + 1), kEnd, e[7]}; }
+
+  // Records every maximal run of separators, and of '?' bytes, of kMinRun
+  // bytes or more: one pass over the file.
+  void MeasureRuns() {
+    for (uint64_t p = 0; p < size_;) {
+      if (!IsSeparator(b_[p])) {
+        ++p;
+        continue;
+      }
+      uint64_t q = p;
+      while (q < size_ && IsSeparator(b_[q])) ++q;
+      if (q - p >= kMinRun) AddRun(&separator_runs_, p, q);
+      for (uint64_t r = p; r < q;) {
+        if (!IsIgnored(b_[r])) {
+          ++r;
+          continue;
+        }
+        uint64_t e = r;
+        while (e < q && IsIgnored(b_[e])) ++e;
+        if (e - r >= kMinRun) AddRun(&ignored_runs_, r, e);
+        r = e;
+      }
+      p = q;
+    }
+  }
+
+  static void AddRun(Vec<uint32_t>* runs, uint64_t start, uint64_t end) {
+    runs->push_back(static_cast<uint32_t>(start));
+    runs->push_back(static_cast<uint32_t>(end));
+  }
+
+  // The first position at or after pos whose byte fails in_run.
+  template <typename InRun>
+  uint64_t Skip(uint64_t pos, const Vec<uint32_t>& runs, InRun in_run) const {
+    for (uint64_t k = 0; k <= kMinRun; ++k, ++pos)
+      if (!in_run(ByteAt(pos))) return pos;
+    // pos lies in a run of more than kMinRun bytes, which MeasureRuns recorded.
+    size_t lo = 0, hi = runs.size() / 2;  // first run starting after pos
+    while (lo < hi) {
+      size_t mid = (lo + hi) / 2;
+      if (runs[2 * mid] <= pos) lo = mid + 1;
+      else hi = mid;
+    }
+    if (lo > 0 && pos < runs[2 * (lo - 1) + 1]) return runs[2 * (lo - 1) + 1];
+    while (in_run(ByteAt(pos))) ++pos;
+    return pos;
+  }
+
+  void ResolveTables() {
+    uint8_t total[4];
+    for (int k = 0; k < 4; ++k) total[k] = ByteAt(kWordTotalOffset + k);
+    uint64_t n = EntriesInFile(kFirstTableOffset, BigEndian32(total), kFirstEntrySize, size_);
+    FlatMap seen(1024);
+    Vec<Table> tables;
+    for (uint64_t k = 0; k < n; ++k) {
+      const uint8_t* e = b_ + kFirstTableOffset + k * kFirstEntrySize;
+      if (!Queriable(e[0], e[5])) continue;
+      uint16_t first = static_cast<uint16_t>(e[0] << 8 | e[5]);
+      uint32_t fresh = static_cast<uint32_t>(tables.size());
+      if (seen.Insert(uint32_t{first} + 1, fresh) != fresh) continue;  // the first entry wins
+      uint64_t addr = BigEndian32(e + 1);
+      uint64_t num = static_cast<uint64_t>(e[6]) << 8 | e[7];
+      tables.push_back(Table{first, addr, EntriesInFile(addr, num, kSecondEntrySize, size_)});
+    }
+    seen = FlatMap();
+
+    // Tables that share entries with another (same start modulo the entry
+    // size, overlapping) form clusters; every other table is expanded.
+    Vec<uint32_t> order;
+    for (uint32_t t = 0; t < tables.size(); ++t)
+      if (tables[t].count > 0) order.push_back(t);
+    auto end_of = [&](uint32_t t) { return tables[t].start + tables[t].count * kSecondEntrySize; };
+    auto residue = [&](uint32_t t) { return tables[t].start % kSecondEntrySize; };
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t c) {
+      return residue(a) != residue(c) ? residue(a) < residue(c) : tables[a].start < tables[c].start;
+    });
+    Vec<size_t> cluster_starts;  // clusters of order[], each up to the next start
+    Vec<uint64_t> cluster_ends;
+    size_t expanded = 0;
+    for (size_t i = 0; i < order.size();) {
+      uint64_t cluster_end = end_of(order[i]);
+      size_t j = i + 1;
+      while (j < order.size() && residue(order[j]) == residue(order[i]) &&
+             tables[order[j]].start < cluster_end) {
+        cluster_end = std::max(cluster_end, end_of(order[j]));
+        ++j;
+      }
+      if (j == i + 1) expanded += tables[order[i]].count;
+      cluster_starts.push_back(i);
+      cluster_ends.push_back(cluster_end);
+      i = j;
+    }
+    cluster_starts.push_back(order.size());
+    d_->pairs_.Reserve(expanded);
+    Vec<std::pair<uint64_t, PairInfo>> shared;
+    for (size_t c = 0; c + 1 < cluster_starts.size(); ++c) {
+      size_t i = cluster_starts[c], j = cluster_starts[c + 1];
+      if (j == i + 1) Expand(tables[order[i]]);
+      else IndexShared(tables, order, i, j, cluster_ends[c], &shared);
+    }
+    std::sort(shared.begin(), shared.end(),
+              [](const std::pair<uint64_t, PairInfo>& a, const std::pair<uint64_t, PairInfo>& c) {
+                return a.first < c.first;
+              });
+    d_->shared_keys_.reserve(shared.size());
+    d_->shared_infos_.reserve(shared.size());
+    for (const auto& s : shared) {
+      d_->shared_keys_.push_back(s.first);
+      d_->shared_infos_.push_back(s.second);
+    }
+  }
+
+  // Every pair of a table that shares no entry: the first entry per key wins.
+  void Expand(const Table& t) {
+    for (uint64_t j = 0; j < t.count; ++j) {
+      const uint8_t* e = b_ + t.start + j * kSecondEntrySize;
+      if (!Queriable(e[6], e[8])) continue;
+      uint32_t pair = uint32_t{t.first} << 16 | uint32_t{e[6]} << 8 | e[8];
+      uint32_t fresh = static_cast<uint32_t>(d_->infos_.size());
+      if (d_->pairs_.Insert(pair, fresh) == fresh) d_->infos_.push_back(InfoOf(e));
+    }
+  }
+
+  // The entries of the cluster of tables order[begin..end) (one residue, their
+  // union ending at cluster_end), each once, keyed for binary search.
+  void IndexShared(const Vec<Table>& tables, const Vec<uint32_t>& order, size_t begin, size_t end,
+                   uint64_t cluster_end, Vec<std::pair<uint64_t, PairInfo>>* out) {
+    uint64_t start = tables[order[begin]].start;
+    uint64_t residue = start % kSecondEntrySize;
+    for (uint64_t p = start; p < cluster_end; p += kSecondEntrySize) {
+      const uint8_t* e = b_ + p;
+      if (!Queriable(e[6], e[8])) continue;
+      uint64_t key = residue << 48 | uint64_t{e[6]} << 40 | uint64_t{e[8]} << 32 | p;
+      out->emplace_back(key, InfoOf(e));
+    }
+    for (size_t i = begin; i < end; ++i) {
+      const Table& t = tables[order[i]];
+      d_->shared_firsts_.Insert(uint32_t{t.first} + 1, static_cast<uint32_t>(d_->shared_ranges_.size()));
+      d_->shared_ranges_.push_back(CachedDictionary::Range{t.start, t.start + t.count * kSecondEntrySize});
+    }
+  }
+
+  // The chain of the list at offset, parsed as a call parses it: '?' dropped,
+  // '|' ends each word, the list ends at a 0 byte or at a word of 40 bytes or
+  // more, and a last word without '|' is dropped. Positions parsed before are
+  // linked, not parsed again.
+  uint32_t Chain(uint32_t offset) {
+    if (offset == kNotFound || offset == kNoWordList) return kEnd;
+    uint32_t memo = heads_.Find(offset + 1);
+    if (memo != FlatMap::kAbsent) return memo - 1;
+    uint32_t head = kEnd, last = kEnd;
+    uint64_t pos = Skip(offset, separator_runs_, IsSeparator);
+    for (;;) {
+      uint32_t node = pos < size_ ? nodes_at_.Find(static_cast<uint32_t>(pos) + 1) : FlatMap::kAbsent;
+      if (node == FlatMap::kAbsent) {
+        if (ByteAt(pos) == 0) break;
+        char word[kMaxWordBytes + 1];
+        size_t len = 0;
+        uint8_t c;
+        uint64_t at = pos;
+        for (;;) {
+          c = ByteAt(at);
+          if (c == kIgnored) {
+            at = Skip(at, ignored_runs_, IsIgnored);
+            continue;
+          }
+          if (c == 0 || c == kWordEnd) break;
+          word[len++] = static_cast<char>(c);
+          ++at;
+          if (len > kMaxWordBytes) break;
+        }
+        if (c != kWordEnd || len > kMaxWordBytes) break;
+        // A word that ends with '|' lies inside the file, so pos < size_.
+        node = static_cast<uint32_t>(d_->node_word_.size());
+        d_->node_word_.push_back(d_->words_.Intern(word, len));
+        d_->node_next_.push_back(kEnd);
+        nodes_at_.Insert(static_cast<uint32_t>(pos) + 1, node);
+        if (last == kEnd) head = node;
+        else d_->node_next_[last] = node;
+        last = node;
+        pos = Skip(at + 1, separator_runs_, IsSeparator);
+        continue;
+      }
+      if (last == kEnd) head = node;
+      else d_->node_next_[last] = node;
+      break;
+    }
+    heads_.Insert(offset + 1, head + 1);
+    return head;
+  }
+
+  const uint8_t* b_;
+  uint64_t size_;
+  CachedDictionary* d_;
+  Vec<uint32_t> separator_runs_, ignored_runs_;  // start, end of each run, ascending
+  FlatMap nodes_at_;  // position + 1 -> node of the word starting there
+  FlatMap heads_;     // list offset + 1 -> first node + 1 (0: empty list)
+};
+
+std::shared_ptr<const CachedDictionary> CachedDictionary::Build(const uint8_t* bytes, uint64_t size,
+                                                                size_t limit, size_t* kept_bytes) {
+  // Freed on a budget of its own too, so releasing it never touches the
+  // budget of the call that happens to drop the last reference.
+  auto free_outside_calls = [](const CachedDictionary* d) {
+    CallBudget own;
+    delete d;
+  };
+  if (limit < sizeof(CachedDictionary)) return nullptr;
+  CallBudget budget(limit - sizeof(CachedDictionary));
+  try {
+    std::shared_ptr<CachedDictionary> d(new CachedDictionary, free_outside_calls);
+    CachedDictionaryBuilder(bytes, size, d.get()).Run();
+    d->indexed_ = true;
+    *kept_bytes = budget.used() + sizeof(CachedDictionary);
+    return d;
+  } catch (const MemoryLimitExceeded&) {
+    return nullptr;
+  }
+}
+
+std::shared_ptr<const CachedDictionary> CachedDictionary::Unindexed() {
+  CallBudget own;  // its empty indexes are not the call's memory either
+  return std::shared_ptr<const CachedDictionary>(new CachedDictionary, [](const CachedDictionary* d) {
+    CallBudget own;
+    delete d;
+  });
+}
+
+const CachedDictionary::PairInfo* CachedDictionary::Find(uint32_t pair) const {
+  uint32_t k = pairs_.Find(pair);
+  if (k != FlatMap::kAbsent) return &infos_[k];
+  if (shared_ranges_.empty()) return nullptr;
+  uint32_t r = shared_firsts_.Find((pair >> 16) + 1);
+  if (r == FlatMap::kAbsent) return nullptr;
+  const Range& range = shared_ranges_[r];
+  uint64_t prefix = (range.start % kSecondEntrySize) << 16 | (pair & 0xFFFF);
+  auto it = std::lower_bound(shared_keys_.begin(), shared_keys_.end(), prefix << 32 | range.start);
+  if (it == shared_keys_.end() || *it >> 32 != prefix || (*it & 0xFFFFFFFFu) >= range.end) return nullptr;
+  return &shared_infos_[static_cast<size_t>(it - shared_keys_.begin())];
+}
+
+std::string SegmentCached(const char* input, size_t len, const CachedDictionary& dict, bool oneword) {
+  const void* nul = std::memchr(input, 0, len);
+  if (nul) len = static_cast<size_t>(static_cast<const char*>(nul) - input);
+  Bytes text(input, len);  // owns the terminating 0 the walk looks ahead to
+  const uint8_t* s = reinterpret_cast<const uint8_t*>(text.c_str());
+  const char* t = text.c_str();
+
+  // The pairs in order of first sight; the chains of their lists in that order.
+  FlatMap pairs_seen(len / 64);
+  uint32_t distinct = 0;
+  ItemList string1(2), string2(4);
+  Vec<uint32_t> heads;
+  WalkText(
+      s, len,
+      [&](size_t i) {
+        if (pairs_seen.Insert(PairAt(s + i), distinct) != distinct) return;
+        ++distinct;
+        if (oneword) string1.AppendIfAbsent(t + i);
+        const CachedDictionary::PairInfo* p = dict.Find(PairAt(s + i));
+        if (!p || p->list == kNotFound) return;
+        if (p->flag != 0) string2.AppendIfAbsent(t + i);
+        if (p->head != CachedDictionary::kEnd) heads.push_back(p->head);
+      },
+      [&](size_t i) {
+        if (oneword) string1.AppendIfAbsent(t + i);
+      });
+  pairs_seen = FlatMap();
+
+  // The words each list reaches, in list order. A node walked before starts
+  // a rest of a list that was replayed in full already: it adds nothing.
+  Bytes string3;
+  if (!heads.empty()) {
+    WordTable words;
+    FlatMap walked(heads.size() * 2);
+    Vec<uint32_t> sequence, ends;
+    const WordTable& all = dict.words();
+    for (uint32_t node : heads) {
+      for (; node != CachedDictionary::kEnd; node = dict.next(node)) {
+        size_t before = walked.size();
+        walked.Insert(node + 1, 0);
+        if (walked.size() == before) break;
+        uint32_t w = dict.word(node);
+        sequence.push_back(words.Intern(all.bytes(w), all.length(w)));
+      }
+      ends.push_back(static_cast<uint32_t>(sequence.size()));
+    }
+    walked = FlatMap();
+    if (words.size() > 0) {
+      Vec<bool> in_text = WordsInText(words, s, len);
+      FoundList found(words, in_text);
+      size_t k = 0;
+      for (uint32_t end : ends) {
+        size_t before = found.bytes().size();
+        // Words added from this same list are not tested against each other.
+        for (; k < end; ++k) {
+          uint32_t id = sequence[k];
+          if (in_text[id] && !found.Contains(id)) found.Add(words.bytes(id), words.length(id));
+        }
+        if (found.bytes().size() != before) found.Commit();
+      }
+      string3 = found.Take();
+    }
+  }
+
+  size_t size = string3.size() + string2.bytes().size() + (oneword ? string1.bytes().size() : 0);
+  CallBudget::Charge(size);  // the result, until the caller takes it over
+  std::string out;
+  out.reserve(size);
+  out.append(string3.data(), string3.size());
+  out.append(string2.bytes().data(), string2.bytes().size());
+  if (oneword) out.append(string1.bytes().data(), string1.bytes().size());
+  CallBudget::Release(size);
+  return out;
+}
+
+std::string CacheKey(const char* path) {
+  std::string key;
+#ifndef _WIN32
+  if (path[0] != '/') {
+    std::vector<char> dir(256);
+    while (::getcwd(dir.data(), dir.size()) == nullptr) {
+      if (errno != ERANGE || dir.size() > (1u << 20)) return path;  // keyed as given
+      dir.resize(dir.size() * 2);
+    }
+    key = dir.data();
+    key += '/';
+  }
+#endif
+  key += path;
+  return key;
+}
+
+namespace {
+
+// Reads the whole file of dict into *bytes (0xFF past its end, then
+// kPadding more) and checks with a second fstat that it did not change
+// meanwhile.
+bool ReadStable(DictFile& dict, const FileStamp& stamp, std::vector<uint8_t>* bytes) {
+  bytes->resize(static_cast<size_t>(dict.size()) + DictFile::kPadding, kPastEnd);
+  dict.Read(0, static_cast<size_t>(dict.size()), bytes->data());
+  FileStamp after;
+  return StampOf(dict.descriptor(), &after) && after == stamp;
+}
+
+}  // namespace
+
+std::string SegmentWithCache(DictCache& cache, const char* path, const char* text, size_t len,
+                             DictFile& dict, bool oneword) {
+  FileStamp stamp;
+  if (!StampOf(dict.descriptor(), &stamp)) return Segment(text, len, dict, oneword);
+  std::string key = CacheKey(path);
+  DictCache::Value entry = cache.Find(key, stamp);
+  if (!entry) {
+    if (stamp.size != dict.size() || stamp.size + DictFile::kPadding > cache.limit() ||
+        MayChangeUnseen(stamp, cache.Now()))
+      return Segment(text, len, dict, oneword);
+    std::vector<uint8_t> bytes;
+    if (!ReadStable(dict, stamp, &bytes)) return Segment(text, len, dict, oneword);
+    size_t kept = 0;
+    entry = CachedDictionary::Build(bytes.data(), dict.size(), cache.limit(), &kept);
+    bytes = std::vector<uint8_t>();
+    if (!entry) {
+      entry = CachedDictionary::Unindexed();
+      kept = sizeof(CachedDictionary) + key.size();
+    }
+    cache.Put(key, stamp, entry, kept);
+  }
+  if (!entry->indexed()) return Segment(text, len, dict, oneword);
+  return SegmentCached(text, len, *entry, oneword);
+}
+
+}  // namespace halvok5
