@@ -61,6 +61,72 @@ bool IsIgnored(uint8_t c) { return c == kIgnored; }
 // no byte 0 (the text ends at its first 0).
 bool Queriable(uint8_t lead, uint8_t trail) { return lead >= 0x80 && trail != 0; }
 
+// The four-byte windows of a text at every byte offset, as a bit set that may
+// hold false positives: a word whose last four bytes it does not hold cannot
+// occur in the text. A false positive only sends a word on to the exact test,
+// so the hash need not be keyed.
+class TextGrams {
+ public:
+  TextGrams(const uint8_t* s, size_t n) {
+    while (shift_ > 6 && (uint64_t{1} << (32 - shift_)) < n * 16) --shift_;
+    bits_.assign(((uint64_t{1} << (32 - shift_)) + 63) / 64, 0);
+    for (size_t i = 0; i + 4 <= n; ++i) {
+      uint32_t h = Slot(BigEndian32(s + i));
+      bits_[h >> 6] |= uint64_t{1} << (h & 63);
+    }
+  }
+  bool MayHold(uint32_t gram) const {
+    uint32_t h = Slot(gram);
+    return bits_[h >> 6] >> (h & 63) & 1;
+  }
+
+ private:
+  uint32_t Slot(uint32_t gram) const { return (gram * 0x9E3779B1u) >> shift_; }
+  unsigned shift_ = 16;  // 2^16 bits at least, 2^26 at most
+  Vec<uint64_t> bits_;
+};
+
+// Which words occur in the text s[0..n) (s[n] == 0). The few words a short
+// text reaches are settled by the places of their last four bytes, in one
+// pass over the text; WordsInText settles them instead when a word is
+// shorter than four bytes or the comparisons would pass a bound linear in
+// the text and the words (many words sharing their last bytes, met often).
+Vec<bool> CandidatesInText(const WordTable& words, const uint8_t* s, size_t n) {
+  constexpr uint32_t kNone = FlatMap::kAbsent;  // also ends each chain of same
+  const uint32_t count = static_cast<uint32_t>(words.size());
+  auto last_gram = [&](uint32_t id) {
+    return BigEndian32(reinterpret_cast<const uint8_t*>(words.bytes(id)) + words.length(id) - 4);
+  };
+  for (uint32_t id = 0; id < count; ++id)
+    if (words.length(id) < 4) return WordsInText(words, s, n);
+  FlatMap by_gram(count);  // last four bytes -> the newest word ending so
+  Vec<uint32_t> same(count, kNone);
+  Vec<uint64_t> bits(64, 0);  // 2^12 bits over the words' last grams
+  auto slot = [](uint32_t gram) { return (gram * 0x9E3779B1u) >> 20; };
+  for (uint32_t id = 0; id < count; ++id) {
+    uint32_t g = last_gram(id);
+    uint32_t head = by_gram.Insert(g, id);
+    if (head != id) {
+      same[id] = head;
+      by_gram.Assign(g, id);
+    }
+    bits[slot(g) >> 6] |= uint64_t{1} << (slot(g) & 63);
+  }
+  Vec<bool> found(count, false);
+  uint64_t work = 0, bound = 4 * uint64_t{n} + 64 * uint64_t{count};
+  for (size_t i = 0; i + 4 <= n; ++i) {
+    uint32_t g = BigEndian32(s + i);
+    if (!(bits[slot(g) >> 6] >> (slot(g) & 63) & 1)) continue;
+    for (uint32_t id = by_gram.Find(g); id != kNone; id = same[id]) {
+      if (++work > bound) return WordsInText(words, s, n);
+      size_t len = words.length(id);
+      if (!found[id] && i + 4 >= len && std::memcmp(s + i + 4 - len, words.bytes(id), len) == 0)
+        found[id] = true;
+    }
+  }
+  return found;
+}
+
 }  // namespace
 
 // Builds one CachedDictionary from the file's bytes.
@@ -74,6 +140,8 @@ class CachedDictionaryBuilder {
     ResolveTables();
     for (CachedDictionary::PairInfo& p : d_->infos_) p.head = Chain(p.list);
     for (CachedDictionary::PairInfo& p : d_->shared_infos_) p.head = Chain(p.list);
+    d_->entry_points_.assign((d_->nodes_.size() + 63) / 64, 0);
+    for (uint32_t n : entries_) d_->entry_points_[n >> 6] |= uint64_t{1} << (n & 63);
   }
 
  private:
@@ -262,21 +330,23 @@ class CachedDictionaryBuilder {
         }
         if (c != kWordEnd || len > kMaxWordBytes) break;
         // A word that ends with '|' lies inside the file, so pos < size_.
-        node = static_cast<uint32_t>(d_->node_word_.size());
-        d_->node_word_.push_back(d_->words_.Intern(word, len));
-        d_->node_next_.push_back(kEnd);
+        node = static_cast<uint32_t>(d_->nodes_.size());
+        uint32_t gram = len < 4 ? 0 : BigEndian32(reinterpret_cast<const uint8_t*>(word) + len - 4);
+        d_->nodes_.push_back(CachedDictionary::Node{d_->words_.Intern(word, len), kEnd, gram});
         nodes_at_.Insert(static_cast<uint32_t>(pos) + 1, node);
         if (last == kEnd) head = node;
-        else d_->node_next_[last] = node;
+        else d_->nodes_[last].next = node;
         last = node;
         pos = Skip(at + 1, separator_runs_, IsSeparator);
         continue;
       }
       if (last == kEnd) head = node;
-      else d_->node_next_[last] = node;
+      else d_->nodes_[last].next = node;
+      entries_.push_back(node);  // a join
       break;
     }
     heads_.Insert(offset + 1, head + 1);
+    if (head != kEnd) entries_.push_back(head);
     return head;
   }
 
@@ -286,6 +356,7 @@ class CachedDictionaryBuilder {
   Vec<uint32_t> separator_runs_, ignored_runs_;  // start, end of each run, ascending
   FlatMap nodes_at_;  // position + 1 -> node of the word starting there
   FlatMap heads_;     // list offset + 1 -> first node + 1 (0: empty list)
+  Vec<uint32_t> entries_;  // the entry points, with repeats
 };
 
 std::shared_ptr<const CachedDictionary> CachedDictionary::Build(const uint8_t* bytes, uint64_t size,
@@ -338,10 +409,13 @@ std::string SegmentCached(const char* input, size_t len, const CachedDictionary&
   const char* t = text.c_str();
 
   // The pairs in order of first sight; the chains of their lists in that order.
-  FlatMap pairs_seen(len / 64);
+  // Sized for every pair to be distinct (at most one per two text bytes), so
+  // the index never grows on the way.
+  FlatMap pairs_seen(len / 2);
   uint32_t distinct = 0;
   ItemList string1(2), string2(4);
   Vec<uint32_t> heads;
+  heads.reserve(len / 8);
   WalkText(
       s, len,
       [&](size_t i) {
@@ -358,27 +432,37 @@ std::string SegmentCached(const char* input, size_t len, const CachedDictionary&
       });
   pairs_seen = FlatMap();
 
-  // The words each list reaches, in list order. A node walked before starts
-  // a rest of a list that was replayed in full already: it adds nothing.
+  // The words each list reaches that may occur in the text, in list order.
+  // A node walked before starts a rest of a list that was replayed in full
+  // already: it adds nothing. Walks meet only at entry points, so only those
+  // are remembered.
   Bytes string3;
   if (!heads.empty()) {
+    TextGrams grams(s, len);
     WordTable words;
+    words.Reserve(heads.size());
     FlatMap walked(heads.size() * 2);
     Vec<uint32_t> sequence, ends;
+    sequence.reserve(heads.size() * 2);
+    ends.reserve(heads.size());
     const WordTable& all = dict.words();
-    for (uint32_t node : heads) {
-      for (; node != CachedDictionary::kEnd; node = dict.next(node)) {
-        size_t before = walked.size();
-        walked.Insert(node + 1, 0);
-        if (walked.size() == before) break;
-        uint32_t w = dict.word(node);
-        sequence.push_back(words.Intern(all.bytes(w), all.length(w)));
+    for (uint32_t n : heads) {
+      while (n != CachedDictionary::kEnd) {
+        if (dict.entry_point(n)) {
+          size_t before = walked.size();
+          walked.Insert(n + 1, 0);
+          if (walked.size() == before) break;
+        }
+        const CachedDictionary::Node& node = dict.node(n);
+        if (node.gram == 0 || grams.MayHold(node.gram))
+          sequence.push_back(words.Intern(all.bytes(node.word), all.length(node.word)));
+        n = node.next;
       }
       ends.push_back(static_cast<uint32_t>(sequence.size()));
     }
     walked = FlatMap();
     if (words.size() > 0) {
-      Vec<bool> in_text = WordsInText(words, s, len);
+      Vec<bool> in_text = CandidatesInText(words, s, len);
       FoundList found(words, in_text);
       size_t k = 0;
       for (uint32_t end : ends) {

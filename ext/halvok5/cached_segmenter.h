@@ -61,9 +61,18 @@ class CachedDictionary {
   // it, or nullptr when the dictionary does not hold it.
   const PairInfo* Find(uint32_t pair) const;
 
-  // The word of node (an id of words()) and the node after it (kEnd).
-  uint32_t word(uint32_t node) const { return node_word_[node]; }
-  uint32_t next(uint32_t node) const { return node_next_[node]; }
+  // A node of a list's chain: its word (an id of words()), the node after it
+  // (kEnd), and the word's last four bytes big-endian (0 when it is shorter):
+  // the bytes a call tests first.
+  struct Node {
+    uint32_t word;
+    uint32_t next;
+    uint32_t gram;
+  };
+  const Node& node(uint32_t n) const { return nodes_[n]; }
+  // Whether a walk may enter node n other than from node n - 1: n heads a
+  // list or another list's chain joins there.
+  bool entry_point(uint32_t n) const { return entry_points_[n >> 6] >> (n & 63) & 1; }
   const WordTable& words() const { return words_; }
 
  private:
@@ -80,7 +89,8 @@ class CachedDictionary {
   Vec<Range> shared_ranges_;
   Vec<uint64_t> shared_keys_;  // start % 9 << 48 | second character << 32 | position, sorted
   Vec<PairInfo> shared_infos_;
-  Vec<uint32_t> node_word_, node_next_;
+  Vec<Node> nodes_;
+  Vec<uint64_t> entry_points_;  // bit per node
   WordTable words_;
 };
 

@@ -287,6 +287,32 @@ TEST(CachedSegmenter, BuildIsBoundedOnTablesThatAllShareOneTable) {
   SameAnswers(b, {text}, "one shared table");
 }
 
+TEST(CachedSegmenter, ManyWordsSharingTheirLastBytesGiveSegmentsAnswers) {
+  // The list of one pair holds 3000 words that all end in the same two
+  // characters, and the text repeats those characters: every place of them
+  // meets every word, and the one word that occurs comes last. Also words of two and three bytes, settled otherwise.
+  const std::string ab = "\xB0\xA1\xB0\xA2", yz = "\xC1\xA1\xC1\xA2";
+  std::vector<std::string> words;
+  for (int k = 0; k < 3000; ++k) {
+    std::string w = ab;
+    w.push_back(static_cast<char>(0xB1 + k / 90));
+    w.push_back(static_cast<char>(0xA1 + k % 90));
+    words.push_back(w + yz);
+  }
+  std::string text = ab;
+  for (int k = 0; k < 2000; ++k) text += yz;
+  text += words[17];
+  std::string dict = SerializeDictionary(GroupWordsByFirstPair(words));
+  SameAnswers(dict, {text}, "shared last bytes");
+  ASSERT_NE(Uncached(dict, text, false).find(words[17]), std::string::npos);
+  std::string b = dict;
+  uint32_t table = Get32(b, 12);
+  Put32(&b, table + 1, static_cast<uint32_t>(b.size()));
+  b += "\xB0|\xB0\xA1\xB0|" + ab + yz + "|";
+  b.push_back('\0');
+  SameAnswers(b, {text, text + "\xB0"}, "short words");
+}
+
 TEST(CachedSegmenter, EntryOverTheLimitIsNotBuilt) {
   testgen::Generator gen(5, testgen::Shape{400, 80, 30, 100, 0.0, 0.0});
   std::string dict = SizableDictionary(&gen);
