@@ -13,10 +13,12 @@
 // position, and a pair of theirs is found by binary search.
 //
 // Build: linear in the file (runs of '|' and '?' are measured once, so a list
-// that starts inside one does not scan it again), memory a small multiple of
-// the file, both checked against a limit. A call then costs its text: one
-// lookup per distinct pair, a walk over the chains of its lists (each node
-// once), and the byte-substring tests of the words reached, as Segment does.
+// that starts inside one does not scan it again; the entries of shared tables
+// are sorted, m log m in their number), memory a small multiple of the file,
+// counted against a limit. A call then costs its text and the chains it
+// reaches: one lookup per distinct pair, a walk over the chains of its lists
+// (each node once), and the byte-substring tests of the words reached whose
+// last four bytes occur in the text.
 #ifndef HALVOK5_CACHED_SEGMENTER_H_
 #define HALVOK5_CACHED_SEGMENTER_H_
 
@@ -46,8 +48,9 @@ class CachedDictionary {
 
   // Builds from bytes[0..size) (the file as read; bytes[size..size + 16)
   // must be 0xFF) with at most limit bytes of memory, counted on a budget of
-  // its own. Returns nullptr when it would take more; *bytes is the memory
-  // the result keeps. The result is freed outside any call's budget.
+  // its own, never the calling thread's. Returns nullptr when it would take
+  // more; *kept_bytes is the memory the result keeps. The result is freed
+  // outside any call's budget too, on whichever thread drops it last.
   static std::shared_ptr<const CachedDictionary> Build(const uint8_t* bytes, uint64_t size,
                                                        size_t limit, size_t* kept_bytes);
 
