@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "halvok5_types.h"
-#include "item_list.h"
 #include "segmenter.h"
 
 namespace halvok5 {
@@ -86,45 +85,81 @@ class TextGrams {
   Vec<uint64_t> bits_;
 };
 
-// Which words occur in the text s[0..n) (s[n] == 0). The few words a short
-// text reaches are settled by the places of their last four bytes, in one
-// pass over the text; WordsInText settles them instead when a word is
-// shorter than four bytes or the comparisons would pass a bound linear in
-// the text and the words (many words sharing their last bytes, met often).
-Vec<bool> CandidatesInText(const WordTable& words, const uint8_t* s, size_t n) {
+// Texts up to this size reach few enough words that one pass comparing them
+// at the places of their last bytes beats WordsInText's indexes (measured on
+// prose with jieba's dictionary: about 1.5x faster at 2 and 20 KB, slower
+// from 200 KB on).
+constexpr size_t kShortText = 64u << 10;
+
+// Sets (*found)[k] when the word all[ids[k]] occurs in the text s[0..n)
+// (s[n] == 0; ids distinct). The few words a short text reaches are settled
+// by the places of their last four bytes, in one pass over the text. Returns
+// false, leaving the answer to WordsInText, when the text is longer than
+// kShortText, a word is shorter than four bytes, or the comparisons would
+// pass a bound linear in the text and the words (many words sharing their
+// last bytes, met often).
+bool ShortTextOccurrences(const WordTable& all, const Vec<uint32_t>& ids, const uint8_t* s, size_t n,
+                          Vec<bool>* found) {
   constexpr uint32_t kNone = FlatMap::kAbsent;  // also ends each chain of same
-  const uint32_t count = static_cast<uint32_t>(words.size());
-  auto last_gram = [&](uint32_t id) {
-    return BigEndian32(reinterpret_cast<const uint8_t*>(words.bytes(id)) + words.length(id) - 4);
-  };
-  for (uint32_t id = 0; id < count; ++id)
-    if (words.length(id) < 4) return WordsInText(words, s, n);
+  if (n > kShortText) return false;
+  const uint32_t count = static_cast<uint32_t>(ids.size());
+  for (uint32_t id : ids)
+    if (all.length(id) < 4) return false;
   FlatMap by_gram(count);  // last four bytes -> the newest word ending so
   Vec<uint32_t> same(count, kNone);
-  Vec<uint64_t> bits(64, 0);  // 2^12 bits over the words' last grams
-  auto slot = [](uint32_t gram) { return (gram * 0x9E3779B1u) >> 20; };
-  for (uint32_t id = 0; id < count; ++id) {
-    uint32_t g = last_gram(id);
-    uint32_t head = by_gram.Insert(g, id);
-    if (head != id) {
-      same[id] = head;
-      by_gram.Assign(g, id);
+  // A filter over the words' last grams, 16 bits per word (2^12 at least).
+  unsigned shift = 20;
+  while (shift > 6 && (uint64_t{1} << (32 - shift)) < uint64_t{count} * 16) --shift;
+  Vec<uint64_t> bits(((uint64_t{1} << (32 - shift)) + 63) / 64, 0);
+  auto slot = [shift](uint32_t gram) { return (gram * 0x9E3779B1u) >> shift; };
+  for (uint32_t k = 0; k < count; ++k) {
+    const uint8_t* w = reinterpret_cast<const uint8_t*>(all.bytes(ids[k]));
+    uint32_t g = BigEndian32(w + all.length(ids[k]) - 4);
+    uint32_t head = by_gram.Insert(g, k);
+    if (head != k) {
+      same[k] = head;
+      by_gram.Assign(g, k);
     }
     bits[slot(g) >> 6] |= uint64_t{1} << (slot(g) & 63);
   }
-  Vec<bool> found(count, false);
-  uint64_t work = 0, bound = 4 * uint64_t{n} + 64 * uint64_t{count};
+  found->assign(count, false);
+  uint64_t work = 0, bound = uint64_t{n} / 2 + 16 * uint64_t{count};
   for (size_t i = 0; i + 4 <= n; ++i) {
     uint32_t g = BigEndian32(s + i);
     if (!(bits[slot(g) >> 6] >> (slot(g) & 63) & 1)) continue;
-    for (uint32_t id = by_gram.Find(g); id != kNone; id = same[id]) {
-      if (++work > bound) return WordsInText(words, s, n);
-      size_t len = words.length(id);
-      if (!found[id] && i + 4 >= len && std::memcmp(s + i + 4 - len, words.bytes(id), len) == 0)
-        found[id] = true;
+    for (uint32_t k = by_gram.Find(g); k != kNone; k = same[k]) {
+      if (++work > bound) return false;
+      size_t len = all.length(ids[k]);
+      if (!(*found)[k] && i + 4 >= len && std::memcmp(s + i + 4 - len, all.bytes(ids[k]), len) == 0)
+        (*found)[k] = true;
     }
   }
-  return found;
+  return true;
+}
+
+// The list ItemList(width) holds after AppendIfAbsent(t + at[k]) for every k
+// in order (the rule of item_list.cpp: an item is left out when its bytes
+// occur anywhere in the list, across entries too), with its index of windows
+// sized once for all the items. REQUIRES: 1 <= width <= 4, no item byte is 0.
+Bytes AppendAllIfAbsent(const char* t, const Vec<uint32_t>& at, size_t width) {
+  auto window = [width](const uint8_t* p) {
+    uint32_t w = 0;
+    for (size_t k = 0; k < width; ++k) w = w << 8 | p[k];
+    return w;
+  };
+  Bytes list;
+  list.reserve(at.size() * (width + 1));
+  FlatMap windows(at.size() * (width + 1));
+  for (uint32_t i : at) {
+    const char* item = t + i;
+    if (windows.Find(window(reinterpret_cast<const uint8_t*>(item))) != FlatMap::kAbsent) continue;
+    size_t old_size = list.size();
+    AppendEntry(&list, item, width);
+    const uint8_t* l = reinterpret_cast<const uint8_t*>(list.data());
+    size_t first = old_size + 1 >= width ? old_size + 1 - width : 0;
+    for (size_t start = first; start + width <= list.size(); ++start) windows.Insert(window(l + start), 1);
+  }
+  return list;
 }
 
 }  // namespace
@@ -413,7 +448,7 @@ std::string SegmentCached(const char* input, size_t len, const CachedDictionary&
   // the index never grows on the way.
   FlatMap pairs_seen(len / 2);
   uint32_t distinct = 0;
-  ItemList string1(2), string2(4);
+  Vec<uint32_t> singles, pair_words;  // where the items of string1 and string2 stand
   Vec<uint32_t> heads;
   heads.reserve(len / 8);
   WalkText(
@@ -421,14 +456,14 @@ std::string SegmentCached(const char* input, size_t len, const CachedDictionary&
       [&](size_t i) {
         if (pairs_seen.Insert(PairAt(s + i), distinct) != distinct) return;
         ++distinct;
-        if (oneword) string1.AppendIfAbsent(t + i);
+        if (oneword) singles.push_back(static_cast<uint32_t>(i));
         const CachedDictionary::PairInfo* p = dict.Find(PairAt(s + i));
         if (!p || p->list == kNotFound) return;
-        if (p->flag != 0) string2.AppendIfAbsent(t + i);
+        if (p->flag != 0) pair_words.push_back(static_cast<uint32_t>(i));
         if (p->head != CachedDictionary::kEnd) heads.push_back(p->head);
       },
       [&](size_t i) {
-        if (oneword) string1.AppendIfAbsent(t + i);
+        if (oneword) singles.push_back(static_cast<uint32_t>(i));
       });
   pairs_seen = FlatMap();
 
@@ -438,14 +473,14 @@ std::string SegmentCached(const char* input, size_t len, const CachedDictionary&
   // are remembered.
   Bytes string3;
   if (!heads.empty()) {
+    const WordTable& all = dict.words();
     TextGrams grams(s, len);
-    WordTable words;
-    words.Reserve(heads.size());
     FlatMap walked(heads.size() * 2);
-    Vec<uint32_t> sequence, ends;
+    Vec<uint32_t> candidates;  // words of the entry, distinct, in order of first sight
+    FlatMap candidate_of(heads.size() * 2);  // word + 1 -> index in candidates
+    Vec<uint32_t> sequence, ends;  // indexes in candidates, list by list
     sequence.reserve(heads.size() * 2);
     ends.reserve(heads.size());
-    const WordTable& all = dict.words();
     for (uint32_t n : heads) {
       while (n != CachedDictionary::kEnd) {
         if (dict.entry_point(n)) {
@@ -454,23 +489,40 @@ std::string SegmentCached(const char* input, size_t len, const CachedDictionary&
           if (walked.size() == before) break;
         }
         const CachedDictionary::Node& node = dict.node(n);
-        if (node.gram == 0 || grams.MayHold(node.gram))
-          sequence.push_back(words.Intern(all.bytes(node.word), all.length(node.word)));
+        if (node.gram == 0 || grams.MayHold(node.gram)) {
+          uint32_t fresh = static_cast<uint32_t>(candidates.size());
+          uint32_t k = candidate_of.Insert(node.word + 1, fresh);
+          if (k == fresh) candidates.push_back(node.word);
+          sequence.push_back(k);
+        }
         n = node.next;
       }
       ends.push_back(static_cast<uint32_t>(sequence.size()));
     }
     walked = FlatMap();
-    if (words.size() > 0) {
-      Vec<bool> in_text = CandidatesInText(words, s, len);
-      FoundList found(words, in_text);
+    candidate_of = FlatMap();
+
+    Vec<bool> occurs;
+    if (!ShortTextOccurrences(all, candidates, s, len, &occurs)) {
+      WordTable words;  // ids follow candidates' order, the words being distinct
+      words.Reserve(candidates.size());
+      for (uint32_t w : candidates) words.Intern(all.bytes(w), all.length(w));
+      occurs = WordsInText(words, s, len);
+    }
+    // Only the words that occur are looked for in the growing list.
+    WordTable present;
+    Vec<uint32_t> present_id(candidates.size(), FlatMap::kAbsent);
+    for (uint32_t k = 0; k < candidates.size(); ++k)
+      if (occurs[k]) present_id[k] = present.Intern(all.bytes(candidates[k]), all.length(candidates[k]));
+    if (present.size() > 0) {
+      FoundList found(present, Vec<bool>(present.size(), true));
       size_t k = 0;
       for (uint32_t end : ends) {
         size_t before = found.bytes().size();
         // Words added from this same list are not tested against each other.
         for (; k < end; ++k) {
-          uint32_t id = sequence[k];
-          if (in_text[id] && !found.Contains(id)) found.Add(words.bytes(id), words.length(id));
+          uint32_t id = present_id[sequence[k]];
+          if (id != FlatMap::kAbsent && !found.Contains(id)) found.Add(present.bytes(id), present.length(id));
         }
         if (found.bytes().size() != before) found.Commit();
       }
@@ -478,13 +530,18 @@ std::string SegmentCached(const char* input, size_t len, const CachedDictionary&
     }
   }
 
-  size_t size = string3.size() + string2.bytes().size() + (oneword ? string1.bytes().size() : 0);
+  Bytes string2 = AppendAllIfAbsent(t, pair_words, 4);
+  pair_words = Vec<uint32_t>();
+  Bytes string1 = AppendAllIfAbsent(t, singles, 2);
+  singles = Vec<uint32_t>();
+
+  size_t size = string3.size() + string2.size() + string1.size();
   CallBudget::Charge(size);  // the result, until the caller takes it over
   std::string out;
   out.reserve(size);
   out.append(string3.data(), string3.size());
-  out.append(string2.bytes().data(), string2.bytes().size());
-  if (oneword) out.append(string1.bytes().data(), string1.bytes().size());
+  out.append(string2.data(), string2.size());
+  out.append(string1.data(), string1.size());
   CallBudget::Release(size);
   return out;
 }

@@ -129,6 +129,7 @@ TEST(CachedSegmenter, GeneratedDictionariesGiveSegmentsAnswers) {
       {"damaged", testgen::Shape{10, 6, 6, 60, 1.0}, 1500, false},
       {"scrambled", testgen::Shape{10, 8, 8, 80, 0.2}, 3000, true},
       {"wide", testgen::Shape{400, 80, 30, 3000, 0.1, 0.0}, 20, true},
+      {"long text", testgen::Shape{3000, 400, 60, 40000, 0.1, 0.0}, 3, true},
   };
   for (const Run& run : runs) {
     for (int k = 0; k < run.cases; ++k) {
