@@ -63,6 +63,10 @@ class DictFile {
   // True once the whole file is held in memory.
   bool whole() const { return loaded_; }
 
+  // The open file's descriptor, or -1 (bytes given to OpenBytes, or the file
+  // closed once held whole). Owned by this object: for fstat, never to close.
+  int descriptor() const { return fd_; }
+
   // Copies the file into memory with one read, so that later reads cost no
   // system call. The copy counts against this thread's CallBudget until the
   // file is closed; one that does not fit throws MemoryLimitExceeded. Returns

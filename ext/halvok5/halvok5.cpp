@@ -14,6 +14,7 @@
 #endif
 
 #include <cstdint>
+#include <cstdio>
 #include <new>
 #include <string>
 
@@ -36,6 +37,8 @@
 
 #include "budget.h"
 #include "cut_call.h"
+#include "cached_segmenter.h"
+#include "dict_cache.h"
 #include "dictionary.h"
 #include "segmenter.h"
 #include "text_codec.h"
@@ -83,6 +86,54 @@ void WarnBadArguments(int error_code, uint32_t arg_num, zend_expected_type expec
   zend_string_release(func);
 }
 
+// The dictionary cache: halvok5.cache_size bytes (PHP_INI_SYSTEM, K/M/G
+// shorthand; 0, the default, leaves it off). One cache for the process, made
+// at module start-up and freed at shutdown; its memory is not request memory.
+zend_long cache_size_setting = 0;
+halvok5::DictCache* dict_cache = nullptr;
+
+PHP_INI_MH(OnUpdateCacheSize) {
+  (void)mh_arg1;
+  (void)mh_arg2;
+  (void)mh_arg3;
+  (void)stage;
+  zend_long size = zend_ini_parse_quantity_warn(new_value, entry->name);
+  if (size < 0) return FAILURE;
+  cache_size_setting = size;
+  return SUCCESS;
+}
+
+PHP_INI_BEGIN()
+  PHP_INI_ENTRY("halvok5.cache_size", "0", PHP_INI_SYSTEM, OnUpdateCacheSize)
+PHP_INI_END()
+
+void StartCache() {
+  if (cache_size_setting > 0)
+    dict_cache = new (std::nothrow) halvok5::DictCache(static_cast<size_t>(cache_size_setting));
+}
+
+void StopCache() {
+  delete dict_cache;
+  dict_cache = nullptr;
+}
+
+// The cache's rows of the information table (none while it is off).
+void PrintCacheInfo() {
+  if (!dict_cache) return;
+  halvok5::CacheStats st = dict_cache->Stats();
+  auto row = [](const char* label, unsigned long long value) {
+    char text[32];
+    snprintf(text, sizeof text, "%llu", value);
+    php_info_print_table_row(2, label, text);
+  };
+  row("cache size limit (bytes)", st.limit);
+  row("cache bytes in use", st.bytes);
+  row("cache entries", st.entries);
+  row("cache hits", st.hits);
+  row("cache misses", st.misses);
+  row("cache revalidations", st.revalidations);
+}
+
 enum class Outcome { kDone, kNoDictionary, kMemoryLimit, kOutOfMemory, kFailed };
 
 // The room memory_limit leaves the core's working memory: the limit less what
@@ -111,7 +162,10 @@ Outcome SegmentWithDictionary(const zend_string* text, const char* path, bool on
     halvok5::CallBudget budget(room);
     halvok5::DictFile dict;
     if (!dict.Open(path)) return Outcome::kNoDictionary;
-    *result = halvok5::Segment(ZSTR_VAL(text), ZSTR_LEN(text), dict, oneword);
+    if (dict_cache)
+      *result = halvok5::SegmentWithCache(*dict_cache, path, ZSTR_VAL(text), ZSTR_LEN(text), dict, oneword);
+    else
+      *result = halvok5::Segment(ZSTR_VAL(text), ZSTR_LEN(text), dict, oneword);
     return Outcome::kDone;
   } catch (const halvok5::MemoryLimitExceeded& e) {
     *requested = e.requested();
@@ -349,12 +403,15 @@ PHP_MINIT_FUNCTION(halvok5) {
   (void)type;
   register_halvok5_symbols(module_number);
   halvok_exception_ce = register_class_HalvokException(spl_ce_RuntimeException);
+  REGISTER_INI_ENTRIES();
+  StartCache();
   return SUCCESS;
 }
 
 PHP_MSHUTDOWN_FUNCTION(halvok5) {
   (void)type;
-  (void)module_number;
+  StopCache();
+  UNREGISTER_INI_ENTRIES();
   return SUCCESS;
 }
 
@@ -376,6 +433,7 @@ PHP_MINFO_FUNCTION(halvok5) {
   php_info_print_table_header(2, kInfoTitle, "enabled");
   php_info_print_table_row(2, kInfoVersion, PHP_HALVOK5_VERSION);
   php_info_print_table_row(2, kInfoHomePage, kHomePage);
+  PrintCacheInfo();
   php_info_print_table_end();
 }
 

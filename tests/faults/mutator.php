@@ -7,10 +7,16 @@
 // last time and writes the chosen dictionary's name to STOP_FILE (by rename
 // too), so a worker that sees the stop file knows what every later call must
 // answer.
-//   php mutator.php LIVE_DICT DATA_DIR STOP_FILE SECONDS SEED
+// With SETTLE=1 (the workers run with the dictionary cache) it also leaves
+// the file alone for a few seconds now and then, long enough for the cache
+// to take it up, so that the faults after each pause hit cached entries.
+//   php mutator.php LIVE_DICT DATA_DIR STOP_FILE SECONDS SEED [SETTLE]
 declare(strict_types=1);
 
 [, $live, $dir, $stopFile, $seconds, $seed] = $argv;
+$settle = ($argv[6] ?? '0') === '1';
+// Longer than the cache waits before it takes up a file that changed.
+const SETTLE_SECONDS = 4;
 mt_srand((int)$seed);
 $dicts = [];
 foreach (glob("$dir/dict_*.dat") as $path) {
@@ -34,8 +40,15 @@ function replaceByRename(string $live, string $bytes, int $n): void
 
 $kinds = ['rewrite in place', 'truncate', 'append garbage', 'delete', 'replace by rename'];
 $done = array_fill_keys($kinds, 0);
+if ($settle) $done['settle'] = 0;
 $deadline = microtime(true) + (float)$seconds;
+$nextSettle = microtime(true) + 2.0;
 for ($n = 0; microtime(true) < $deadline; ++$n) {
+    if ($settle && microtime(true) >= $nextSettle) {
+        sleep(SETTLE_SECONDS);
+        $done['settle']++;
+        $nextSettle = microtime(true) + 2.0;
+    }
     $kind = $kinds[$n % count($kinds)];
     switch ($kind) {
         case 'rewrite in place':
@@ -78,6 +91,9 @@ replaceByRename($live, $dicts[$final], $n);
 file_put_contents("$stopFile.tmp", $final);
 rename("$stopFile.tmp", $stopFile);
 
+$settled = $done['settle'] ?? 0;
+unset($done['settle']);
 $parts = [];
 foreach ($done as $kind => $count) $parts[] = "$count $kind";
+if ($settle) $parts[] = "$settled pauses to settle";
 printf("mutator: %d faults injected (%s); last replacement: dict_%s\n", array_sum($done), implode(', ', $parts), $final);

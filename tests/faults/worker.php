@@ -4,11 +4,15 @@
 // and checks every result. When the mutator's stop file appears (written
 // after its last atomic replacement) it makes a few more calls, which must
 // give exactly that dictionary's answer.
-//   php worker.php LIVE_DICT DATA_DIR STOP_FILE SECONDS ID
+// With SETTLE=1 (the dictionary cache on) it then waits until the last
+// dictionary has settled, so that the cache takes it up, and checks 20 more
+// calls, answered from the cache.
+//   php worker.php LIVE_DICT DATA_DIR STOP_FILE SECONDS ID [SETTLE]
 // Exit status 0 when every result was good.
 declare(strict_types=1);
 
 [, $live, $dir, $stopFile, $seconds, $id] = $argv;
+$settle = ($argv[6] ?? '0') === '1';
 $text = file_get_contents("$dir/text.gbk");
 // "Error notice: dictionary file not found!" in GBK.
 $message = "\xB4\xED\xCE\xF3\xCC\xE1\xCA\xBE\xA3\xBA\xC3\xBB\xD5\xD2\xB5\xBD\xB4\xCA\xBF\xE2\xCE\xC4\xBC\xFE!";
@@ -54,7 +58,8 @@ if (!file_exists($stopFile)) {
     $wrong = 1;
 } else {
     $final = trim(file_get_contents($stopFile));
-    for ($k = 0; $k < 20; ++$k) {
+    for ($k = 0; $k < ($settle ? 40 : 20); ++$k) {
+        if ($k === 20) sleep(4);  // longer than the cache waits for a file to settle
         $oneword = ($k & 1) === 1;
         $want = file_get_contents("$dir/dict_$final.expect" . (int)$oneword);
         $r = halvok_fenci($text, $live, $oneword);
@@ -68,7 +73,13 @@ if (!file_exists($stopFile)) {
         }
     }
 }
+// The cache's counts from the information table (none while it is off).
+ob_start();
+(new ReflectionExtension('halvok5'))->info();
+preg_match_all('/^cache (hits|misses|revalidations) => (\d+)$/m', ob_get_clean(), $m, PREG_SET_ORDER);
+$cache = implode(', ', array_map(fn($r) => "$r[2] $r[1]", $m));
 printf("worker %s: %d calls (%d message, %d empty, %d with words), %d malformed; "
-    . "%d calls after the last replacement, %d wrong; slowest call %.1f ms\n",
-    $id, $calls, $counts['message'], $counts['empty'], $counts['words'], $bad, $after, $wrong, $slowest / 1e6);
+    . "%d calls after the last replacement, %d wrong; slowest call %.1f ms%s\n",
+    $id, $calls, $counts['message'], $counts['empty'], $counts['words'], $bad, $after, $wrong, $slowest / 1e6,
+    $cache === '' ? '' : "; cache: $cache");
 exit($bad + $wrong > 0 ? 1 : 0);

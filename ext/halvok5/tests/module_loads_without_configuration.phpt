@@ -1,5 +1,5 @@
 --TEST--
-The module loads with no settings of its own and halvok_fenci() works at once
+The module loads with its one setting at its default (the cache off) and halvok_fenci() works at once
 --EXTENSIONS--
 halvok5
 --FILE--
@@ -17,7 +17,7 @@ echo "first call (GBK hex): ", bin2hex($r), "\n";
 ?>
 --EXPECT--
 name: halvok5
-ini entries: []
+ini entries: {"halvok5.cache_size":"0"}
 functions: halvok_fenci, halvok_cut, halvok_find
 classes: ["HalvokException"]
 constants: {"HALVOK_SEARCH":1,"HALVOK_GBK":2,"HALVOK_OFFSETS":4,"HALVOK_CHARS":8}

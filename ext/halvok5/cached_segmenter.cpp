@@ -1,0 +1,605 @@
+// SPDX-License-Identifier: MIT
+#include "cached_segmenter.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "halvok5_types.h"
+#include "segmenter.h"
+
+namespace halvok5 {
+namespace {
+
+uint32_t BigEndian32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+         static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+uint32_t PairAt(const uint8_t* s) { return BigEndian32(s); }
+
+// The text walk of segmenter.cpp: on_pair(i) at each character at i followed
+// by another double-byte character, on_single(i) at each other character. A
+// lone lead byte ends the text, and a character followed by one is its last.
+// REQUIRES: s[n] == 0.
+template <typename OnPair, typename OnSingle>
+void WalkText(const uint8_t* s, size_t n, OnPair on_pair, OnSingle on_single) {
+  size_t i = 0;
+  while (i < n) {
+    if (s[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    if (i + 1 >= n) return;
+    bool pair = s[i + 2] >= 0x80 && i + 3 < n;
+    if (!pair) {
+      on_single(i);
+      if (i + 2 >= n || s[i + 2] >= 0x80) return;
+      i += 3;
+      continue;
+    }
+    on_pair(i);
+    i += 2;
+  }
+}
+
+// Only runs of this many bytes or more are remembered; shorter ones are
+// stepped over.
+constexpr uint64_t kMinRun = 16;
+
+bool IsSeparator(uint8_t c) { return c == kWordEnd || c == kIgnored; }
+bool IsIgnored(uint8_t c) { return c == kIgnored; }
+
+// A position in a table the text's bytes can name: both lead bytes >= 0x80 and
+// no byte 0 (the text ends at its first 0).
+bool Queriable(uint8_t lead, uint8_t trail) { return lead >= 0x80 && trail != 0; }
+
+// The four-byte windows of a text at every byte offset, as a bit set that may
+// hold false positives: a word whose last four bytes it does not hold cannot
+// occur in the text. A false positive only sends a word on to the exact test,
+// so the hash need not be keyed.
+class TextGrams {
+ public:
+  TextGrams(const uint8_t* s, size_t n) {
+    while (shift_ > 6 && (uint64_t{1} << (32 - shift_)) < n * 16) --shift_;
+    bits_.assign(((uint64_t{1} << (32 - shift_)) + 63) / 64, 0);
+    for (size_t i = 0; i + 4 <= n; ++i) {
+      uint32_t h = Slot(BigEndian32(s + i));
+      bits_[h >> 6] |= uint64_t{1} << (h & 63);
+    }
+  }
+  bool MayHold(uint32_t gram) const {
+    uint32_t h = Slot(gram);
+    return bits_[h >> 6] >> (h & 63) & 1;
+  }
+
+ private:
+  uint32_t Slot(uint32_t gram) const { return (gram * 0x9E3779B1u) >> shift_; }
+  unsigned shift_ = 16;  // 2^16 bits at least, 2^26 at most
+  Vec<uint64_t> bits_;
+};
+
+// Texts up to this size reach few enough words that one pass comparing them
+// at the places of their last bytes beats WordsInText's indexes (measured on
+// prose with jieba's dictionary: about 1.5x faster at 2 and 20 KB, slower
+// from 200 KB on).
+constexpr size_t kShortText = 64u << 10;
+
+// Sets (*found)[k] when the word all[ids[k]] occurs in the text s[0..n)
+// (s[n] == 0; ids distinct). The few words a short text reaches are settled
+// by the places of their last four bytes, in one pass over the text. Returns
+// false, leaving the answer to WordsInText, when the text is longer than
+// kShortText, a word is shorter than four bytes, or the comparisons would
+// pass a bound linear in the text and the words (many words sharing their
+// last bytes, met often).
+bool ShortTextOccurrences(const WordTable& all, const Vec<uint32_t>& ids, const uint8_t* s, size_t n,
+                          Vec<bool>* found) {
+  constexpr uint32_t kNone = FlatMap::kAbsent;  // also ends each chain of same
+  if (n > kShortText) return false;
+  const uint32_t count = static_cast<uint32_t>(ids.size());
+  for (uint32_t id : ids)
+    if (all.length(id) < 4) return false;
+  FlatMap by_gram(count);  // last four bytes -> the newest word ending so
+  Vec<uint32_t> same(count, kNone);
+  // A filter over the words' last grams, 16 bits per word (2^12 at least).
+  unsigned shift = 20;
+  while (shift > 6 && (uint64_t{1} << (32 - shift)) < uint64_t{count} * 16) --shift;
+  Vec<uint64_t> bits(((uint64_t{1} << (32 - shift)) + 63) / 64, 0);
+  auto slot = [shift](uint32_t gram) { return (gram * 0x9E3779B1u) >> shift; };
+  for (uint32_t k = 0; k < count; ++k) {
+    const uint8_t* w = reinterpret_cast<const uint8_t*>(all.bytes(ids[k]));
+    uint32_t g = BigEndian32(w + all.length(ids[k]) - 4);
+    uint32_t head = by_gram.Insert(g, k);
+    if (head != k) {
+      same[k] = head;
+      by_gram.Assign(g, k);
+    }
+    bits[slot(g) >> 6] |= uint64_t{1} << (slot(g) & 63);
+  }
+  found->assign(count, false);
+  uint64_t work = 0, bound = uint64_t{n} / 2 + 16 * uint64_t{count};
+  for (size_t i = 0; i + 4 <= n; ++i) {
+    uint32_t g = BigEndian32(s + i);
+    if (!(bits[slot(g) >> 6] >> (slot(g) & 63) & 1)) continue;
+    for (uint32_t k = by_gram.Find(g); k != kNone; k = same[k]) {
+      if (++work > bound) return false;
+      size_t len = all.length(ids[k]);
+      if (!(*found)[k] && i + 4 >= len && std::memcmp(s + i + 4 - len, all.bytes(ids[k]), len) == 0)
+        (*found)[k] = true;
+    }
+  }
+  return true;
+}
+
+// The list ItemList(width) holds after AppendIfAbsent(t + at[k]) for every k
+// in order (the rule of item_list.cpp: an item is left out when its bytes
+// occur anywhere in the list, across entries too), with its index of windows
+// sized once for all the items. REQUIRES: 1 <= width <= 4, no item byte is 0.
+Bytes AppendAllIfAbsent(const char* t, const Vec<uint32_t>& at, size_t width) {
+  auto window = [width](const uint8_t* p) {
+    uint32_t w = 0;
+    for (size_t k = 0; k < width; ++k) w = w << 8 | p[k];
+    return w;
+  };
+  Bytes list;
+  list.reserve(at.size() * (width + 1));
+  FlatMap windows(at.size() * (width + 1));
+  for (uint32_t i : at) {
+    const char* item = t + i;
+    if (windows.Find(window(reinterpret_cast<const uint8_t*>(item))) != FlatMap::kAbsent) continue;
+    size_t old_size = list.size();
+    AppendEntry(&list, item, width);
+    const uint8_t* l = reinterpret_cast<const uint8_t*>(list.data());
+    size_t first = old_size + 1 >= width ? old_size + 1 - width : 0;
+    for (size_t start = first; start + width <= list.size(); ++start) windows.Insert(window(l + start), 1);
+  }
+  return list;
+}
+
+}  // namespace
+
+// Builds one CachedDictionary from the file's bytes.
+class CachedDictionaryBuilder {
+ public:
+  CachedDictionaryBuilder(const uint8_t* bytes, uint64_t size, CachedDictionary* out)
+      : b_(bytes), size_(size), d_(out) {}
+
+  void Run() {
+    MeasureRuns();
+    ResolveTables();
+    for (CachedDictionary::PairInfo& p : d_->infos_) p.head = Chain(p.list);
+    for (CachedDictionary::PairInfo& p : d_->shared_infos_) p.head = Chain(p.list);
+    d_->entry_points_.assign((d_->nodes_.size() + 63) / 64, 0);
+    for (uint32_t n : entries_) d_->entry_points_[n >> 6] |= uint64_t{1} << (n & 63);
+  }
+
+ private:
+  using PairInfo = CachedDictionary::PairInfo;
+  static constexpr uint32_t kEnd = CachedDictionary::kEnd;
+
+  struct Table {
+    uint16_t first;  // lead1 << 8 | trail1
+    uint64_t start;
+    uint64_t count;
+  };
+
+  uint8_t ByteAt(uint64_t pos) const { return pos < size_ ? b_[pos] : kPastEnd; }
+
+  static PairInfo InfoOf(const uint8_t* e) { return PairInfo{BigEndian32(e + 1), kEnd, e[7]}; }
+
+  // Records every maximal run of separators, and of '?' bytes, of kMinRun
+  // bytes or more: one pass over the file.
+  void MeasureRuns() {
+    for (uint64_t p = 0; p < size_;) {
+      if (!IsSeparator(b_[p])) {
+        ++p;
+        continue;
+      }
+      uint64_t q = p;
+      while (q < size_ && IsSeparator(b_[q])) ++q;
+      if (q - p >= kMinRun) AddRun(&separator_runs_, p, q);
+      for (uint64_t r = p; r < q;) {
+        if (!IsIgnored(b_[r])) {
+          ++r;
+          continue;
+        }
+        uint64_t e = r;
+        while (e < q && IsIgnored(b_[e])) ++e;
+        if (e - r >= kMinRun) AddRun(&ignored_runs_, r, e);
+        r = e;
+      }
+      p = q;
+    }
+  }
+
+  static void AddRun(Vec<uint32_t>* runs, uint64_t start, uint64_t end) {
+    runs->push_back(static_cast<uint32_t>(start));
+    runs->push_back(static_cast<uint32_t>(end));
+  }
+
+  // The first position at or after pos whose byte fails in_run.
+  template <typename InRun>
+  uint64_t Skip(uint64_t pos, const Vec<uint32_t>& runs, InRun in_run) const {
+    for (uint64_t k = 0; k <= kMinRun; ++k, ++pos)
+      if (!in_run(ByteAt(pos))) return pos;
+    // pos lies in a run of more than kMinRun bytes, which MeasureRuns recorded.
+    size_t lo = 0, hi = runs.size() / 2;  // first run starting after pos
+    while (lo < hi) {
+      size_t mid = (lo + hi) / 2;
+      if (runs[2 * mid] <= pos) lo = mid + 1;
+      else hi = mid;
+    }
+    if (lo > 0 && pos < runs[2 * (lo - 1) + 1]) return runs[2 * (lo - 1) + 1];
+    while (in_run(ByteAt(pos))) ++pos;
+    return pos;
+  }
+
+  void ResolveTables() {
+    uint8_t total[4];
+    for (int k = 0; k < 4; ++k) total[k] = ByteAt(kWordTotalOffset + k);
+    uint64_t n = EntriesInFile(kFirstTableOffset, BigEndian32(total), kFirstEntrySize, size_);
+    FlatMap seen(1024);
+    Vec<Table> tables;
+    for (uint64_t k = 0; k < n; ++k) {
+      const uint8_t* e = b_ + kFirstTableOffset + k * kFirstEntrySize;
+      if (!Queriable(e[0], e[5])) continue;
+      uint16_t first = static_cast<uint16_t>(e[0] << 8 | e[5]);
+      uint32_t fresh = static_cast<uint32_t>(tables.size());
+      if (seen.Insert(uint32_t{first} + 1, fresh) != fresh) continue;  // the first entry wins
+      uint64_t addr = BigEndian32(e + 1);
+      uint64_t num = static_cast<uint64_t>(e[6]) << 8 | e[7];
+      tables.push_back(Table{first, addr, EntriesInFile(addr, num, kSecondEntrySize, size_)});
+    }
+    seen = FlatMap();
+
+    // Tables that share entries with another (same start modulo the entry
+    // size, overlapping) form clusters; every other table is expanded.
+    Vec<uint32_t> order;
+    for (uint32_t t = 0; t < tables.size(); ++t)
+      if (tables[t].count > 0) order.push_back(t);
+    auto end_of = [&](uint32_t t) { return tables[t].start + tables[t].count * kSecondEntrySize; };
+    auto residue = [&](uint32_t t) { return tables[t].start % kSecondEntrySize; };
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t c) {
+      return residue(a) != residue(c) ? residue(a) < residue(c) : tables[a].start < tables[c].start;
+    });
+    Vec<size_t> cluster_starts;  // clusters of order[], each up to the next start
+    Vec<uint64_t> cluster_ends;
+    size_t expanded = 0;
+    for (size_t i = 0; i < order.size();) {
+      uint64_t cluster_end = end_of(order[i]);
+      size_t j = i + 1;
+      while (j < order.size() && residue(order[j]) == residue(order[i]) &&
+             tables[order[j]].start < cluster_end) {
+        cluster_end = std::max(cluster_end, end_of(order[j]));
+        ++j;
+      }
+      if (j == i + 1) expanded += tables[order[i]].count;
+      cluster_starts.push_back(i);
+      cluster_ends.push_back(cluster_end);
+      i = j;
+    }
+    cluster_starts.push_back(order.size());
+    d_->pairs_.Reserve(expanded);
+    Vec<std::pair<uint64_t, PairInfo>> shared;
+    for (size_t c = 0; c + 1 < cluster_starts.size(); ++c) {
+      size_t i = cluster_starts[c], j = cluster_starts[c + 1];
+      if (j == i + 1) Expand(tables[order[i]]);
+      else IndexShared(tables, order, i, j, cluster_ends[c], &shared);
+    }
+    std::sort(shared.begin(), shared.end(),
+              [](const std::pair<uint64_t, PairInfo>& a, const std::pair<uint64_t, PairInfo>& c) {
+                return a.first < c.first;
+              });
+    d_->shared_keys_.reserve(shared.size());
+    d_->shared_infos_.reserve(shared.size());
+    for (const auto& s : shared) {
+      d_->shared_keys_.push_back(s.first);
+      d_->shared_infos_.push_back(s.second);
+    }
+  }
+
+  // Every pair of a table that shares no entry: the first entry per key wins.
+  void Expand(const Table& t) {
+    for (uint64_t j = 0; j < t.count; ++j) {
+      const uint8_t* e = b_ + t.start + j * kSecondEntrySize;
+      if (!Queriable(e[6], e[8])) continue;
+      uint32_t pair = uint32_t{t.first} << 16 | uint32_t{e[6]} << 8 | e[8];
+      uint32_t fresh = static_cast<uint32_t>(d_->infos_.size());
+      if (d_->pairs_.Insert(pair, fresh) == fresh) d_->infos_.push_back(InfoOf(e));
+    }
+  }
+
+  // The entries of the cluster of tables order[begin..end) (one residue, their
+  // union ending at cluster_end), each once, keyed for binary search.
+  void IndexShared(const Vec<Table>& tables, const Vec<uint32_t>& order, size_t begin, size_t end,
+                   uint64_t cluster_end, Vec<std::pair<uint64_t, PairInfo>>* out) {
+    uint64_t start = tables[order[begin]].start;
+    uint64_t residue = start % kSecondEntrySize;
+    for (uint64_t p = start; p < cluster_end; p += kSecondEntrySize) {
+      const uint8_t* e = b_ + p;
+      if (!Queriable(e[6], e[8])) continue;
+      uint64_t key = residue << 48 | uint64_t{e[6]} << 40 | uint64_t{e[8]} << 32 | p;
+      out->emplace_back(key, InfoOf(e));
+    }
+    for (size_t i = begin; i < end; ++i) {
+      const Table& t = tables[order[i]];
+      d_->shared_firsts_.Insert(uint32_t{t.first} + 1, static_cast<uint32_t>(d_->shared_ranges_.size()));
+      d_->shared_ranges_.push_back(CachedDictionary::Range{t.start, t.start + t.count * kSecondEntrySize});
+    }
+  }
+
+  // The chain of the list at offset, parsed as a call parses it: '?' dropped,
+  // '|' ends each word, the list ends at a 0 byte or at a word of 40 bytes or
+  // more, and a last word without '|' is dropped. Positions parsed before are
+  // linked, not parsed again.
+  uint32_t Chain(uint32_t offset) {
+    if (offset == kNotFound || offset == kNoWordList) return kEnd;
+    uint32_t memo = heads_.Find(offset + 1);
+    if (memo != FlatMap::kAbsent) return memo - 1;
+    uint32_t head = kEnd, last = kEnd;
+    uint64_t pos = Skip(offset, separator_runs_, IsSeparator);
+    for (;;) {
+      uint32_t node = pos < size_ ? nodes_at_.Find(static_cast<uint32_t>(pos) + 1) : FlatMap::kAbsent;
+      if (node == FlatMap::kAbsent) {
+        if (ByteAt(pos) == 0) break;
+        char word[kMaxWordBytes + 1];
+        size_t len = 0;
+        uint8_t c;
+        uint64_t at = pos;
+        for (;;) {
+          c = ByteAt(at);
+          if (c == kIgnored) {
+            at = Skip(at, ignored_runs_, IsIgnored);
+            continue;
+          }
+          if (c == 0 || c == kWordEnd) break;
+          word[len++] = static_cast<char>(c);
+          ++at;
+          if (len > kMaxWordBytes) break;
+        }
+        if (c != kWordEnd || len > kMaxWordBytes) break;
+        // A word that ends with '|' lies inside the file, so pos < size_.
+        node = static_cast<uint32_t>(d_->nodes_.size());
+        uint32_t gram = len < 4 ? 0 : BigEndian32(reinterpret_cast<const uint8_t*>(word) + len - 4);
+        d_->nodes_.push_back(CachedDictionary::Node{d_->words_.Intern(word, len), kEnd, gram});
+        nodes_at_.Insert(static_cast<uint32_t>(pos) + 1, node);
+        if (last == kEnd) head = node;
+        else d_->nodes_[last].next = node;
+        last = node;
+        pos = Skip(at + 1, separator_runs_, IsSeparator);
+        continue;
+      }
+      if (last == kEnd) head = node;
+      else d_->nodes_[last].next = node;
+      entries_.push_back(node);  // a join
+      break;
+    }
+    heads_.Insert(offset + 1, head + 1);
+    if (head != kEnd) entries_.push_back(head);
+    return head;
+  }
+
+  const uint8_t* b_;
+  uint64_t size_;
+  CachedDictionary* d_;
+  Vec<uint32_t> separator_runs_, ignored_runs_;  // start, end of each run, ascending
+  FlatMap nodes_at_;  // position + 1 -> node of the word starting there
+  FlatMap heads_;     // list offset + 1 -> first node + 1 (0: empty list)
+  Vec<uint32_t> entries_;  // the entry points, with repeats
+};
+
+std::shared_ptr<const CachedDictionary> CachedDictionary::Build(const uint8_t* bytes, uint64_t size,
+                                                                size_t limit, size_t* kept_bytes) {
+  // Freed on a budget of its own too, so releasing it never touches the
+  // budget of the call that happens to drop the last reference.
+  auto free_outside_calls = [](const CachedDictionary* d) {
+    CallBudget own;
+    delete d;
+  };
+  if (limit < sizeof(CachedDictionary)) return nullptr;
+  CallBudget budget(limit - sizeof(CachedDictionary));
+  try {
+    std::shared_ptr<CachedDictionary> d(new CachedDictionary, free_outside_calls);
+    CachedDictionaryBuilder(bytes, size, d.get()).Run();
+    d->indexed_ = true;
+    *kept_bytes = budget.used() + sizeof(CachedDictionary);
+    return d;
+  } catch (const MemoryLimitExceeded&) {
+    return nullptr;
+  }
+}
+
+std::shared_ptr<const CachedDictionary> CachedDictionary::Unindexed() {
+  CallBudget own;  // its empty indexes are not the call's memory either
+  return std::shared_ptr<const CachedDictionary>(new CachedDictionary, [](const CachedDictionary* d) {
+    CallBudget own;
+    delete d;
+  });
+}
+
+const CachedDictionary::PairInfo* CachedDictionary::Find(uint32_t pair) const {
+  uint32_t k = pairs_.Find(pair);
+  if (k != FlatMap::kAbsent) return &infos_[k];
+  if (shared_ranges_.empty()) return nullptr;
+  uint32_t r = shared_firsts_.Find((pair >> 16) + 1);
+  if (r == FlatMap::kAbsent) return nullptr;
+  const Range& range = shared_ranges_[r];
+  uint64_t prefix = (range.start % kSecondEntrySize) << 16 | (pair & 0xFFFF);
+  auto it = std::lower_bound(shared_keys_.begin(), shared_keys_.end(), prefix << 32 | range.start);
+  if (it == shared_keys_.end() || *it >> 32 != prefix || (*it & 0xFFFFFFFFu) >= range.end) return nullptr;
+  return &shared_infos_[static_cast<size_t>(it - shared_keys_.begin())];
+}
+
+std::string SegmentCached(const char* input, size_t len, const CachedDictionary& dict, bool oneword) {
+  const void* nul = std::memchr(input, 0, len);
+  if (nul) len = static_cast<size_t>(static_cast<const char*>(nul) - input);
+  Bytes text(input, len);  // owns the terminating 0 the walk looks ahead to
+  const uint8_t* s = reinterpret_cast<const uint8_t*>(text.c_str());
+  const char* t = text.c_str();
+
+  // The pairs in order of first sight; the chains of their lists in that order.
+  // Sized for every pair to be distinct (at most one per two text bytes), so
+  // the index never grows on the way.
+  FlatMap pairs_seen(len / 2);
+  uint32_t distinct = 0;
+  Vec<uint32_t> singles, pair_words;  // where the items of string1 and string2 stand
+  Vec<uint32_t> heads;
+  heads.reserve(len / 8);
+  WalkText(
+      s, len,
+      [&](size_t i) {
+        if (pairs_seen.Insert(PairAt(s + i), distinct) != distinct) return;
+        ++distinct;
+        if (oneword) singles.push_back(static_cast<uint32_t>(i));
+        const CachedDictionary::PairInfo* p = dict.Find(PairAt(s + i));
+        if (!p || p->list == kNotFound) return;
+        if (p->flag != 0) pair_words.push_back(static_cast<uint32_t>(i));
+        if (p->head != CachedDictionary::kEnd) heads.push_back(p->head);
+      },
+      [&](size_t i) {
+        if (oneword) singles.push_back(static_cast<uint32_t>(i));
+      });
+  pairs_seen = FlatMap();
+
+  // The words each list reaches that may occur in the text, in list order.
+  // A node walked before starts a rest of a list that was replayed in full
+  // already: it adds nothing. Walks meet only at entry points, so only those
+  // are remembered.
+  Bytes string3;
+  if (!heads.empty()) {
+    const WordTable& all = dict.words();
+    TextGrams grams(s, len);
+    FlatMap walked(heads.size() * 2);
+    Vec<uint32_t> candidates;  // words of the entry, distinct, in order of first sight
+    FlatMap candidate_of(heads.size() * 2);  // word + 1 -> index in candidates
+    Vec<uint32_t> sequence, ends;  // indexes in candidates, list by list
+    sequence.reserve(heads.size() * 2);
+    ends.reserve(heads.size());
+    for (uint32_t n : heads) {
+      while (n != CachedDictionary::kEnd) {
+        if (dict.entry_point(n)) {
+          size_t before = walked.size();
+          walked.Insert(n + 1, 0);
+          if (walked.size() == before) break;
+        }
+        const CachedDictionary::Node& node = dict.node(n);
+        if (node.gram == 0 || grams.MayHold(node.gram)) {
+          uint32_t fresh = static_cast<uint32_t>(candidates.size());
+          uint32_t k = candidate_of.Insert(node.word + 1, fresh);
+          if (k == fresh) candidates.push_back(node.word);
+          sequence.push_back(k);
+        }
+        n = node.next;
+      }
+      ends.push_back(static_cast<uint32_t>(sequence.size()));
+    }
+    walked = FlatMap();
+    candidate_of = FlatMap();
+
+    Vec<bool> occurs;
+    if (!ShortTextOccurrences(all, candidates, s, len, &occurs)) {
+      WordTable words;  // ids follow candidates' order, the words being distinct
+      words.Reserve(candidates.size());
+      for (uint32_t w : candidates) words.Intern(all.bytes(w), all.length(w));
+      occurs = WordsInText(words, s, len);
+    }
+    // Only the words that occur are looked for in the growing list.
+    WordTable present;
+    Vec<uint32_t> present_id(candidates.size(), FlatMap::kAbsent);
+    for (uint32_t k = 0; k < candidates.size(); ++k)
+      if (occurs[k]) present_id[k] = present.Intern(all.bytes(candidates[k]), all.length(candidates[k]));
+    if (present.size() > 0) {
+      FoundList found(present, Vec<bool>(present.size(), true));
+      size_t k = 0;
+      for (uint32_t end : ends) {
+        size_t before = found.bytes().size();
+        // Words added from this same list are not tested against each other.
+        for (; k < end; ++k) {
+          uint32_t id = present_id[sequence[k]];
+          if (id != FlatMap::kAbsent && !found.Contains(id)) found.Add(present.bytes(id), present.length(id));
+        }
+        if (found.bytes().size() != before) found.Commit();
+      }
+      string3 = found.Take();
+    }
+  }
+
+  Bytes string2 = AppendAllIfAbsent(t, pair_words, 4);
+  pair_words = Vec<uint32_t>();
+  Bytes string1 = AppendAllIfAbsent(t, singles, 2);
+  singles = Vec<uint32_t>();
+
+  size_t size = string3.size() + string2.size() + string1.size();
+  CallBudget::Charge(size);  // the result, until the caller takes it over
+  std::string out;
+  out.reserve(size);
+  out.append(string3.data(), string3.size());
+  out.append(string2.data(), string2.size());
+  out.append(string1.data(), string1.size());
+  CallBudget::Release(size);
+  return out;
+}
+
+std::string CacheKey(const char* path) {
+  std::string key;
+#ifndef _WIN32
+  if (path[0] != '/') {
+    std::vector<char> dir(256);
+    while (::getcwd(dir.data(), dir.size()) == nullptr) {
+      if (errno != ERANGE || dir.size() > (1u << 20)) return path;  // keyed as given
+      dir.resize(dir.size() * 2);
+    }
+    key = dir.data();
+    key += '/';
+  }
+#endif
+  key += path;
+  return key;
+}
+
+namespace {
+
+// Reads the whole file of dict into *bytes (0xFF past its end, then
+// kPadding more) and checks with a second fstat that it did not change
+// meanwhile.
+bool ReadStable(DictFile& dict, const FileStamp& stamp, std::vector<uint8_t>* bytes) {
+  bytes->resize(static_cast<size_t>(dict.size()) + DictFile::kPadding, kPastEnd);
+  dict.Read(0, static_cast<size_t>(dict.size()), bytes->data());
+  FileStamp after;
+  return StampOf(dict.descriptor(), &after) && after == stamp;
+}
+
+}  // namespace
+
+std::string SegmentWithCache(DictCache& cache, const char* path, const char* text, size_t len,
+                             DictFile& dict, bool oneword) {
+  FileStamp stamp;
+  if (!StampOf(dict.descriptor(), &stamp)) return Segment(text, len, dict, oneword);
+  std::string key = CacheKey(path);
+  DictCache::Value entry = cache.Find(key, stamp);
+  if (!entry) {
+    if (stamp.size != dict.size() || stamp.size + DictFile::kPadding > cache.limit() ||
+        MayChangeUnseen(stamp, cache.Now()))
+      return Segment(text, len, dict, oneword);
+    std::vector<uint8_t> bytes;
+    if (!ReadStable(dict, stamp, &bytes)) return Segment(text, len, dict, oneword);
+    size_t kept = 0;
+    entry = CachedDictionary::Build(bytes.data(), dict.size(), cache.limit(), &kept);
+    bytes = std::vector<uint8_t>();
+    if (!entry) {
+      entry = CachedDictionary::Unindexed();
+      kept = sizeof(CachedDictionary) + key.size();
+    }
+    cache.Put(key, stamp, entry, kept);
+  }
+  if (!entry->indexed()) return Segment(text, len, dict, oneword);
+  return SegmentCached(text, len, *entry, oneword);
+}
+
+}  // namespace halvok5

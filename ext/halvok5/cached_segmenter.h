@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: MIT
+// Segmentation from a dictionary's derived data, kept between calls.
+//
+// A CachedDictionary is built once from all bytes of one version of a file:
+//   - every pair the dictionary can answer, resolved as a call resolves it
+//     (the first matching first-level entry, then the first matching entry of
+//     its second-level table), with its word flag and word-list offset;
+//   - every word list those pairs name, parsed once into chains of interned
+//     words (a node per position where a word starts: its word and the node
+//     where the rest of the list begins), so lists that overlap share nodes.
+// Second-level tables that share entries with another (damaged files) are not
+// expanded pair by pair: their entries are indexed once, sorted by key and
+// position, and a pair of theirs is found by binary search.
+//
+// Build: linear in the file (runs of '|' and '?' are measured once, so a list
+// that starts inside one does not scan it again; the entries of shared tables
+// are sorted, m log m in their number), memory a small multiple of the file,
+// counted against a limit. A call then costs its text and the chains it
+// reaches: one lookup per distinct pair, a walk over the chains of its lists
+// (each node once), and the byte-substring tests of the words reached whose
+// last four bytes occur in the text.
+#ifndef HALVOK5_CACHED_SEGMENTER_H_
+#define HALVOK5_CACHED_SEGMENTER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "budget.h"
+#include "dict_cache.h"
+#include "dictionary.h"
+#include "flat_hash.h"
+#include "found_list.h"
+#include "word_index.h"
+#include "word_table.h"
+
+namespace halvok5 {
+
+class CachedDictionary {
+ public:
+  static constexpr uint32_t kEnd = 0xFFFFFFFFu;
+
+  // What the dictionary says about one pair, and where its list's chain starts.
+  struct PairInfo {
+    uint32_t list;  // word-list offset as stored; kNotFound and kNoWordList as in PairEntry
+    uint32_t head;  // first node of the list's chain, kEnd when the list holds no word
+    uint8_t flag;   // the stored word flag
+  };
+
+  // Builds from bytes[0..size) (the file as read; bytes[size..size + 16)
+  // must be 0xFF) with at most limit bytes of memory, counted on a budget of
+  // its own, never the calling thread's. Returns nullptr when it would take
+  // more; *kept_bytes is the memory the result keeps. The result is freed
+  // outside any call's budget too, on whichever thread drops it last.
+  static std::shared_ptr<const CachedDictionary> Build(const uint8_t* bytes, uint64_t size,
+                                                       size_t limit, size_t* kept_bytes);
+
+  // An entry that says the file cannot be indexed within the limit: calls on
+  // it run as without the cache.
+  static std::shared_ptr<const CachedDictionary> Unindexed();
+
+  bool indexed() const { return indexed_; }
+
+  // The pair lead1 << 24 | trail1 << 16 | lead2 << 8 | trail2 as a text meets
+  // it, or nullptr when the dictionary does not hold it.
+  const PairInfo* Find(uint32_t pair) const;
+
+  // A node of a list's chain: its word (an id of words()), the node after it
+  // (kEnd), and the word's last four bytes big-endian (0 when it is shorter):
+  // the bytes a call tests first.
+  struct Node {
+    uint32_t word;
+    uint32_t next;
+    uint32_t gram;
+  };
+  const Node& node(uint32_t n) const { return nodes_[n]; }
+  // Whether a walk may enter node n other than from node n - 1: n heads a
+  // list or another list's chain joins there.
+  bool entry_point(uint32_t n) const { return entry_points_[n >> 6] >> (n & 63) & 1; }
+  const WordTable& words() const { return words_; }
+
+ private:
+  friend class CachedDictionaryBuilder;
+  CachedDictionary() = default;
+
+  bool indexed_ = false;
+  FlatMap pairs_;          // pair -> index in infos_, for tables that share no entry
+  Vec<PairInfo> infos_;
+  FlatMap shared_firsts_;  // first character + 1 -> index in shared_ranges_
+  struct Range {
+    uint64_t start, end;  // entries at start, start + 9, ... below end
+  };
+  Vec<Range> shared_ranges_;
+  Vec<uint64_t> shared_keys_;  // start % 9 << 48 | second character << 32 | position, sorted
+  Vec<PairInfo> shared_infos_;
+  Vec<Node> nodes_;
+  Vec<uint64_t> entry_points_;  // bit per node
+  WordTable words_;
+};
+
+// Segments text[0..len) against a cached dictionary: the same bytes as
+// Segment gives on the file the entry was built from. The call's working
+// memory counts against the thread's CallBudget. REQUIRES: dict.indexed().
+std::string SegmentCached(const char* text, size_t len, const CachedDictionary& dict, bool oneword);
+
+// The call with the cache on: answers from the cache's entry for path when
+// the file opened as dict is still the version it was built from, otherwise
+// builds one from dict (read whole) and keeps it, unless the file is larger
+// than the cache's limit, changed within kSettleSeconds, or changes while it
+// is read; those calls, and files that cannot be examined, run Segment.
+std::string SegmentWithCache(DictCache& cache, const char* path, const char* text, size_t len,
+                             DictFile& dict, bool oneword);
+
+// The cache key of path: itself when absolute, else joined to the current
+// directory.
+std::string CacheKey(const char* path);
+
+}  // namespace halvok5
+
+#endif  // HALVOK5_CACHED_SEGMENTER_H_

@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: MIT
+#include "dict_cache.h"
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <utility>
+#include <vector>
+
+namespace halvok5 {
+
+#ifdef _WIN32
+bool StampOf(int, FileStamp*) { return false; }
+#else
+bool StampOf(int fd, FileStamp* out) {
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0) return false;
+  out->dev = static_cast<uint64_t>(st.st_dev);
+  out->ino = static_cast<uint64_t>(st.st_ino);
+  out->size = static_cast<uint64_t>(st.st_size);
+#ifdef __APPLE__
+  out->mtime_sec = st.st_mtimespec.tv_sec;
+  out->mtime_nsec = st.st_mtimespec.tv_nsec;
+  out->ctime_sec = st.st_ctimespec.tv_sec;
+  out->ctime_nsec = st.st_ctimespec.tv_nsec;
+#else
+  out->mtime_sec = st.st_mtim.tv_sec;
+  out->mtime_nsec = st.st_mtim.tv_nsec;
+  out->ctime_sec = st.st_ctim.tv_sec;
+  out->ctime_nsec = st.st_ctim.tv_nsec;
+#endif
+  return true;
+}
+#endif
+
+bool MayChangeUnseen(const FileStamp& stamp, int64_t now_sec) {
+  int64_t newest = stamp.mtime_sec > stamp.ctime_sec ? stamp.mtime_sec : stamp.ctime_sec;
+  return newest > now_sec - kSettleSeconds;
+}
+
+int64_t NowSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+void DictCache::Drop(Order::iterator it, Value* dropped) {
+  bytes_ -= it->bytes;
+  *dropped = std::move(it->value);
+  index_.erase(it->key);
+  order_.erase(it);
+}
+
+DictCache::Value DictCache::Find(const std::string& key, const FileStamp& stamp) {
+  Value stale;  // released after the lock: freeing an entry may take a while
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto at = index_.find(key);
+  if (at == index_.end()) {
+    ++misses_;
+    return nullptr;
+  }
+  Order::iterator it = at->second;
+  if (it->stamp != stamp) {
+    ++revalidations_;
+    Drop(it, &stale);
+    return nullptr;
+  }
+  ++hits_;
+  order_.splice(order_.begin(), order_, it);
+  return it->value;
+}
+
+void DictCache::Put(const std::string& key, const FileStamp& stamp, Value value, size_t bytes) {
+  std::vector<Value> dropped;  // released after the lock
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto at = index_.find(key);
+  if (at != index_.end()) {
+    dropped.emplace_back();
+    Drop(at->second, &dropped.back());
+  }
+  if (bytes > limit_) return;
+  order_.push_front(Entry{key, stamp, std::move(value), bytes});
+  index_.emplace(key, order_.begin());
+  bytes_ += bytes;
+  while (bytes_ > limit_) {
+    dropped.emplace_back();
+    Drop(std::prev(order_.end()), &dropped.back());
+  }
+}
+
+CacheStats DictCache::Stats() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  CacheStats s;
+  s.limit = limit_;
+  s.bytes = bytes_;
+  s.entries = index_.size();
+  s.hits = hits_;
+  s.misses = misses_;
+  s.revalidations = revalidations_;
+  return s;
+}
+
+}  // namespace halvok5

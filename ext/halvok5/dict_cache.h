@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: MIT
+// The per-process cache of dictionaries: what was derived from one version of
+// a dictionary file, kept under the path it was opened by and checked at every
+// use against the file's stamp (device, inode, size, modification and
+// status-change times to the nanosecond, from one fstat of the descriptor the
+// call opened). Entries are evicted least recently used first, by bytes,
+// within a fixed limit. Shared by all threads of the process.
+#ifndef HALVOK5_DICT_CACHE_H_
+#define HALVOK5_DICT_CACHE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace halvok5 {
+
+// What one fstat says about a file's identity and version.
+struct FileStamp {
+  uint64_t dev = 0;
+  uint64_t ino = 0;
+  uint64_t size = 0;
+  int64_t mtime_sec = 0;
+  int64_t mtime_nsec = 0;
+  int64_t ctime_sec = 0;
+  int64_t ctime_nsec = 0;
+
+  bool operator==(const FileStamp& o) const {
+    return dev == o.dev && ino == o.ino && size == o.size && mtime_sec == o.mtime_sec &&
+           mtime_nsec == o.mtime_nsec && ctime_sec == o.ctime_sec && ctime_nsec == o.ctime_nsec;
+  }
+  bool operator!=(const FileStamp& o) const { return !(*this == o); }
+};
+
+// Fills *out from one fstat of fd. False when fd cannot be examined, or on
+// hosts whose fstat gives no inode and no sub-second times (Windows): such
+// files are never cached.
+bool StampOf(int fd, FileStamp* out);
+
+// File times come from a coarse clock, and some file systems keep whole (or
+// even two) seconds, so a file written again within that time may keep its
+// stamp. A file changed less than this long ago is not cached.
+constexpr int64_t kSettleSeconds = 3;
+
+// Whether the file may still change without its stamp showing it: its
+// modification or status-change time lies within kSettleSeconds of now_sec
+// (seconds since the epoch) or after it.
+bool MayChangeUnseen(const FileStamp& stamp, int64_t now_sec);
+
+// Seconds since the epoch, from the system's real-time clock.
+int64_t NowSeconds();
+
+class CachedDictionary;  // cached_segmenter.h
+
+struct CacheStats {
+  size_t limit = 0;          // bytes the entries may take together
+  size_t bytes = 0;          // bytes the entries take now
+  size_t entries = 0;
+  uint64_t hits = 0;         // lookups that found an entry for the file as it is
+  uint64_t misses = 0;       // lookups that found no entry for the path
+  uint64_t revalidations = 0;  // lookups that found the path's entry stale (dropped)
+};
+
+class DictCache {
+ public:
+  using Value = std::shared_ptr<const CachedDictionary>;
+
+  // clock gives the seconds since the epoch that MayChangeUnseen compares
+  // file times with (tests pass their own).
+  explicit DictCache(size_t limit, int64_t (*clock)() = NowSeconds) : limit_(limit), clock_(clock) {}
+  DictCache(const DictCache&) = delete;
+  DictCache& operator=(const DictCache&) = delete;
+
+  size_t limit() const { return limit_; }
+  int64_t Now() const { return clock_(); }
+
+  // The entry for key when its stamp equals stamp (then the most recently
+  // used). An entry with another stamp is dropped. nullptr when none is kept.
+  // Thread-safe; an entry handed out stays valid while its holder keeps it,
+  // even after it is evicted.
+  Value Find(const std::string& key, const FileStamp& stamp);
+
+  // Keeps value (bytes in size) for key as the most recently used, in place
+  // of any entry for key, then evicts the least recently used entries until
+  // all fit the limit. A value larger than the limit is not kept (and any
+  // entry for key is dropped). Thread-safe.
+  void Put(const std::string& key, const FileStamp& stamp, Value value, size_t bytes);
+
+  CacheStats Stats() const;
+
+ private:
+  struct Entry {
+    std::string key;
+    FileStamp stamp;
+    Value value;
+    size_t bytes;
+  };
+  using Order = std::list<Entry>;
+
+  // Unlinks the entry at it; its value goes to *dropped, to be released
+  // after the lock. REQUIRES: mutex_ held.
+  void Drop(Order::iterator it, Value* dropped);
+
+  const size_t limit_;
+  int64_t (*const clock_)();
+  mutable std::mutex mutex_;
+  Order order_;  // most recently used first
+  // Keys come from scripts: an ordered map has a worst-case bound per lookup.
+  std::map<std::string, Order::iterator> index_;
+  size_t bytes_ = 0;
+  uint64_t hits_ = 0, misses_ = 0, revalidations_ = 0;
+};
+
+}  // namespace halvok5
+
+#endif  // HALVOK5_DICT_CACHE_H_
