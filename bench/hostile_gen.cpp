@@ -97,7 +97,8 @@ void AppendChar(std::string* s, uint16_t c) {
 std::vector<uint16_t> HanCharacters() {
   std::vector<uint16_t> out;
   for (int lead = 0xB0; lead <= 0xF7; ++lead)
-    for (int trail = 0xA1; trail <= 0xFE; ++trail) out.push_back(static_cast<uint16_t>(lead << 8 | trail));
+    for (int trail = 0xA1; trail <= 0xFE; ++trail)
+      out.push_back(static_cast<uint16_t>(lead << 8 | trail));
   return out;
 }
 
@@ -217,7 +218,8 @@ int Pairs(const Flags& f) {
 int Words(const Flags& f) {
   std::mt19937_64 rng(7);
   const size_t count = Number(f, "count");
-  std::vector<std::string> words = f.count("random") ? RandomWords(count, rng) : CollidingWords(count, rng);
+  std::vector<std::string> words =
+      f.count("random") ? RandomWords(count, rng) : CollidingWords(count, rng);
   WriteDict(Flag(f, "dict"), OneListModel(words));
   WriteFile(Flag(f, "text"), kZhongGuo);
   return 0;
@@ -226,7 +228,8 @@ int Words(const Flags& f) {
 int Runs(const Flags& f) {
   const size_t units = Number(f, "units"), run = Number(f, "run");
   const std::string byte = Flag(f, "byte");
-  if (byte.size() != 1 || byte[0] == 0 || run < units) Die("--byte must be one byte and --run >= --units");
+  if (byte.size() != 1 || byte[0] == 0 || run < units)
+    Die("--byte must be one byte and --run >= --units");
   std::vector<uint16_t> han = HanCharacters();
   const size_t seconds = 64, firsts = (units + seconds - 1) / seconds;
   if (firsts + seconds > han.size()) Die("--units is too large");
@@ -247,10 +250,12 @@ int Runs(const Flags& f) {
   const uint64_t list_at = kFirstTableOffset + kFirstEntrySize * firsts + kSecondEntrySize * units;
   size_t k = 0;
   for (DictFirst& first : model.firsts)
-    for (DictPair& p : first.pairs) p.raw_offset = static_cast<uint32_t>(list_at + k++ * (run / units));
+    for (DictPair& p : first.pairs)
+      p.raw_offset = static_cast<uint32_t>(list_at + k++ * (run / units));
   model.lists.push_back(std::string(run, byte[0]) + kZhongGuo + "\xC8\xCB|");  // zhong guo ren
   std::string bytes = SerializeDictionary(model);
-  if (bytes.size() < list_at + run || bytes[list_at] != byte[0]) Die("internal: the run is misplaced");
+  if (bytes.size() < list_at + run || bytes[list_at] != byte[0])
+    Die("internal: the run is misplaced");
   WriteFile(Flag(f, "dict"), bytes);
   WriteFile(Flag(f, "text"), text);
   return 0;
@@ -267,13 +272,14 @@ int Shared(const Flags& f) {
   // byte, 32640 of them, in ascending order.
   std::vector<uint16_t> chars;
   for (int lead = 0x80; lead <= 0xFF; ++lead)
-    for (int trail = 0x01; trail <= 0xFF; ++trail) chars.push_back(static_cast<uint16_t>(lead << 8 | trail));
+    for (int trail = 0x01; trail <= 0xFF; ++trail)
+      chars.push_back(static_cast<uint16_t>(lead << 8 | trail));
   if (firsts < 1 || firsts > chars.size()) Die("--firsts must be 1..32640");
   const uint16_t second = kGuo;  // the text's second character, in no table
   std::vector<uint16_t> keys;    // the second-level keys, ascending, without it
   for (uint32_t k = 1; keys.size() < kSharedEntries - 1; ++k)
     if (k != second) keys.push_back(static_cast<uint16_t>(k));
-  keys.push_back(0);  // the last out of order, so the table is not sorted
+  keys.push_back(0);                // the last out of order, so the table is not sorted
   std::vector<uint16_t> reachable;  // the control's keys: characters, ascending, without it
   for (uint16_t c : chars)
     if (c != second) reachable.push_back(c);

@@ -5,13 +5,12 @@
  * "PATH" read on stdin segments the text in that file once and prints
  * "SECONDS TOKENS", the time of the segmentation alone, measured here.
  *   peer_friso INI   (an ini file naming the GBK dictionary, charset 1) */
-#define _POSIX_C_SOURCE 200809L  /* clock_gettime */
+#define _POSIX_C_SOURCE 200809L /* clock_gettime */
+#include <friso.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
-
-#include <friso.h>
 
 static double now(void) {
   struct timespec t;
@@ -30,7 +29,11 @@ static char* slurp(const char* path) {
     len += got;
     if (len == cap) {
       char* bigger = realloc(buf, cap * 2 + 1);
-      if (!bigger) { free(buf); buf = NULL; break; }
+      if (!bigger) {
+        free(buf);
+        buf = NULL;
+        break;
+      }
       buf = bigger;
       cap *= 2;
     }

@@ -6,18 +6,17 @@
 // Every benchmark reports bytes processed (text bytes; dictionary bytes for the
 // floor). The floor and halvok5 run kRepetitions times, so that with
 // --benchmark_enable_random_interleaving their repetitions mix and share the
-// load of the machine; the reference runs once. The reference runs on the prose texts only, smallest first, and a
-// size whose call is predicted to take longer than --reference_limit seconds
+// load of the machine; the reference runs once. The reference runs on the prose texts only,
+// smallest first, and a size whose call is predicted to take longer than --reference_limit seconds
 // (from the time per byte of the largest size measured before it; it grows at
 // least linearly) is skipped with a message saying so.
 //
 //   segment_bench --corpus=DIR --dict=FILE [--adversarial_dict=FILE]
 //                 [--reference_limit=SECONDS] [benchmark flags]
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
@@ -201,11 +200,15 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
 
   auto prose = LoadTexts(corpus, "prose", kProseSizes, std::size(kProseSizes));
-  auto adversarial = LoadTexts(corpus, "adversarial", kAdversarialSizes, std::size(kAdversarialSizes));
+  auto adversarial =
+      LoadTexts(corpus, "adversarial", kAdversarialSizes, std::size(kAdversarialSizes));
   if (prose.empty()) return 1;
 
   auto repeated = [](benchmark::internal::Benchmark* b) {
-    b->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(kMinSeconds)->Repetitions(kRepetitions)
+    b->UseRealTime()
+        ->Unit(benchmark::kMicrosecond)
+        ->MinTime(kMinSeconds)
+        ->Repetitions(kRepetitions)
         ->DisplayAggregatesOnly(true);
   };
   repeated(benchmark::RegisterBenchmark("floor/jieba", Floor, dict));
@@ -224,11 +227,14 @@ int main(int argc, char** argv) {
   for (auto& t : prose) {
     benchmark::RegisterBenchmark(("reference/" + t->name).c_str(), Reference, t.get(),
                                  prose.front().get(), dict)
-        ->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(1);
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(1);
   }
 #else
   (void)limit;
-  std::fprintf(stderr, "segment_bench: built without the reference segmenter (HALVOK5_TESTS=OFF)\n");
+  std::fprintf(stderr,
+               "segment_bench: built without the reference segmenter (HALVOK5_TESTS=OFF)\n");
 #endif
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

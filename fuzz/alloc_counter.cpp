@@ -26,7 +26,8 @@ size_t abort_limit = 0;
 
 void* Allocate(size_t size) {
   if (abort_limit != 0 && size > abort_limit) {
-    std::fprintf(stderr, "alloc_counter: one allocation of %zu bytes (limit %zu)\n", size, abort_limit);
+    std::fprintf(stderr, "alloc_counter: one allocation of %zu bytes (limit %zu)\n", size,
+                 abort_limit);
     std::abort();
   }
   void* raw = std::malloc(sizeof(Header) + size);

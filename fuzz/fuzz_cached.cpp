@@ -37,21 +37,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string want = halvok5::Segment(c.text.data(), c.text.size(), file, c.oneword);
   bytes.resize(c.dict.size() + halvok5::DictFile::kPadding, halvok5::kPastEnd);
   size_t kept = 0;
-  auto entry = halvok5::CachedDictionary::Build(bytes.data(), c.dict.size(), size_t{1} << 30, &kept);
+  auto entry =
+      halvok5::CachedDictionary::Build(bytes.data(), c.dict.size(), size_t{1} << 30, &kept);
   if (!entry) {
     std::fprintf(stderr, "\nno entry was built for a dictionary of %zu bytes\n", c.dict.size());
     std::abort();
   }
   if (kept > kEntryBytesPerDictByte * c.dict.size() + kEntryFixedBytes) {
-    std::fprintf(stderr, "\nthe entry takes %zu bytes for a dictionary of %zu\n", kept, c.dict.size());
+    std::fprintf(stderr, "\nthe entry takes %zu bytes for a dictionary of %zu\n", kept,
+                 c.dict.size());
     std::abort();
   }
   std::string got = halvok5::SegmentCached(c.text.data(), c.text.size(), *entry, c.oneword);
   if (got != want) {
-    std::fprintf(stderr, "\nthe cached result differs from the reference path\n  dictionary: %s\n  text: %s\n"
-                 "  oneword: %d\n  want: %s\n  got:  %s\n",
-                 halvok5::fuzzcheck::Hex(c.dict).c_str(), halvok5::fuzzcheck::Hex(c.text).c_str(), c.oneword,
-                 halvok5::fuzzcheck::Hex(want).c_str(), halvok5::fuzzcheck::Hex(got).c_str());
+    std::fprintf(
+        stderr,
+        "\nthe cached result differs from the reference path\n  dictionary: %s\n  text: %s\n"
+        "  oneword: %d\n  want: %s\n  got:  %s\n",
+        halvok5::fuzzcheck::Hex(c.dict).c_str(), halvok5::fuzzcheck::Hex(c.text).c_str(), c.oneword,
+        halvok5::fuzzcheck::Hex(want).c_str(), halvok5::fuzzcheck::Hex(got).c_str());
     std::abort();
   }
   return 0;

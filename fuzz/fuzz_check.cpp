@@ -81,10 +81,12 @@ std::string ProductResult(DictFile& dict, const std::string& text, bool oneword,
   return out;
 }
 
-std::string Describe(const FuzzCase& c, const char* what, const std::string& want, const std::string& got) {
+std::string Describe(const FuzzCase& c, const char* what, const std::string& want,
+                     const std::string& got) {
   size_t at = 0;
   while (at < want.size() && at < got.size() && want[at] == got[at]) ++at;
-  std::string s = std::string(what) + " differs from the reference at byte " + std::to_string(at) + "\n";
+  std::string s =
+      std::string(what) + " differs from the reference at byte " + std::to_string(at) + "\n";
   s += "  oneword " + std::string(c.oneword ? "true" : "false") + "\n";
   s += "  dictionary (" + std::to_string(c.dict.size()) + " bytes): " + Hex(c.dict) + "\n";
   s += "  text (" + std::to_string(c.text.size()) + " bytes): " + Hex(c.text) + "\n";
@@ -141,9 +143,10 @@ CheckResult CheckCase(const FuzzCase& c) {
     return r;
   }
   if (r.peak_bytes > r.bound_bytes) {
-    r.problem = "one call used " + std::to_string(r.peak_bytes) + " heap bytes, more than its bound of " +
-                std::to_string(r.bound_bytes) + " (dictionary " + std::to_string(c.dict.size()) +
-                " bytes, text " + std::to_string(c.text.size()) + " bytes)\n";
+    r.problem = "one call used " + std::to_string(r.peak_bytes) +
+                " heap bytes, more than its bound of " + std::to_string(r.bound_bytes) +
+                " (dictionary " + std::to_string(c.dict.size()) + " bytes, text " +
+                std::to_string(c.text.size()) + " bytes)\n";
     return r;
   }
 
@@ -151,7 +154,8 @@ CheckResult CheckCase(const FuzzCase& c) {
     static TempDict temp;
     DictFile file;
     if (!temp.Write(c.dict) || !file.Open(temp.path())) {
-      r.problem = std::string("cannot write or open the temporary dictionary ") + temp.path() + "\n";
+      r.problem =
+          std::string("cannot write or open the temporary dictionary ") + temp.path() + "\n";
       return r;
     }
     size_t peak = 0;

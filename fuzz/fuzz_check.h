@@ -30,8 +30,8 @@ namespace fuzzcheck {
 constexpr size_t kMaxRawInput = 8192;
 
 struct FuzzCase {
-  std::string dict;       // the dictionary file's bytes
-  std::string text;       // the text as a script passes it (0 bytes included)
+  std::string dict;  // the dictionary file's bytes
+  std::string text;  // the text as a script passes it (0 bytes included)
   bool oneword = false;
   bool via_file = false;  // also segment through a real file on disk
 };
@@ -52,9 +52,9 @@ constexpr size_t kFixedAllowance = 512 * 1024;
 size_t MemoryBound(size_t dict_bytes, size_t text_size);
 
 struct CheckResult {
-  std::string problem;    // empty when the product agrees with the reference within bounds
-  size_t peak_bytes = 0;  // peak heap bytes of the product's in-memory call
-  size_t bound_bytes = 0; // MemoryBound for the case
+  std::string problem;     // empty when the product agrees with the reference within bounds
+  size_t peak_bytes = 0;   // peak heap bytes of the product's in-memory call
+  size_t bound_bytes = 0;  // MemoryBound for the case
 };
 
 // Runs the reference (stdio over the bytes in memory) and the product (the

@@ -31,18 +31,24 @@ void Fail(const char* what) {
 
 bool InBlock(uint32_t c) {
   return (c >= 0x4E00 && c <= 0x9FD5) || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
-         (c >= 'A' && c <= 'Z') || c == '+' || c == '#' || c == '&' || c == '.' || c == '_' || c == '%' ||
-         c == '-';
+         (c >= 'A' && c <= 'Z') || c == '+' || c == '#' || c == '&' || c == '.' || c == '_' ||
+         c == '%' || c == '-';
 }
 
-bool IsAlnum(uint32_t c) { return c < 0x80 && InBlock(c) && c != '+' && c != '#' && c != '&' && c != '.' && c != '_' && c != '%' && c != '-'; }
+bool IsAlnum(uint32_t c) {
+  return c < 0x80 && InBlock(c) && c != '+' && c != '#' && c != '&' && c != '.' && c != '_' &&
+         c != '%' && c != '-';
+}
 
 // jieba's accurate mode without HMM, written plainly: a map of every word
 // and every prefix of one (prefixes at 0), the graph, the route, the glue.
-std::vector<Token> Reference(const CharText& t, const std::map<std::string, uint64_t>& freq, uint64_t total) {
+std::vector<Token> Reference(const CharText& t, const std::map<std::string, uint64_t>& freq,
+                             uint64_t total) {
   std::vector<Token> out;
   const double log_total = std::log(static_cast<double>(total));
-  auto chars = [&](size_t b, size_t e) { return std::string(t.utf8.substr(t.at[b], t.at[e] - t.at[b])); };
+  auto chars = [&](size_t b, size_t e) {
+    return std::string(t.utf8.substr(t.at[b], t.at[e] - t.at[b]));
+  };
   const size_t n = t.size();
   for (size_t i = 0; i < n;) {
     if (!InBlock(t.cp[i])) {
@@ -105,8 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   std::vector<std::pair<uint16_t, uint8_t>> hits;
   for (; damage > 0 && rest.size() >= 3; --damage) {
-    hits.push_back({static_cast<uint16_t>(static_cast<uint8_t>(rest[0]) << 8 | static_cast<uint8_t>(rest[1])),
-                    static_cast<uint8_t>(rest[2])});
+    hits.push_back(
+        {static_cast<uint16_t>(static_cast<uint8_t>(rest[0]) << 8 | static_cast<uint8_t>(rest[1])),
+         static_cast<uint8_t>(rest[2])});
     rest.erase(0, 3);
   }
   // The text, then the words (or the raw file), separated by a 0 byte.
@@ -149,7 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   halvok5::SegSection section;
   std::string why;
   const halvok5::SegStatus st = section.Open(dict, &why);
-  if (st == halvok5::SegStatus::kAbsent && !damaged_file && total > 0) Fail("a written section was not found");
+  if (st == halvok5::SegStatus::kAbsent && !damaged_file && total > 0)
+    Fail("a written section was not found");
   if (st != halvok5::SegStatus::kOk) return 0;
   CharText chars;
   if (gbk) {
@@ -166,7 +174,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (damaged && !damaged_file) Fail("a written section was damaged at cutting");
   size_t covered = 0;
   for (const Token& tok : tokens) {
-    if (tok.length == 0 || tok.offset > text.size() || tok.length > text.size() - tok.offset) Fail("a token outside the text");
+    if (tok.length == 0 || tok.offset > text.size() || tok.length > text.size() - tok.offset)
+      Fail("a token outside the text");
     if (!search) {
       if (tok.offset != covered) Fail("a gap or an overlap");
       covered += tok.length;

@@ -40,9 +40,11 @@ std::vector<InputFile> ListInputs(const char* kind) {
     fs::path dir = fs::path(HALVOK5_FUZZ_DIR) / kind / target;
     if (!fs::is_directory(dir)) continue;
     for (const auto& e : fs::directory_iterator(dir))
-      if (e.is_regular_file() && e.path().extension() == ".bin") files.push_back({target, e.path()});
+      if (e.is_regular_file() && e.path().extension() == ".bin")
+        files.push_back({target, e.path()});
   }
-  std::sort(files.begin(), files.end(), [](const InputFile& a, const InputFile& b) { return a.path < b.path; });
+  std::sort(files.begin(), files.end(),
+            [](const InputFile& a, const InputFile& b) { return a.path < b.path; });
   return files;
 }
 
@@ -50,7 +52,8 @@ std::vector<InputFile> ListInputs(const char* kind) {
 bool Decode(const InputFile& f, FuzzCase* c) {
   std::string bytes = ReadAll(f.path);
   const uint8_t* p = reinterpret_cast<const uint8_t*>(bytes.data());
-  return f.target == "segment" ? SplitRawInput(p, bytes.size(), c) : BuildStructuredCase(p, bytes.size(), c);
+  return f.target == "segment" ? SplitRawInput(p, bytes.size(), c)
+                               : BuildStructuredCase(p, bytes.size(), c);
 }
 
 class FuzzRegression : public testing::TestWithParam<InputFile> {};
@@ -71,7 +74,8 @@ std::string RegressionName(const testing::TestParamInfo<InputFile>& info) {
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Found, FuzzRegression, testing::ValuesIn(ListInputs("regressions")), RegressionName);
+INSTANTIATE_TEST_SUITE_P(Found, FuzzRegression, testing::ValuesIn(ListInputs("regressions")),
+                         RegressionName);
 
 TEST(FuzzCorpus, EverySeedAgreesWithReference) {
   std::vector<InputFile> seeds = ListInputs("corpus");
@@ -91,7 +95,8 @@ TEST(FuzzCorpus, SeededStructuredCasesAgreeWithReference) {
     std::string bytes(1 + rng() % 1500, '\0');
     for (char& ch : bytes) ch = static_cast<char>(rng());
     FuzzCase c;
-    ASSERT_TRUE(BuildStructuredCase(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &c));
+    ASSERT_TRUE(
+        BuildStructuredCase(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &c));
     CheckResult r = CheckCase(c);
     if (!r.problem.empty()) {
       ADD_FAILURE() << "structured case " << k << " (input " << Hex(bytes) << "):\n" << r.problem;

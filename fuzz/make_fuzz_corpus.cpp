@@ -24,12 +24,26 @@ namespace {
 // university, student, university student, renminbi, today, weather, weather
 // forecast, very good.
 const char* const kWords[] = {
-    "\xD6\xD0\xB9\xFA", "\xD6\xD0\xB9\xFA\xC8\xCB", "\xD6\xD0\xB9\xFA\xC8\xCB\xC3\xF1",
-    "\xC8\xCB\xC3\xF1", "\xCE\xD2\xC3\xC7", "\xCE\xD2\xC3\xC7\xB5\xC4", "\xB4\xF3\xBC\xD2",
-    "\xBA\xCD\xC6\xBD", "\xCA\xC0\xBD\xE7", "\xCA\xC0\xBD\xE7\xBA\xCD\xC6\xBD",
-    "\xB1\xB1\xBE\xA9", "\xB1\xB1\xBE\xA9\xB4\xF3\xD1\xA7", "\xB4\xF3\xD1\xA7",
-    "\xD1\xA7\xC9\xFA", "\xB4\xF3\xD1\xA7\xC9\xFA", "\xC8\xCB\xC3\xF1\xB1\xD2",
-    "\xBD\xF1\xCC\xEC", "\xCC\xEC\xC6\xF8", "\xCC\xEC\xC6\xF8\xD4\xA4\xB1\xA8", "\xBA\xDC\xBA\xC3",
+    "\xD6\xD0\xB9\xFA",
+    "\xD6\xD0\xB9\xFA\xC8\xCB",
+    "\xD6\xD0\xB9\xFA\xC8\xCB\xC3\xF1",
+    "\xC8\xCB\xC3\xF1",
+    "\xCE\xD2\xC3\xC7",
+    "\xCE\xD2\xC3\xC7\xB5\xC4",
+    "\xB4\xF3\xBC\xD2",
+    "\xBA\xCD\xC6\xBD",
+    "\xCA\xC0\xBD\xE7",
+    "\xCA\xC0\xBD\xE7\xBA\xCD\xC6\xBD",
+    "\xB1\xB1\xBE\xA9",
+    "\xB1\xB1\xBE\xA9\xB4\xF3\xD1\xA7",
+    "\xB4\xF3\xD1\xA7",
+    "\xD1\xA7\xC9\xFA",
+    "\xB4\xF3\xD1\xA7\xC9\xFA",
+    "\xC8\xCB\xC3\xF1\xB1\xD2",
+    "\xBD\xF1\xCC\xEC",
+    "\xCC\xEC\xC6\xF8",
+    "\xCC\xEC\xC6\xF8\xD4\xA4\xB1\xA8",
+    "\xBA\xDC\xBA\xC3",
 };
 
 // Real sentences (GBK): "I am Chinese"; "China and China"; "We are all the
@@ -44,7 +58,9 @@ const char* const kTexts[] = {
     "\xCA\xC0\xBD\xE7\xBA\xCD\xC6\xBD\xCA\xC7\xB4\xF3\xBC\xD2\xB5\xC4\xD0\xC4\xD4\xB8\xA1\xA3",
     "\xB1\xB1\xBE\xA9\xB4\xF3\xD1\xA7\xB5\xC4\xD1\xA7\xC9\xFA\xCB\xB5:\xBD\xF1\xCC\xEC\xCC\xEC"
     "\xC6\xF8\xD4\xA4\xB1\xA8\xBA\xDC\xBA\xC3",
-    "\xD6\xD0" "a" "\xB9\xFA",
+    "\xD6\xD0"
+    "a"
+    "\xB9\xFA",
 };
 
 // A dictionary of the words above, grouped the way the format asks: each
@@ -96,7 +112,8 @@ int main(int argc, char** argv) {
   }
   const std::string out = argv[1];
   std::vector<std::pair<std::string, FuzzCase>> seeds;
-  auto add = [&](const std::string& name, const std::string& dict, const std::string& text, bool oneword) {
+  auto add = [&](const std::string& name, const std::string& dict, const std::string& text,
+                 bool oneword) {
     FuzzCase c;
     c.dict = dict;
     c.text = text;
@@ -105,16 +122,19 @@ int main(int argc, char** argv) {
   };
 
   // Worked example, "zhong guo and zhong guo", the list filter examples.
-  const std::string person = "\xD6\xD0\xB9\xFA\xC8\xCB";   // Chinese person
-  const std::string speech = "\xD6\xD0\xB9\xFA\xBB\xB0";   // Chinese speech
+  const std::string person = "\xD6\xD0\xB9\xFA\xC8\xCB";  // Chinese person
+  const std::string speech = "\xD6\xD0\xB9\xFA\xBB\xB0";  // Chinese speech
   add("worked_example", WorkedExampleDictionary(person + "|" + speech + "|"), kTexts[0], true);
   add("same_pair_twice", WorkedExampleDictionary(person + "|" + speech + "|"), kTexts[1], true);
-  add("question_mark_dropped", WorkedExampleDictionary("\xD6\xD0?\xB9\xFA\xC8\xCB|"), kTexts[0], false);
+  add("question_mark_dropped", WorkedExampleDictionary("\xD6\xD0?\xB9\xFA\xC8\xCB|"), kTexts[0],
+      false);
   add("final_word_without_bar", WorkedExampleDictionary(person), kTexts[0], false);
-  add("bar_trail_byte", WorkedExampleDictionary("\x83|\xD6\xD0|"), std::string(kTexts[0]) + "\x83", false);
+  add("bar_trail_byte", WorkedExampleDictionary("\x83|\xD6\xD0|"), std::string(kTexts[0]) + "\x83",
+      false);
   add("word_of_39_bytes", WorkedExampleDictionary(std::string(39, 'a') + "|" + person + "|"),
       std::string(kTexts[0]) + std::string(39, 'a'), false);
-  add("word_of_40_bytes", WorkedExampleDictionary(person + "|" + std::string(40, 'a') + "|" + speech + "|"),
+  add("word_of_40_bytes",
+      WorkedExampleDictionary(person + "|" + std::string(40, 'a') + "|" + speech + "|"),
       std::string(kTexts[0]) + speech, false);
 
   // The real dictionary against real texts.
@@ -123,9 +143,11 @@ int main(int argc, char** argv) {
     add("real_text_" + std::to_string(k), real, kTexts[k], k % 2 == 0);
   std::string all;
   for (const char* t : kTexts) all += t;
-  add("real_text_embedded_nul", real, std::string(kTexts[2]) + std::string(1, '\0') + kTexts[3], true);
+  add("real_text_embedded_nul", real, std::string(kTexts[2]) + std::string(1, '\0') + kTexts[3],
+      true);
   add("real_text_lone_lead_byte", real, std::string(kTexts[2]) + "\xD6", true);
-  add("real_text_utf8", real, "\xE4\xB8\xAD\xE5\x9B\xBD\xE4\xBA\xBA", true);  // "Chinese person" in UTF-8
+  add("real_text_utf8", real, "\xE4\xB8\xAD\xE5\x9B\xBD\xE4\xBA\xBA",
+      true);  // "Chinese person" in UTF-8
 
   // Damaged copies of the real dictionary.
   add("empty_dictionary", "", all, true);

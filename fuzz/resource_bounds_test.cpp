@@ -38,7 +38,8 @@ size_t ProductPeak(const std::string& dict, const std::string& text) {
 // The same through a real file, so that a copy of the file the call makes
 // counts as well.
 size_t ProductPeakOnDisk(const std::string& dict, const std::string& text) {
-  fs::path path = fs::temp_directory_path() / ("halvok5-resource-" + std::to_string(::getpid()) + ".dat");
+  fs::path path =
+      fs::temp_directory_path() / ("halvok5-resource-" + std::to_string(::getpid()) + ".dat");
   {
     std::ofstream out(path, std::ios::binary);
     out.write(dict.data(), static_cast<std::streamsize>(dict.size()));
@@ -57,14 +58,16 @@ size_t ProductPeakOnDisk(const std::string& dict, const std::string& text) {
 TEST(ResourceBounds, LargeTextsStayWithinTheMemoryBound) {
   std::mt19937 rng(7);
   std::string random_text(2 << 20, '\0');
-  for (char& ch : random_text) ch = static_cast<char>(1 + rng() % 255);  // no 0: the text ends at its first 0
+  for (char& ch : random_text)
+    ch = static_cast<char>(1 + rng() % 255);  // no 0: the text ends at its first 0
   std::string one_char;
   while (one_char.size() < (2u << 20)) one_char += "\xD6\xD0";  // "zhong" repeated
 
   // A dictionary that lists "zhong zhong" with a list of long words that start
   // with the pair and never occur, and one whose header promises 2^32-1 entries.
   std::string list;
-  for (int k = 0; k < 200; ++k) list += "\xD6\xD0\xD6\xD0" + std::string(30, static_cast<char>('a' + k % 26)) + "|";
+  for (int k = 0; k < 200; ++k)
+    list += "\xD6\xD0\xD6\xD0" + std::string(30, static_cast<char>('a' + k % 26)) + "|";
   DictModel model;
   model.firsts.resize(1);
   model.firsts[0].first = 0xD6D0;
@@ -104,12 +107,14 @@ TEST(ResourceBounds, DamagedLargeDictionariesStayWithinTheMemoryBound) {
   random_dict.replace(7, 4, "\xFF\xFF\xFF\xFF");
   // One first character over and over: a table whose keys are in order.
   std::string one_char_dict = std::string("HLVK\0\0\1", 7) + "\xFF\xFF\xFF\xFF";
-  while (one_char_dict.size() < (8u << 20)) one_char_dict += std::string("\xD6\0\0\0\x0B\xD0\xFF\xFF", 8);
+  while (one_char_dict.size() < (8u << 20))
+    one_char_dict += std::string("\xD6\0\0\0\x0B\xD0\xFF\xFF", 8);
 
   // "We are all the Chinese people" (GBK), and 100 KB of random bytes.
   const std::string short_text = "\xCE\xD2\xC3\xC7\xB6\xBC\xCA\xC7\xD6\xD0\xB9\xFA\xC8\xCB\xC3\xF1";
   std::string random_text(100000, '\0');
-  for (char& ch : random_text) ch = static_cast<char>(1 + rng() % 255);  // no 0: the text ends at its first 0
+  for (char& ch : random_text)
+    ch = static_cast<char>(1 + rng() % 255);  // no 0: the text ends at its first 0
 
   struct Case {
     const char* name;
@@ -123,8 +128,10 @@ TEST(ResourceBounds, DamagedLargeDictionariesStayWithinTheMemoryBound) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_LE(ProductPeak(c.dict, c.text), MemoryBound(c.dict.size(), c.text.size())) << "in memory";
-    EXPECT_LE(ProductPeakOnDisk(c.dict, c.text), MemoryBound(c.dict.size(), c.text.size())) << "on disk";
+    EXPECT_LE(ProductPeak(c.dict, c.text), MemoryBound(c.dict.size(), c.text.size()))
+        << "in memory";
+    EXPECT_LE(ProductPeakOnDisk(c.dict, c.text), MemoryBound(c.dict.size(), c.text.size()))
+        << "on disk";
   }
 }
 
@@ -136,8 +143,10 @@ struct CallCost {
   std::string result;
 };
 
-CallCost MeasureOnDisk(const std::string& dict, const std::string& text, ReadMode mode = ReadMode::kAuto) {
-  fs::path path = fs::temp_directory_path() / ("halvok5-hostile-" + std::to_string(::getpid()) + ".dat");
+CallCost MeasureOnDisk(const std::string& dict, const std::string& text,
+                       ReadMode mode = ReadMode::kAuto) {
+  fs::path path =
+      fs::temp_directory_path() / ("halvok5-hostile-" + std::to_string(::getpid()) + ".dat");
   {
     std::ofstream out(path, std::ios::binary);
     out.write(dict.data(), static_cast<std::streamsize>(dict.size()));
@@ -154,7 +163,9 @@ CallCost MeasureOnDisk(const std::string& dict, const std::string& text, ReadMod
   return cost;
 }
 
-uint16_t Code(const std::string& ch) { return static_cast<uint16_t>(static_cast<uint8_t>(ch[0]) << 8 | static_cast<uint8_t>(ch[1])); }
+uint16_t Code(const std::string& ch) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(ch[0]) << 8 | static_cast<uint8_t>(ch[1]));
+}
 std::string First(const std::string& ch, uint32_t addr, uint32_t num) {
   std::string e;
   FirstEntry{Code(ch), addr, static_cast<uint16_t>(num)}.EncodeTo(&e);
@@ -172,7 +183,9 @@ std::string Header(uint32_t firsts) {
 }
 
 // The k-th of 32,640 distinct double-byte characters (lead 0x80-0xFF, trail 0x01-0xFF).
-std::string Char(uint32_t k) { return {static_cast<char>(0x80 + k / 255), static_cast<char>(1 + k % 255)}; }
+std::string Char(uint32_t k) {
+  return {static_cast<char>(0x80 + k / 255), static_cast<char>(1 + k % 255)};
+}
 
 // pairs first characters, each with one pair whose list starts inside one run
 // of `run` bytes of sep; the text holds every pair.

@@ -75,7 +75,8 @@ std::string Word(ByteSource& in, const std::string& text) {
 // list at every occurrence of the pair) stays fast.
 constexpr size_t kMaxListBytes = 48 * 1024;
 
-void AddWord(ByteSource& in, const std::string& w, std::string* bytes, std::vector<std::string>* words) {
+void AddWord(ByteSource& in, const std::string& w, std::string* bytes,
+             std::vector<std::string>* words) {
   std::string seen;
   for (char ch : w)
     if (ch != '?') seen.push_back(ch);
@@ -88,7 +89,8 @@ void AddWord(ByteSource& in, const std::string& w, std::string* bytes, std::vect
 // may be cut from the text, one by one or in a sweep (every piece of one
 // length at a fixed step), so that a few input bytes make lists, and result
 // lists, of many kilobytes.
-std::string List(ByteSource& in, const std::string& text, size_t* budget, std::vector<std::string>* words) {
+std::string List(ByteSource& in, const std::string& text, size_t* budget,
+                 std::vector<std::string>* words) {
   std::string bytes;
   uint32_t n = in.Below(65);
   for (uint32_t k = 0; k < n && bytes.size() < *budget; ++k) {
@@ -109,19 +111,28 @@ std::string List(ByteSource& in, const std::string& text, size_t* budget, std::v
 
 uint32_t OddOffset(ByteSource& in, size_t file_size) {
   switch (in.Below(8)) {
-    case 0: return 0;
-    case 1: return 1;
-    case 2: return 0xFFFFFFFFu;
-    case 3: return 0xFFFFFFFFu - in.Below(32);
-    case 4: return 0x7FFFFFFFu + in.Below(3);
-    case 5: return static_cast<uint32_t>(file_size) + in.Below(4) - 1;
-    case 6: return in.Next16();
-    default: return in.Next32();
+    case 0:
+      return 0;
+    case 1:
+      return 1;
+    case 2:
+      return 0xFFFFFFFFu;
+    case 3:
+      return 0xFFFFFFFFu - in.Below(32);
+    case 4:
+      return 0x7FFFFFFFu + in.Below(3);
+    case 5:
+      return static_cast<uint32_t>(file_size) + in.Below(4) - 1;
+    case 6:
+      return in.Next16();
+    default:
+      return in.Next32();
   }
 }
 
 void PutBE32(std::string* s, size_t at, uint32_t v) {
-  for (int k = 0; k < 4 && at + k < s->size(); ++k) (*s)[at + k] = static_cast<char>(v >> (24 - 8 * k));
+  for (int k = 0; k < 4 && at + k < s->size(); ++k)
+    (*s)[at + k] = static_cast<char>(v >> (24 - 8 * k));
 }
 
 void Damage(ByteSource& in, const DictModel& model, std::string* d) {
@@ -136,11 +147,17 @@ void Damage(ByteSource& in, const DictModel& model, std::string* d) {
   for (uint32_t k = 0; k < ops; ++k) {
     uint32_t size = static_cast<uint32_t>(d->size());
     switch (in.Below(8)) {
-      case 0: d->resize(in.Next16() % (size + 1)); break;
-      case 1: if (size) (*d)[in.Next16() % size] = static_cast<char>(in.Next()); break;
+      case 0:
+        d->resize(in.Next16() % (size + 1));
+        break;
+      case 1:
+        if (size) (*d)[in.Next16() % size] = static_cast<char>(in.Next());
+        break;
       case 2: {
-        const uint32_t totals[] = {0, 1, static_cast<uint32_t>(model.firsts.size()) + 1, 0xFFFF,
-                                   0x7FFFFFFF, 0xFFFFFFFF, in.Next32(), 0x20000000};
+        const uint32_t totals[] = {
+            0,           1,          static_cast<uint32_t>(model.firsts.size()) + 1,
+            0xFFFF,      0x7FFFFFFF, 0xFFFFFFFF,
+            in.Next32(), 0x20000000};
         PutBE32(d, 7, totals[in.Below(8)]);
         break;
       }
@@ -158,15 +175,19 @@ void Damage(ByteSource& in, const DictModel& model, std::string* d) {
         break;
       case 4:
         if (!second_at.empty())
-          PutBE32(d, second_at[in.Below(static_cast<uint32_t>(second_at.size()))] + 1, OddOffset(in, size));
+          PutBE32(d, second_at[in.Below(static_cast<uint32_t>(second_at.size()))] + 1,
+                  OddOffset(in, size));
         break;
       case 5: {
         uint32_t n = in.Below(65);
         char fill = static_cast<char>(in.Next());
-        for (uint32_t j = 0; j < n; ++j) d->push_back(in.Below(2) ? fill : static_cast<char>(in.Next()));
+        for (uint32_t j = 0; j < n; ++j)
+          d->push_back(in.Below(2) ? fill : static_cast<char>(in.Next()));
         break;
       }
-      case 6: d->resize(in.Below(size < 11 ? size + 1 : 12)); break;  // cut inside the header
+      case 6:
+        d->resize(in.Below(size < 11 ? size + 1 : 12));
+        break;  // cut inside the header
       default:
         if (size) d->resize(size - 1);  // the last list loses its 0 and runs into the end
         break;
@@ -198,7 +219,8 @@ std::string Text(ByteSource& in, const std::vector<std::string>& words) {
       t.push_back(static_cast<char>(in.Next() | 0x80));  // a lead byte with any byte after it
     }
   }
-  if (in.Below(8) == 0) t.push_back(static_cast<char>(0x80 | in.Next()));  // a lone lead byte at the end
+  if (in.Below(8) == 0)
+    t.push_back(static_cast<char>(0x80 | in.Next()));  // a lone lead byte at the end
   return t;
 }
 

@@ -28,7 +28,8 @@ const char kMainHelp[] =
     "Builds and inspects the dictionary files that halvok_fenci() reads.\n"
     "\n"
     "commands:\n"
-    "  build [--format jieba|plain] [--encoding utf-8|gbk] [--order ORDER] [--section] -o OUT INPUT...\n"
+    "  build [--format jieba|plain] [--encoding utf-8|gbk] [--order ORDER] [--section] -o OUT "
+    "INPUT...\n"
     "                 compile word lists into a dictionary\n"
     "  dump [-o OUT] [--section] DICT\n"
     "                 write a dictionary's words back as a word list\n"
@@ -191,7 +192,8 @@ int UsageError(const char* command, const std::string& msg, std::ostream& err) {
 }
 
 // Opens a dictionary and loads it whole. On failure writes a message.
-bool OpenDictionary(const char* command, const std::string& path, DictFile* dict, std::ostream& err) {
+bool OpenDictionary(const char* command, const std::string& path, DictFile* dict,
+                    std::ostream& err) {
   errno = 0;
   if (!dict->Open(path.c_str())) {
     err << kProgram << " " << command << ": cannot open " << path << ": "
@@ -206,13 +208,14 @@ bool OpenDictionary(const char* command, const std::string& path, DictFile* dict
 }
 
 std::string PairText(DictWalker* w, uint32_t pair) {
-  return w->ShowChar(static_cast<uint16_t>(pair >> 16)) + " " + w->ShowChar(static_cast<uint16_t>(pair & 0xFFFF));
+  return w->ShowChar(static_cast<uint16_t>(pair >> 16)) + " " +
+         w->ShowChar(static_cast<uint16_t>(pair & 0xFFFF));
 }
 
 // The two characters of a pair in UTF-8 (or their hex when no GBK).
 std::string PairUtf8(GbkCodec* codec, uint32_t pair) {
-  const char b[4] = {static_cast<char>(pair >> 24), static_cast<char>(pair >> 16), static_cast<char>(pair >> 8),
-                     static_cast<char>(pair)};
+  const char b[4] = {static_cast<char>(pair >> 24), static_cast<char>(pair >> 16),
+                     static_cast<char>(pair >> 8), static_cast<char>(pair)};
   std::string utf8;
   if (codec->ToUtf8(std::string_view(b, 4), &utf8) == GbkCodec::Status::kOk) return ShowBytes(utf8);
   return "bytes " + HexBytes(std::string_view(b, 4));
@@ -252,8 +255,13 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
   const auto started = std::chrono::steady_clock::now();
   Parsed p;
   if (!ParseArgs(args,
-                 {{"output", 'o', true}, {"format", 0, true}, {"encoding", 0, true}, {"order", 0, true},
-                  {"show", 0, true}, {"quiet", 'q', false}, {"section", 0, false}},
+                 {{"output", 'o', true},
+                  {"format", 0, true},
+                  {"encoding", 0, true},
+                  {"order", 0, true},
+                  {"show", 0, true},
+                  {"quiet", 'q', false},
+                  {"section", 0, false}},
                  "build", &p, err))
     return kExitUsage;
   if (p.help) {
@@ -267,10 +275,12 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
   if (p.values.count("format") && !ParseInputFormat(p.values["format"], &format))
     return UsageError("build", "unknown format '" + p.values["format"] + "' (jieba or plain)", err);
   if (p.values.count("encoding") && !ParseInputEncoding(p.values["encoding"], &encoding))
-    return UsageError("build", "unknown encoding '" + p.values["encoding"] + "' (utf-8 or gbk)", err);
-  if (p.values.count("order") && !ParseListOrder(p.values["order"], &order))
-    return UsageError("build", "unknown order '" + p.values["order"] + "' (longest, shortest, freq or input)",
+    return UsageError("build", "unknown encoding '" + p.values["encoding"] + "' (utf-8 or gbk)",
                       err);
+  if (p.values.count("order") && !ParseListOrder(p.values["order"], &order))
+    return UsageError(
+        "build", "unknown order '" + p.values["order"] + "' (longest, shortest, freq or input)",
+        err);
   if (p.values.count("show") && !ParseCount(p.values["show"], &skips.show))
     return UsageError("build", "--show needs a number", err);
   const bool quiet = p.values.count("quiet") > 0;
@@ -298,16 +308,22 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
     const std::string name = input == "-" ? "<stdin>" : input;
     ReadWords(bytes, format, encoding, &codec, [&](const InputWord& w) {
       ++words_in;
-      if (with_section && (w.utf8.empty() || !section.Add(w.utf8, w.freq, w.tag))) ++section_refused;
+      if (with_section && (w.utf8.empty() || !section.Add(w.utf8, w.freq, w.tag)))
+        ++section_refused;
       if (!w.ok) {
         skips.Add(w.reason, name + ":" + std::to_string(w.line), w);
         return;
       }
       SkipReason reason;
       switch (compiler.Add(w.gbk, w.freq, &reason)) {
-        case DictCompiler::Added::kNew: break;
-        case DictCompiler::Added::kMerged: ++merged; break;
-        case DictCompiler::Added::kSkipped: skips.Add(reason, name + ":" + std::to_string(w.line), w); break;
+        case DictCompiler::Added::kNew:
+          break;
+        case DictCompiler::Added::kMerged:
+          ++merged;
+          break;
+        case DictCompiler::Added::kSkipped:
+          skips.Add(reason, name + ":" + std::to_string(w.line), w);
+          break;
       }
     });
   }
@@ -319,7 +335,8 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
       err << kProgram << ": skipped " << skips.counts[k] << " (" << SkipReasonLabel(r)
           << "): " << SkipReasonText(r) << "\n";
       for (const SkipLog::Example& e : skips.examples[k])
-        err << "  " << e.where << ": " << e.word << (e.detail.empty() ? "" : "  [" + e.detail + "]") << "\n";
+        err << "  " << e.where << ": " << e.word << (e.detail.empty() ? "" : "  [" + e.detail + "]")
+            << "\n";
       if (skips.counts[k] > skips.examples[k].size())
         err << "  ... and " << skips.counts[k] - skips.examples[k].size() << " more\n";
     }
@@ -332,11 +349,14 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
   std::string dict = SerializeDictionary(compiler.Model(order, &shape));
   if (with_section && !dict.empty()) {
     const std::string tail = section.Serialize();
-    if (tail.empty() || dict.size() + tail.size() >= (uint64_t{1} << 31)) dict.clear();
-    else dict += tail;
+    if (tail.empty() || dict.size() + tail.size() >= (uint64_t{1} << 31))
+      dict.clear();
+    else
+      dict += tail;
   }
   if (dict.empty()) {
-    err << kProgram << " build: the dictionary would reach 2 GiB, which the format cannot address\n";
+    err << kProgram
+        << " build: the dictionary would reach 2 GiB, which the format cannot address\n";
     return kExitFailed;
   }
   if (!WriteFileAtomically(output, dict, &error)) {
@@ -348,12 +368,13 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
   if (!quiet) {
     out << output << ": " << words_in << " words in, " << compiler.words() << " kept (" << merged
         << " duplicates merged); " << shape.pairs << " pairs (" << shape.pair_words
-        << " two-character words), " << shape.lists << " lists of " << shape.list_words << " words; skipped "
-        << skips.total();
+        << " two-character words), " << shape.lists << " lists of " << shape.list_words
+        << " words; skipped " << skips.total();
     bool first = true;
     for (int k = 0; k < kSkipReasonCount; ++k) {
       if (!skips.counts[k]) continue;
-      out << (first ? " (" : ", ") << SkipReasonLabel(static_cast<SkipReason>(k)) << " " << skips.counts[k];
+      out << (first ? " (" : ", ") << SkipReasonLabel(static_cast<SkipReason>(k)) << " "
+          << skips.counts[k];
       first = false;
     }
     if (!first) out << ")";
@@ -361,7 +382,8 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
       out << "; segmentation section of " << section.words() << " words, total " << section.total();
       if (section_refused) out << " (" << section_refused << " lines it cannot hold)";
     }
-    out << "; " << dict.size() << " bytes, order " << ListOrderName(order) << ", " << Seconds(secs) << "\n";
+    out << "; " << dict.size() << " bytes, order " << ListOrderName(order) << ", " << Seconds(secs)
+        << "\n";
   }
   return kExitOk;
 }
@@ -396,8 +418,8 @@ class DumpVisitor : public WalkVisitor {
       });
       if (join != ListReader::kNoJoin) {
         ++shared;
-        Comment("the list of " + PairUtf8(&codec_, key) + " goes on with words listed above (from offset " +
-                std::to_string(join) + ")");
+        Comment("the list of " + PairUtf8(&codec_, key) +
+                " goes on with words listed above (from offset " + std::to_string(join) + ")");
       }
     }
   }
@@ -406,12 +428,14 @@ class DumpVisitor : public WalkVisitor {
     ++shared;
     const char b[2] = {static_cast<char>(first >> 8), static_cast<char>(first)};
     std::string utf8;
-    if (codec_.ToUtf8(std::string_view(b, 2), &utf8) != GbkCodec::Status::kOk) utf8 = HexBytes(std::string_view(b, 2));
+    if (codec_.ToUtf8(std::string_view(b, 2), &utf8) != GbkCodec::Status::kOk)
+      utf8 = HexBytes(std::string_view(b, 2));
     Comment("the table of " + utf8 + " shares " + std::to_string(pairs) +
             " more pairs with tables listed above; a rebuild gives them to those characters only");
   }
 
-  uint64_t pair_words = 0, list_words = 0, moved = 0, unbuildable = 0, unconvertible = 0, shared = 0;
+  uint64_t pair_words = 0, list_words = 0, moved = 0, unbuildable = 0, unconvertible = 0,
+           shared = 0;
 
  private:
   void Comment(const std::string& utf8) {
@@ -439,7 +463,8 @@ class DumpVisitor : public WalkVisitor {
       } else if (PairKeyAt(gbk.data() + FirstPairOffset(gbk)) != pair) {
         ++moved;
         Comment("the next word sits in the list of " + PairUtf8(&codec_, pair) +
-                "; a rebuild moves it to the list of " + PairUtf8(&codec_, PairKeyAt(gbk.data() + FirstPairOffset(gbk))));
+                "; a rebuild moves it to the list of " +
+                PairUtf8(&codec_, PairKeyAt(gbk.data() + FirstPairOffset(gbk))));
       }
     }
     if (!utf8_) {
@@ -469,18 +494,20 @@ class DumpVisitor : public WalkVisitor {
 namespace {
 
 // dump --section: the section's words as "word freq tag" lines.
-int DumpSection(const std::string& path, const DictFile& dict, std::map<std::string, std::string>& values,
-                std::ostream& out, std::ostream& err) {
+int DumpSection(const std::string& path, const DictFile& dict,
+                std::map<std::string, std::string>& values, std::ostream& out, std::ostream& err) {
   std::string text;
-  SegWalk walk = WalkSegSection(dict, [&](std::string_view word, uint64_t freq, std::string_view tag) {
-    text.append(word.data(), word.size());
-    text += " " + std::to_string(freq);
-    if (!tag.empty()) text += " " + std::string(tag);
-    text.push_back('\n');
-  });
+  SegWalk walk =
+      WalkSegSection(dict, [&](std::string_view word, uint64_t freq, std::string_view tag) {
+        text.append(word.data(), word.size());
+        text += " " + std::to_string(freq);
+        if (!tag.empty()) text += " " + std::string(tag);
+        text.push_back('\n');
+      });
   if (walk.status != SegStatus::kOk) {
     err << kProgram << " dump: " << path << ": "
-        << (walk.status == SegStatus::kAbsent ? "no segmentation section (build with --section)" : walk.problem)
+        << (walk.status == SegStatus::kAbsent ? "no segmentation section (build with --section)"
+                                              : walk.problem)
         << "\n";
     return kExitFailed;
   }
@@ -509,16 +536,20 @@ std::string SectionLine(const SegWalk& w) {
     case SegStatus::kOk:
       break;
   }
-  return std::to_string(w.words) + " words from " + std::to_string(w.characters) + " first characters, total " +
-         std::to_string(w.total) + ", longest word " + std::to_string(w.longest_word) + " bytes, " +
-         std::to_string(w.bytes) + " bytes";
+  return std::to_string(w.words) + " words from " + std::to_string(w.characters) +
+         " first characters, total " + std::to_string(w.total) + ", longest word " +
+         std::to_string(w.longest_word) + " bytes, " + std::to_string(w.bytes) + " bytes";
 }
 
 }  // namespace
 
 int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Parsed p;
-  if (!ParseArgs(args, {{"output", 'o', true}, {"encoding", 0, true}, {"pairs", 0, false}, {"section", 0, false}},
+  if (!ParseArgs(args,
+                 {{"output", 'o', true},
+                  {"encoding", 0, true},
+                  {"pairs", 0, false},
+                  {"section", 0, false}},
                  "dump", &p, err))
     return kExitUsage;
   if (p.help) {
@@ -527,7 +558,8 @@ int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
   InputEncoding encoding = InputEncoding::kUtf8;
   if (p.values.count("encoding") && !ParseInputEncoding(p.values["encoding"], &encoding))
-    return UsageError("dump", "unknown encoding '" + p.values["encoding"] + "' (utf-8 or gbk)", err);
+    return UsageError("dump", "unknown encoding '" + p.values["encoding"] + "' (utf-8 or gbk)",
+                      err);
   if (p.positional.size() != 1) return UsageError("dump", "give exactly one dictionary", err);
   const std::string path = p.positional[0];
   DictFile dict;
@@ -536,7 +568,8 @@ int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   if (p.values.count("section")) return DumpSection(path, dict, p.values, out, err);
 
   DictWalker walker(dict);
-  std::string text = "# halvok-dict dump of " + ShowBytes(path) + "; rebuild with: halvok-dict build --order input";
+  std::string text = "# halvok-dict dump of " + ShowBytes(path) +
+                     "; rebuild with: halvok-dict build --order input";
   if (encoding == InputEncoding::kGbk) text += " --encoding gbk";
   text += " -o NEW.dat THIS-FILE\n";
   const bool to_file = p.values.count("output") > 0;
@@ -555,7 +588,8 @@ int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     }
     t->clear();
   };
-  DumpVisitor visitor(&walker, encoding == InputEncoding::kUtf8, p.values.count("pairs") > 0, &text, flush);
+  DumpVisitor visitor(&walker, encoding == InputEncoding::kUtf8, p.values.count("pairs") > 0, &text,
+                      flush);
   walker.Walk(&visitor);
   flush(&text);
 
@@ -566,8 +600,8 @@ int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       return kExitFailed;
     }
     err << p.values["output"] << ": " << visitor.pair_words + visitor.list_words << " words ("
-        << visitor.pair_words << " two-character words, " << visitor.list_words << " from " << s.lists
-        << " lists)\n";
+        << visitor.pair_words << " two-character words, " << visitor.list_words << " from "
+        << s.lists << " lists)\n";
   }
   if (s.problems)
     err << kProgram << " dump: " << path << " has " << s.problems
@@ -580,7 +614,8 @@ int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         << " words cannot be rebuilt (marked by comments)\n";
   if (visitor.shared)
     err << kProgram << " dump: " << visitor.shared
-        << " tables or lists share entries or words with others; each is listed once (marked by comments)\n";
+        << " tables or lists share entries or words with others; each is listed once (marked by "
+           "comments)\n";
   if (visitor.unconvertible)
     err << kProgram << " dump: " << visitor.unconvertible
         << " words have no UTF-8 form and appear as comments; --encoding gbk keeps them\n";
@@ -611,14 +646,16 @@ void PrintHeader(const WalkStats& s, std::ostream& out) {
     out << "HLVK, format version " << s.format << " (halvok-dict)\n";
   } else {
     out << "not written by halvok-dict (bytes "
-        << HexBytes(std::string_view(reinterpret_cast<const char*>(s.header.data()), s.header.size()))
+        << HexBytes(
+               std::string_view(reinterpret_cast<const char*>(s.header.data()), s.header.size()))
         << "; the reader ignores them)\n";
   }
 }
 
 void PrintReach(const WalkStats& s, std::ostream& out) {
-  out << "reachable: " << s.first_chars << " first characters, " << s.pairs << " pairs (" << s.pair_words
-      << " two-character words), " << s.lists << " word lists holding " << s.list_words << " words\n";
+  out << "reachable: " << s.first_chars << " first characters, " << s.pairs << " pairs ("
+      << s.pair_words << " two-character words), " << s.lists << " word lists holding "
+      << s.list_words << " words\n";
 }
 
 }  // namespace
@@ -645,14 +682,16 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
   out << path << ": " << s.file_size << " bytes\n";
   PrintHeader(s, out);
   out << "word_total: " << s.word_total;
-  if (s.first_entries < s.word_total) out << " (only " << s.first_entries << " entries begin inside the file)";
+  if (s.first_entries < s.word_total)
+    out << " (only " << s.first_entries << " entries begin inside the file)";
   out << "\n";
   PrintReach(s, out);
   for (int pass = 0; pass < 2; ++pass) {
     for (int k = 0; k < kDefectCount; ++k) {
       Defect d = static_cast<Defect>(k);
       if (!s.defects[k] || IsProblem(d) != (pass == 0)) continue;
-      out << (pass == 0 ? "problem: " : "warning: ") << DefectLabel(d) << ": " << s.defects[k] << "\n";
+      out << (pass == 0 ? "problem: " : "warning: ") << DefectLabel(d) << ": " << s.defects[k]
+          << "\n";
       for (const std::string& w : visitor.shown(k)) out << "  " << w << "\n";
       if (s.defects[k] > visitor.shown(k).size())
         out << "  ... and " << s.defects[k] - visitor.shown(k).size() << " more\n";
@@ -696,11 +735,12 @@ int RunInfo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       << "words in lists: " << s.list_words << "\n"
       << "words: " << s.pair_words + s.list_words << "\n";
   if (s.lists) {
-    out << "longest list: " << s.longest_list << " words (" << PairText(&walker, s.longest_list_pair) << ")\n"
+    out << "longest list: " << s.longest_list << " words ("
+        << PairText(&walker, s.longest_list_pair) << ")\n"
         << "longest word: " << s.longest_word << " bytes\n";
   }
-  out << "bytes: header 11, first-level table " << first_bytes << ", second-level tables " << s.table_bytes
-      << ", word lists " << s.list_bytes << "\n"
+  out << "bytes: header 11, first-level table " << first_bytes << ", second-level tables "
+      << s.table_bytes << ", word lists " << s.list_bytes << "\n"
       << "segmentation section: " << SectionLine(WalkSegSection(dict, nullptr)) << "\n"
       << "defects: " << s.problems << " problems, " << s.warnings << " warnings";
   if (s.problems || s.warnings) out << " (halvok-dict check lists them)";

@@ -85,13 +85,17 @@ std::string EncodeWordList(const std::vector<std::string>& words) {
 
 DictModel GroupWordsByFirstPair(const std::vector<std::string>& words) {
   auto char_at = [](const std::string& w, size_t at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(w[at]) << 8 | static_cast<uint8_t>(w[at + 1]));
+    return static_cast<uint16_t>(static_cast<uint8_t>(w[at]) << 8 |
+                                 static_cast<uint8_t>(w[at + 1]));
   };
   // first character -> second character -> (pair is a word, longer words)
   std::map<uint16_t, std::map<uint16_t, std::pair<bool, std::vector<std::string>>>> pairs;
   for (const std::string& w : words) {
     auto& p = pairs[char_at(w, 0)][char_at(w, 2)];
-    if (w.size() == 4) p.first = true; else p.second.push_back(w);
+    if (w.size() == 4)
+      p.first = true;
+    else
+      p.second.push_back(w);
   }
   DictModel model;
   for (const auto& first : pairs) {
@@ -185,8 +189,9 @@ bool AtomicFile::Open(const std::string& path, std::string* error) {
   // a replacement that its readers may not be allowed to open is no rebuild.
   if (target.replaces && ::fchown(fd_, target.uid, target.gid) != 0) {
     *error = "cannot give the new " + path + " the owner and group of the old one (uid " +
-             std::to_string(target.uid) + ", gid " + std::to_string(target.gid) + "): " +
-             std::strerror(errno) + "; run as that owner or as root; " + path + " is left as it was";
+             std::to_string(target.uid) + ", gid " + std::to_string(target.gid) +
+             "): " + std::strerror(errno) + "; run as that owner or as root; " + path +
+             " is left as it was";
     return false;
   }
   if (::fchmod(fd_, target.mode) != 0) {
@@ -233,7 +238,8 @@ bool AtomicFile::Commit(std::string* error) {
 
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* error) {
   AtomicFile file;
-  return file.Open(path, error) && file.Write(bytes.data(), bytes.size(), error) && file.Commit(error);
+  return file.Open(path, error) && file.Write(bytes.data(), bytes.size(), error) &&
+         file.Commit(error);
 }
 
 }  // namespace halvok5

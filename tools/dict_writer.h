@@ -21,22 +21,22 @@ constexpr std::array<uint8_t, 7> kDictHeader = {'H', 'L', 'V', 'K', 0, 0, 1};
 constexpr int32_t kNoList = -1;
 
 struct DictPair {
-  uint16_t second = 0;       // second character: lead byte << 8 | trail byte
-  uint8_t flag = 0;          // nonzero: the pair itself is a word
-  int32_t list = kNoList;    // index into DictModel::lists, or kNoList
-  bool raw = false;          // store raw_offset as the word-list offset instead
+  uint16_t second = 0;     // second character: lead byte << 8 | trail byte
+  uint8_t flag = 0;        // nonzero: the pair itself is a word
+  int32_t list = kNoList;  // index into DictModel::lists, or kNoList
+  bool raw = false;        // store raw_offset as the word-list offset instead
   uint32_t raw_offset = 0;
 };
 
 struct DictFirst {
-  uint16_t first = 0;        // first character: lead byte << 8 | trail byte
+  uint16_t first = 0;  // first character: lead byte << 8 | trail byte
   std::vector<DictPair> pairs;
 };
 
 struct DictModel {
   std::array<uint8_t, 7> header = kDictHeader;
-  std::vector<DictFirst> firsts;    // first-level table, in file order
-  std::vector<std::string> lists;   // raw word-list bytes, without the final 0
+  std::vector<DictFirst> firsts;   // first-level table, in file order
+  std::vector<std::string> lists;  // raw word-list bytes, without the final 0
 };
 
 // The bytes of a list holding these words, each followed by '|'.

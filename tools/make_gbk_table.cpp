@@ -5,9 +5,9 @@
 // iconv):  make_gbk_table > ext/halvok5/gbk_table.cpp
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -20,7 +20,8 @@ uint32_t Decode(iconv_t cd, const char* in, size_t n) {
   char* op = out;
   size_t il = n, ol = sizeof out;
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0 || op - out != 4) return 0;
+  if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0 || op - out != 4)
+    return 0;
   const unsigned char* u = reinterpret_cast<const unsigned char*>(out);
   return static_cast<uint32_t>(u[0]) << 24 | u[1] << 16 | u[2] << 8 | u[3];
 }

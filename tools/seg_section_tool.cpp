@@ -9,8 +9,8 @@ namespace halvok5 {
 
 bool SegSectionBuilder::Add(std::string_view utf8, uint64_t freq, std::string_view tag) {
   uint32_t first = 0;
-  if (utf8.empty() || tag.size() > kSegMaxTagBytes || FindInvalidUtf8(utf8) != std::string_view::npos ||
-      utf8.find('\0') != std::string_view::npos)
+  if (utf8.empty() || tag.size() > kSegMaxTagBytes ||
+      FindInvalidUtf8(utf8) != std::string_view::npos || utf8.find('\0') != std::string_view::npos)
     return false;
   const size_t n = Utf8CharAt(utf8, 0, &first);
   if (utf8.size() - n > kSegMaxTailBytes) return false;
@@ -32,7 +32,8 @@ std::string SegSectionBuilder::Serialize() const {
     if (buckets.empty()) return;
     std::string head;
     PutBig(second_count, 4, &head);
-    buckets.back().bytes = static_cast<uint32_t>(head.size() + seconds.size() + entries.size() + pool.size());
+    buckets.back().bytes =
+        static_cast<uint32_t>(head.size() + seconds.size() + entries.size() + pool.size());
     body += head + seconds + entries + pool;
     seconds.clear();
     entries.clear();
@@ -84,8 +85,9 @@ std::string SegSectionBuilder::Serialize() const {
   return out;
 }
 
-SegWalk WalkSegSection(const DictFile& dict,
-                       const std::function<void(std::string_view, uint64_t, std::string_view)>& each) {
+SegWalk WalkSegSection(
+    const DictFile& dict,
+    const std::function<void(std::string_view, uint64_t, std::string_view)>& each) {
   SegWalk walk;
   SegSection section;
   walk.status = section.Open(dict, &walk.problem);

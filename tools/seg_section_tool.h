@@ -45,11 +45,11 @@ class SegSectionBuilder {
 // What a walk of a dictionary's section found.
 struct SegWalk {
   SegStatus status = SegStatus::kAbsent;
-  std::string problem;    // for kDamaged
-  uint64_t bytes = 0;     // section and footer
+  std::string problem;  // for kDamaged
+  uint64_t bytes = 0;   // section and footer
   uint64_t total = 0;
   uint64_t words = 0;
-  uint64_t characters = 0;  // buckets (distinct first characters)
+  uint64_t characters = 0;    // buckets (distinct first characters)
   uint64_t longest_word = 0;  // bytes
   uint64_t zero_freq = 0;     // words whose frequency is 0 (prefixes only)
 };
@@ -57,8 +57,9 @@ struct SegWalk {
 // Reads the whole section of dict, checks every bucket (ValidateBucket) and
 // calls each (when given) for every word
 // in the section's order, with its UTF-8 bytes, frequency and tag.
-SegWalk WalkSegSection(const DictFile& dict,
-                       const std::function<void(std::string_view, uint64_t, std::string_view)>& each);
+SegWalk WalkSegSection(
+    const DictFile& dict,
+    const std::function<void(std::string_view, uint64_t, std::string_view)>& each);
 
 }  // namespace halvok5
 

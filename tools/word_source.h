@@ -47,9 +47,9 @@ struct InputWord {
   std::string shown;  // the word for messages: UTF-8, other bytes as \xNN
   std::string gbk;    // the word's GBK bytes (when ok)
   uint64_t freq = 1;
-  std::string tag;         // jieba's tag, empty when absent
-  std::string utf8;        // the word in UTF-8, empty when the input is not valid text
-  bool ok = false;         // false: the format cannot hold it, see reason
+  std::string tag;   // jieba's tag, empty when absent
+  std::string utf8;  // the word in UTF-8, empty when the input is not valid text
+  bool ok = false;   // false: the format cannot hold it, see reason
   SkipReason reason = SkipReason::kBadInput;
   std::string detail;  // for a skipped word: the character or byte at fault
 };

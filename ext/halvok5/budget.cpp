@@ -6,7 +6,9 @@ namespace {
 thread_local CallBudget* current_budget = nullptr;
 }  // namespace
 
-CallBudget::CallBudget(size_t limit) : limit_(limit), previous_(current_budget) { current_budget = this; }
+CallBudget::CallBudget(size_t limit) : limit_(limit), previous_(current_budget) {
+  current_budget = this;
+}
 
 CallBudget::~CallBudget() { current_budget = previous_; }
 

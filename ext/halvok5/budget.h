@@ -78,9 +78,13 @@ struct BudgetAllocator {
     ::operator delete(p);
   }
   template <typename U>
-  bool operator==(const BudgetAllocator<U>&) const { return true; }
+  bool operator==(const BudgetAllocator<U>&) const {
+    return true;
+  }
   template <typename U>
-  bool operator!=(const BudgetAllocator<U>&) const { return false; }
+  bool operator!=(const BudgetAllocator<U>&) const {
+    return false;
+  }
 };
 
 template <typename T>

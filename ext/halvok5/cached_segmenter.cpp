@@ -98,8 +98,8 @@ constexpr size_t kShortText = 64u << 10;
 // kShortText, a word is shorter than four bytes, or the comparisons would
 // pass a bound linear in the text and the words (many words sharing their
 // last bytes, met often).
-bool ShortTextOccurrences(const WordTable& all, const Vec<uint32_t>& ids, const uint8_t* s, size_t n,
-                          Vec<bool>* found) {
+bool ShortTextOccurrences(const WordTable& all, const Vec<uint32_t>& ids, const uint8_t* s,
+                          size_t n, Vec<bool>* found) {
   constexpr uint32_t kNone = FlatMap::kAbsent;  // also ends each chain of same
   if (n > kShortText) return false;
   const uint32_t count = static_cast<uint32_t>(ids.size());
@@ -157,7 +157,8 @@ Bytes AppendAllIfAbsent(const char* t, const Vec<uint32_t>& at, size_t width) {
     AppendEntry(&list, item, width);
     const uint8_t* l = reinterpret_cast<const uint8_t*>(list.data());
     size_t first = old_size + 1 >= width ? old_size + 1 - width : 0;
-    for (size_t start = first; start + width <= list.size(); ++start) windows.Insert(window(l + start), 1);
+    for (size_t start = first; start + width <= list.size(); ++start)
+      windows.Insert(window(l + start), 1);
   }
   return list;
 }
@@ -232,8 +233,10 @@ class CachedDictionaryBuilder {
     size_t lo = 0, hi = runs.size() / 2;  // first run starting after pos
     while (lo < hi) {
       size_t mid = (lo + hi) / 2;
-      if (runs[2 * mid] <= pos) lo = mid + 1;
-      else hi = mid;
+      if (runs[2 * mid] <= pos)
+        lo = mid + 1;
+      else
+        hi = mid;
     }
     if (lo > 0 && pos < runs[2 * (lo - 1) + 1]) return runs[2 * (lo - 1) + 1];
     while (in_run(ByteAt(pos))) ++pos;
@@ -289,8 +292,10 @@ class CachedDictionaryBuilder {
     Vec<std::pair<uint64_t, PairInfo>> shared;
     for (size_t c = 0; c + 1 < cluster_starts.size(); ++c) {
       size_t i = cluster_starts[c], j = cluster_starts[c + 1];
-      if (j == i + 1) Expand(tables[order[i]]);
-      else IndexShared(tables, order, i, j, cluster_ends[c], &shared);
+      if (j == i + 1)
+        Expand(tables[order[i]]);
+      else
+        IndexShared(tables, order, i, j, cluster_ends[c], &shared);
     }
     std::sort(shared.begin(), shared.end(),
               [](const std::pair<uint64_t, PairInfo>& a, const std::pair<uint64_t, PairInfo>& c) {
@@ -329,8 +334,10 @@ class CachedDictionaryBuilder {
     }
     for (size_t i = begin; i < end; ++i) {
       const Table& t = tables[order[i]];
-      d_->shared_firsts_.Insert(uint32_t{t.first} + 1, static_cast<uint32_t>(d_->shared_ranges_.size()));
-      d_->shared_ranges_.push_back(CachedDictionary::Range{t.start, t.start + t.count * kSecondEntrySize});
+      d_->shared_firsts_.Insert(uint32_t{t.first} + 1,
+                                static_cast<uint32_t>(d_->shared_ranges_.size()));
+      d_->shared_ranges_.push_back(
+          CachedDictionary::Range{t.start, t.start + t.count * kSecondEntrySize});
     }
   }
 
@@ -345,7 +352,8 @@ class CachedDictionaryBuilder {
     uint32_t head = kEnd, last = kEnd;
     uint64_t pos = Skip(offset, separator_runs_, IsSeparator);
     for (;;) {
-      uint32_t node = pos < size_ ? nodes_at_.Find(static_cast<uint32_t>(pos) + 1) : FlatMap::kAbsent;
+      uint32_t node =
+          pos < size_ ? nodes_at_.Find(static_cast<uint32_t>(pos) + 1) : FlatMap::kAbsent;
       if (node == FlatMap::kAbsent) {
         if (ByteAt(pos) == 0) break;
         char word[kMaxWordBytes + 1];
@@ -369,14 +377,18 @@ class CachedDictionaryBuilder {
         uint32_t gram = len < 4 ? 0 : BigEndian32(reinterpret_cast<const uint8_t*>(word) + len - 4);
         d_->nodes_.push_back(CachedDictionary::Node{d_->words_.Intern(word, len), kEnd, gram});
         nodes_at_.Insert(static_cast<uint32_t>(pos) + 1, node);
-        if (last == kEnd) head = node;
-        else d_->nodes_[last].next = node;
+        if (last == kEnd)
+          head = node;
+        else
+          d_->nodes_[last].next = node;
         last = node;
         pos = Skip(at + 1, separator_runs_, IsSeparator);
         continue;
       }
-      if (last == kEnd) head = node;
-      else d_->nodes_[last].next = node;
+      if (last == kEnd)
+        head = node;
+      else
+        d_->nodes_[last].next = node;
       entries_.push_back(node);  // a join
       break;
     }
@@ -389,8 +401,8 @@ class CachedDictionaryBuilder {
   uint64_t size_;
   CachedDictionary* d_;
   Vec<uint32_t> separator_runs_, ignored_runs_;  // start, end of each run, ascending
-  FlatMap nodes_at_;  // position + 1 -> node of the word starting there
-  FlatMap heads_;     // list offset + 1 -> first node + 1 (0: empty list)
+  FlatMap nodes_at_;                             // position + 1 -> node of the word starting there
+  FlatMap heads_;          // list offset + 1 -> first node + 1 (0: empty list)
   Vec<uint32_t> entries_;  // the entry points, with repeats
 };
 
@@ -417,10 +429,11 @@ std::shared_ptr<const CachedDictionary> CachedDictionary::Build(const uint8_t* b
 
 std::shared_ptr<const CachedDictionary> CachedDictionary::Unindexed() {
   CallBudget own;  // its empty indexes are not the call's memory either
-  return std::shared_ptr<const CachedDictionary>(new CachedDictionary, [](const CachedDictionary* d) {
-    CallBudget own;
-    delete d;
-  });
+  return std::shared_ptr<const CachedDictionary>(new CachedDictionary,
+                                                 [](const CachedDictionary* d) {
+                                                   CallBudget own;
+                                                   delete d;
+                                                 });
 }
 
 const CachedDictionary::PairInfo* CachedDictionary::Find(uint32_t pair) const {
@@ -432,11 +445,13 @@ const CachedDictionary::PairInfo* CachedDictionary::Find(uint32_t pair) const {
   const Range& range = shared_ranges_[r];
   uint64_t prefix = (range.start % kSecondEntrySize) << 16 | (pair & 0xFFFF);
   auto it = std::lower_bound(shared_keys_.begin(), shared_keys_.end(), prefix << 32 | range.start);
-  if (it == shared_keys_.end() || *it >> 32 != prefix || (*it & 0xFFFFFFFFu) >= range.end) return nullptr;
+  if (it == shared_keys_.end() || *it >> 32 != prefix || (*it & 0xFFFFFFFFu) >= range.end)
+    return nullptr;
   return &shared_infos_[static_cast<size_t>(it - shared_keys_.begin())];
 }
 
-std::string SegmentCached(const char* input, size_t len, const CachedDictionary& dict, bool oneword) {
+std::string SegmentCached(const char* input, size_t len, const CachedDictionary& dict,
+                          bool oneword) {
   const void* nul = std::memchr(input, 0, len);
   if (nul) len = static_cast<size_t>(static_cast<const char*>(nul) - input);
   Bytes text(input, len);  // owns the terminating 0 the walk looks ahead to
@@ -478,7 +493,7 @@ std::string SegmentCached(const char* input, size_t len, const CachedDictionary&
     FlatMap walked(heads.size() * 2);
     Vec<uint32_t> candidates;  // words of the entry, distinct, in order of first sight
     FlatMap candidate_of(heads.size() * 2);  // word + 1 -> index in candidates
-    Vec<uint32_t> sequence, ends;  // indexes in candidates, list by list
+    Vec<uint32_t> sequence, ends;            // indexes in candidates, list by list
     sequence.reserve(heads.size() * 2);
     ends.reserve(heads.size());
     for (uint32_t n : heads) {
@@ -513,7 +528,8 @@ std::string SegmentCached(const char* input, size_t len, const CachedDictionary&
     WordTable present;
     Vec<uint32_t> present_id(candidates.size(), FlatMap::kAbsent);
     for (uint32_t k = 0; k < candidates.size(); ++k)
-      if (occurs[k]) present_id[k] = present.Intern(all.bytes(candidates[k]), all.length(candidates[k]));
+      if (occurs[k])
+        present_id[k] = present.Intern(all.bytes(candidates[k]), all.length(candidates[k]));
     if (present.size() > 0) {
       FoundList found(present, Vec<bool>(present.size(), true));
       size_t k = 0;
@@ -522,7 +538,8 @@ std::string SegmentCached(const char* input, size_t len, const CachedDictionary&
         // Words added from this same list are not tested against each other.
         for (; k < end; ++k) {
           uint32_t id = present_id[sequence[k]];
-          if (id != FlatMap::kAbsent && !found.Contains(id)) found.Add(present.bytes(id), present.length(id));
+          if (id != FlatMap::kAbsent && !found.Contains(id))
+            found.Add(present.bytes(id), present.length(id));
         }
         if (found.bytes().size() != before) found.Commit();
       }

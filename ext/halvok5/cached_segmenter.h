@@ -85,7 +85,7 @@ class CachedDictionary {
   CachedDictionary() = default;
 
   bool indexed_ = false;
-  FlatMap pairs_;          // pair -> index in infos_, for tables that share no entry
+  FlatMap pairs_;  // pair -> index in infos_, for tables that share no entry
   Vec<PairInfo> infos_;
   FlatMap shared_firsts_;  // first character + 1 -> index in shared_ranges_
   struct Range {

@@ -5,14 +5,13 @@
 // corpus, and real files rewritten, truncated and replaced between calls.
 #include "cached_segmenter.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
-#include <dirent.h>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -51,7 +50,8 @@ std::shared_ptr<const CachedDictionary> BuildOf(const std::string& dict, size_t 
 std::string Hex(const std::string& s) { return fuzzcheck::Hex(s.substr(0, 300)); }
 
 // Checks every text against one dictionary; false after the first difference.
-bool SameAnswers(const std::string& dict, const std::vector<std::string>& texts, const std::string& what) {
+bool SameAnswers(const std::string& dict, const std::vector<std::string>& texts,
+                 const std::string& what) {
   auto cached = BuildOf(dict);
   if (!cached) {
     ADD_FAILURE() << what << ": no entry was built";
@@ -63,7 +63,8 @@ bool SameAnswers(const std::string& dict, const std::vector<std::string>& texts,
       std::string got = SegmentCached(text.data(), text.size(), *cached, oneword);
       if (want != got) {
         ADD_FAILURE() << what << " oneword " << oneword << "\n  dictionary: " << Hex(dict)
-                      << "\n  text: " << Hex(text) << "\n  want: " << Hex(want) << "\n  got:  " << Hex(got);
+                      << "\n  text: " << Hex(text) << "\n  want: " << Hex(want)
+                      << "\n  got:  " << Hex(got);
         return false;
       }
     }
@@ -73,7 +74,8 @@ bool SameAnswers(const std::string& dict, const std::vector<std::string>& texts,
 
 uint32_t Get32(const std::string& b, size_t at) {
   uint32_t v = 0;
-  for (size_t k = 0; k < 4; ++k) v = v << 8 | (at + k < b.size() ? static_cast<uint8_t>(b[at + k]) : 0xFF);
+  for (size_t k = 0; k < 4; ++k)
+    v = v << 8 | (at + k < b.size() ? static_cast<uint8_t>(b[at + k]) : 0xFF);
   return v;
 }
 
@@ -93,20 +95,24 @@ std::string Scramble(std::string b, std::mt19937_64* rng) {
   for (uint64_t k = 0; k < firsts; ++k) {
     uint32_t addr = Get32(b, 11 + 8 * k);
     addrs.push_back(addr);
-    uint32_t num = static_cast<uint8_t>(b[11 + 8 * k + 6]) << 8 | static_cast<uint8_t>(b[11 + 8 * k + 7]);
-    for (uint32_t j = 0; j < num && addr + 9 * j + 5 <= b.size(); ++j) lists.push_back(addr + 9 * j + 1);
+    uint32_t num =
+        static_cast<uint8_t>(b[11 + 8 * k + 6]) << 8 | static_cast<uint8_t>(b[11 + 8 * k + 7]);
+    for (uint32_t j = 0; j < num && addr + 9 * j + 5 <= b.size(); ++j)
+      lists.push_back(addr + 9 * j + 1);
   }
   for (uint64_t k = 0; k < firsts; ++k) {
     if (pick(3) != 0) continue;
     size_t at = 11 + 8 * k;
-    uint32_t to = addrs[pick(addrs.size())] + static_cast<uint32_t>(9 * pick(3) + (pick(4) == 0 ? pick(9) : 0));
+    uint32_t to = addrs[pick(addrs.size())] +
+                  static_cast<uint32_t>(9 * pick(3) + (pick(4) == 0 ? pick(9) : 0));
     Put32(&b, at + 1, to);
     b[at + 7] = static_cast<char>(pick(12));
   }
   for (uint32_t field : lists) {
     if (pick(3) != 0) continue;
     uint32_t list = Get32(b, field);
-    uint32_t to = pick(4) == 0 ? static_cast<uint32_t>(pick(b.size() + 20)) : list + static_cast<uint32_t>(pick(6));
+    uint32_t to = pick(4) == 0 ? static_cast<uint32_t>(pick(b.size() + 20))
+                               : list + static_cast<uint32_t>(pick(6));
     Put32(&b, field, to);
   }
   for (int r = static_cast<int>(pick(3)); r > 0; --r) {
@@ -139,7 +145,8 @@ TEST(CachedSegmenter, GeneratedDictionariesGiveSegmentsAnswers) {
       std::string dict = gen.Dictionary();
       if (run.scramble) dict = Scramble(dict, &rng);
       std::vector<std::string> texts = {gen.Text(), gen.Text()};
-      if (!SameAnswers(dict, texts, std::string(run.name) + " seed " + std::to_string(seed))) return;
+      if (!SameAnswers(dict, texts, std::string(run.name) + " seed " + std::to_string(seed)))
+        return;
     }
   }
 }
@@ -150,8 +157,9 @@ TEST(CachedSegmenter, HostileLayoutsGiveSegmentsAnswers) {
   const std::string zhonghua = "\xD6\xD0\xBB\xAA", renmin = "\xC8\xCB\xC3\xF1";
   const std::string gongheguo = "\xB9\xB2\xBA\xCD\xB9\xFA";
   const std::string text = zhonghua + renmin + gongheguo + renmin + zhonghua;
-  std::vector<std::string> words = {zhonghua, zhonghua + renmin, zhonghua + renmin + gongheguo, renmin,
-                                    renmin + gongheguo, gongheguo, gongheguo + renmin};
+  std::vector<std::string> words = {
+      zhonghua,  zhonghua + renmin, zhonghua + renmin + gongheguo, renmin, renmin + gongheguo,
+      gongheguo, gongheguo + renmin};
   const std::string base = SerializeDictionary(GroupWordsByFirstPair(words));
   const uint32_t first_table = Get32(base, 12);  // the first entry's table
   const uint32_t first_list = Get32(base, first_table + 1);
@@ -160,11 +168,13 @@ TEST(CachedSegmenter, HostileLayoutsGiveSegmentsAnswers) {
     const char* name;
     std::string (*edit)(std::string b, uint32_t table, uint32_t list);
   } cases[] = {
-      {"every first entry on one table", [](std::string b, uint32_t table, uint32_t) {
+      {"every first entry on one table",
+       [](std::string b, uint32_t table, uint32_t) {
          for (size_t k = 0; k < Get32(b, 7); ++k) Put32(&b, 11 + 8 * k + 1, table);
          return b;
        }},
-      {"tables nested one entry apart", [](std::string b, uint32_t table, uint32_t) {
+      {"tables nested one entry apart",
+       [](std::string b, uint32_t table, uint32_t) {
          for (size_t k = 0; k < Get32(b, 7); ++k) {
            Put32(&b, 11 + 8 * k + 1, table + 9 * static_cast<uint32_t>(k));
            b[11 + 8 * k + 6] = 0;
@@ -172,46 +182,57 @@ TEST(CachedSegmenter, HostileLayoutsGiveSegmentsAnswers) {
          }
          return b;
        }},
-      {"tables overlapping out of step", [](std::string b, uint32_t table, uint32_t) {
+      {"tables overlapping out of step",
+       [](std::string b, uint32_t table, uint32_t) {
          Put32(&b, 11 + 8 + 1, table + 4);
          return b;
        }},
-      {"huge counts", [](std::string b, uint32_t, uint32_t) {
+      {"huge counts",
+       [](std::string b, uint32_t, uint32_t) {
          for (size_t k = 0; k < Get32(b, 7); ++k) b[11 + 8 * k + 6] = b[11 + 8 * k + 7] = '\xFF';
          return b;
        }},
-      {"word_total huge", [](std::string b, uint32_t, uint32_t) {
+      {"word_total huge",
+       [](std::string b, uint32_t, uint32_t) {
          Put32(&b, 7, 0xFFFFFFFF);
          return b;
        }},
-      {"list mid-word", [](std::string b, uint32_t table, uint32_t list) {
+      {"list mid-word",
+       [](std::string b, uint32_t table, uint32_t list) {
          Put32(&b, table + 1, list + 3);
          return b;
        }},
-      {"list at offset 0", [](std::string b, uint32_t table, uint32_t) {
+      {"list at offset 0",
+       [](std::string b, uint32_t table, uint32_t) {
          Put32(&b, table + 1, 0);
          return b;
        }},
-      {"list past the end", [](std::string b, uint32_t table, uint32_t) {
+      {"list past the end",
+       [](std::string b, uint32_t table, uint32_t) {
          Put32(&b, table + 1, static_cast<uint32_t>(b.size() + 5));
          return b;
        }},
-      {"list in a long run of '?'", [](std::string b, uint32_t table, uint32_t) {
+      {"list in a long run of '?'",
+       [](std::string b, uint32_t table, uint32_t) {
          Put32(&b, table + 1, static_cast<uint32_t>(b.size() + 100));
-         b += std::string(300, '?') + "\xD6\xD0?\xBB\xAA|" + std::string(40, '?') + "|\xC8\xCB\xC3\xF1|";
+         b += std::string(300, '?') + "\xD6\xD0?\xBB\xAA|" + std::string(40, '?') +
+              "|\xC8\xCB\xC3\xF1|";
          b.push_back('\0');
          return b;
        }},
-      {"list in a long run of '|'", [](std::string b, uint32_t table, uint32_t) {
+      {"list in a long run of '|'",
+       [](std::string b, uint32_t table, uint32_t) {
          Put32(&b, table + 1, static_cast<uint32_t>(b.size() + 50));
          b += std::string(300, '|') + "\xD6\xD0\xBB\xAA|";
          return b;
        }},
-      {"last list without its 0", [](std::string b, uint32_t, uint32_t) {
+      {"last list without its 0",
+       [](std::string b, uint32_t, uint32_t) {
          b.resize(b.size() - 2);
          return b;
        }},
-      {"word of 40 bytes", [](std::string b, uint32_t table, uint32_t) {
+      {"word of 40 bytes",
+       [](std::string b, uint32_t table, uint32_t) {
          Put32(&b, table + 1, static_cast<uint32_t>(b.size()));
          b += std::string(40, '\xB0') + "|" + "\xD6\xD0\xBB\xAA|";
          b.push_back('\0');
@@ -245,7 +266,9 @@ TEST(CachedSegmenter, FuzzCorpusGivesSegmentsAnswers) {
       raw << in.rdbuf();
       std::string bytes = raw.str();
       fuzzcheck::FuzzCase c;
-      if (!fuzzcheck::SplitRawInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &c)) continue;
+      if (!fuzzcheck::SplitRawInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                    &c))
+        continue;
       SameAnswers(c.dict, {c.text}, path);
       ++cases;
     }
@@ -267,14 +290,16 @@ TEST(CachedSegmenter, BuildIsBoundedOnTablesThatAllShareOneTable) {
   Put32(&b, 7, 32768);
   uint32_t table = 11 + 8 * 32768;
   for (uint32_t k = 0; k < 32768; ++k) {
-    char e[8] = {static_cast<char>(0x80 + (k >> 8)), 0, 0, 0, 0, static_cast<char>(k & 0xFF), '\xFF', '\xFF'};
+    char e[8] = {static_cast<char>(0x80 + (k >> 8)), 0,      0,     0, 0,
+                 static_cast<char>(k & 0xFF),        '\xFF', '\xFF'};
     if ((k & 0xFF) == 0) e[5] = 1;
     b.append(e, 8);
     Put32(&b, b.size() - 7, table);
   }
   uint32_t list = table + 9 * 65535;
   for (uint32_t j = 0; j < 65535; ++j) {
-    char e[9] = {0, 0, 0, 0, 0, 0, static_cast<char>(0x80 + (j >> 9)), 1, static_cast<char>(1 + j % 255)};
+    char e[9] = {
+        0, 0, 0, 0, 0, 0, static_cast<char>(0x80 + (j >> 9)), 1, static_cast<char>(1 + j % 255)};
     b.append(e, 9);
     Put32(&b, b.size() - 8, list);
   }
@@ -291,7 +316,8 @@ TEST(CachedSegmenter, BuildIsBoundedOnTablesThatAllShareOneTable) {
 TEST(CachedSegmenter, ManyWordsSharingTheirLastBytesGiveSegmentsAnswers) {
   // The list of one pair holds 3000 words that all end in the same two
   // characters, and the text repeats those characters: every place of them
-  // meets every word, and the one word that occurs comes last. Also words of two and three bytes, settled otherwise.
+  // meets every word, and the one word that occurs comes last. Also words of two and three bytes,
+  // settled otherwise.
   const std::string ab = "\xB0\xA1\xB0\xA2", yz = "\xC1\xA1\xC1\xA2";
   std::vector<std::string> words;
   for (int k = 0; k < 3000; ++k) {

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "segmenter.h"
 #include "seg_section.h"
+#include "segmenter.h"
 #include "text_codec.h"
 
 namespace halvok5 {
@@ -53,8 +53,8 @@ bool OpenDictionaryFile(const char* path, DictFile* dict, std::string* cause) {
   return false;
 }
 
-bool CutText(std::string_view text, const char* path, bool gbk, bool search, std::vector<Token>* tokens,
-             std::string* cause) {
+bool CutText(std::string_view text, const char* path, bool gbk, bool search,
+             std::vector<Token>* tokens, std::string* cause) {
   DictFile dict;
   if (!OpenDictionaryFile(path, &dict, cause)) return false;
   SegSection section;
@@ -66,7 +66,8 @@ bool CutText(std::string_view text, const char* path, bool gbk, bool search, std
       dict.Read(0, sizeof magic, magic);
       *cause = dict.size() >= kFirstTableOffset && std::memcmp(magic, "HLVK", 4) == 0
                    ? "no segmentation section; rebuild it with halvok-dict build --section"
-                   : "not a dictionary with a segmentation section; build one with halvok-dict build --section";
+                   : "not a dictionary with a segmentation section; build one with halvok-dict "
+                     "build --section";
       return false;
     }
     case SegStatus::kDamaged:
@@ -92,12 +93,13 @@ bool CutText(std::string_view text, const char* path, bool gbk, bool search, std
   return true;
 }
 
-bool FindWords(std::string_view text, const char* path, bool gbk, bool chars, std::vector<std::string>* words,
-               std::string* cause) {
+bool FindWords(std::string_view text, const char* path, bool gbk, bool chars,
+               std::vector<std::string>* words, std::string* cause) {
   DictFile dict;
   if (!OpenDictionaryFile(path, &dict, cause)) return false;
   if (dict.size() < kFirstTableOffset) {
-    *cause = dict.size() == 0 ? "empty, not a dictionary" : "not a dictionary (shorter than its header)";
+    *cause =
+        dict.size() == 0 ? "empty, not a dictionary" : "not a dictionary (shorter than its header)";
     return false;
   }
   const std::string scan = gbk ? std::string() : Utf8ToGbkForScan(text);

@@ -26,8 +26,8 @@ bool OpenDictionaryFile(const char* path, DictFile* dict, std::string* cause);
 // false with *cause when the dictionary cannot be used (see
 // OpenDictionaryFile; "not a dictionary", no or a damaged section). May throw
 // std::bad_alloc.
-bool CutText(std::string_view text, const char* path, bool gbk, bool search, std::vector<Token>* tokens,
-             std::string* cause);
+bool CutText(std::string_view text, const char* path, bool gbk, bool search,
+             std::vector<Token>* tokens, std::string* cause);
 
 // halvok_find: the entries of halvok_fenci's result for text (the words, then
 // with chars the characters), UTF-8 or, when gbk, GBK. A UTF-8 text goes to
@@ -35,8 +35,8 @@ bool CutText(std::string_view text, const char* path, bool gbk, bool search, std
 // GbkToUtf8. REQUIRES: a UTF-8 text is well-formed. Returns false with *cause
 // when the dictionary cannot be opened or is shorter than its header. May
 // throw std::bad_alloc.
-bool FindWords(std::string_view text, const char* path, bool gbk, bool chars, std::vector<std::string>* words,
-               std::string* cause);
+bool FindWords(std::string_view text, const char* path, bool gbk, bool chars,
+               std::vector<std::string>* words, std::string* cause);
 
 }  // namespace halvok5
 

@@ -27,7 +27,8 @@ bool IsAsciiAlnum(uint32_t c) {
 // A character that belongs to a block.
 inline bool InBlock(uint32_t c) {
   if (c >= 0x80) return c >= 0x4E00 && c <= 0x9FD5;
-  return IsAsciiAlnum(c) || c == '+' || c == '#' || c == '&' || c == '.' || c == '_' || c == '%' || c == '-';
+  return IsAsciiAlnum(c) || c == '+' || c == '#' || c == '&' || c == '.' || c == '_' || c == '%' ||
+         c == '-';
 }
 
 struct Edge {
@@ -78,7 +79,8 @@ class Narrower {
     // ends inside it is below it.
     const size_t n = t.size() - skip < c.size() ? t.size() - skip : c.size();
     for (size_t k = 0; k < n; ++k) {
-      const unsigned char x = static_cast<unsigned char>(t[skip + k]), y = static_cast<unsigned char>(c[k]);
+      const unsigned char x = static_cast<unsigned char>(t[skip + k]),
+                          y = static_cast<unsigned char>(c[k]);
       if (x != y) return x < y ? -1 : 1;
     }
     return n < c.size() ? -1 : 0;
@@ -97,7 +99,10 @@ class Narrower {
     // below is false at a (or a == hi) and true before lo.
     while (lo < a) {
       const uint32_t mid = lo + (a - lo) / 2;
-      if (below(mid)) lo = mid + 1; else a = mid;
+      if (below(mid))
+        lo = mid + 1;
+      else
+        a = mid;
     }
     return lo;
   }
@@ -115,7 +120,10 @@ class Narrower {
     // above is false at z - 1 (or z == lo) and true from hi on.
     while (z < hi) {
       const uint32_t mid = z + (hi - z) / 2;
-      if (above(mid)) hi = mid; else z = mid + 1;
+      if (above(mid))
+        hi = mid;
+      else
+        z = mid + 1;
     }
     return hi;
   }
@@ -127,7 +135,9 @@ class Narrower {
 class BlockCutter {
  public:
   BlockCutter(const CharText& text, const SegSection& section, bool* damaged)
-      : text_(text), section_(section), damaged_(damaged),
+      : text_(text),
+        section_(section),
+        damaged_(damaged),
         log_total_(Rounded(std::log(static_cast<double>(section.total())))) {}
 
   // Appends the tokens of the block of characters [b, e).
@@ -254,13 +264,14 @@ bool IsWord(const CharText& text, const SegSection& section, size_t i, size_t le
 }
 
 // Appends, for search mode, the words inside the token of characters [b, e).
-void AddInnerWords(const CharText& text, const SegSection& section, size_t b, size_t e, bool* damaged,
-                   std::vector<Token>* out) {
+void AddInnerWords(const CharText& text, const SegSection& section, size_t b, size_t e,
+                   bool* damaged, std::vector<Token>* out) {
   const size_t n = e - b;
   for (size_t len = 2; len <= 3; ++len) {
     if (n <= len) break;
     for (size_t i = b; i + len <= e; ++i)
-      if (IsWord(text, section, i, len, damaged)) out->push_back({text.Src(i), text.Src(i + len) - text.Src(i)});
+      if (IsWord(text, section, i, len, damaged))
+        out->push_back({text.Src(i), text.Src(i + len) - text.Src(i)});
   }
 }
 
@@ -287,7 +298,8 @@ std::vector<uint32_t> BlockCharacters(const CharText& text) {
   return out;
 }
 
-std::vector<Token> Cut(const CharText& text, const SegSection& section, bool search, bool* damaged) {
+std::vector<Token> Cut(const CharText& text, const SegSection& section, bool search,
+                       bool* damaged) {
   std::vector<Token> tokens;
   *damaged = false;
   BlockCutter cutter(text, section, damaged);

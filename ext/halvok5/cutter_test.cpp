@@ -37,7 +37,8 @@ std::string CutToString(const std::vector<Line>& lines, const std::string& text,
   EXPECT_TRUE(s.Load(f, BlockCharacters(t)));
   bool damaged = true;
   std::string out;
-  for (const Token& tok : Cut(t, s, search, &damaged)) out += (out.empty() ? "" : "/") + text.substr(tok.offset, tok.length);
+  for (const Token& tok : Cut(t, s, search, &damaged))
+    out += (out.empty() ? "" : "/") + text.substr(tok.offset, tok.length);
   EXPECT_FALSE(damaged);
   return out;
 }
@@ -57,15 +58,22 @@ TEST(Cutter, RulesOfTheRoute) {
       // log 1 - log 16 against 2 (log 4 - log 16): a tie up to rounding.
       {"near tie", {{A, 4}, {B, 4}, {A + B, 1}, {D, 7}}, A + B, A + B},
       {"freq 0 is a prefix only", {{A + B + C, 5}, {A + B, 0}}, A + B + D, A + "/" + B + "/" + D},
-      {"the higher product wins over the longer match", {{A + B, 1}, {B + C, 1000}, {A, 1000}, {C, 1}},
-       A + B + C, A + "/" + B + C},
-      {"the whole total counts: fewer words win", {{A + B + C, 1}, {A, 1}, {B, 1}, {C, 1}, {D, 10000}},
-       A + B + C, A + B + C},
+      {"the higher product wins over the longer match",
+       {{A + B, 1}, {B + C, 1000}, {A, 1000}, {C, 1}},
+       A + B + C,
+       A + "/" + B + C},
+      {"the whole total counts: fewer words win",
+       {{A + B + C, 1}, {A, 1}, {B, 1}, {C, 1}, {D, 10000}},
+       A + B + C,
+       A + B + C},
       {"single ASCII letters and digits are glued", {{A, 1}}, "ab1" + A + "c", "ab1/" + A + "/c"},
       {"a word of ASCII is not glued to its neighbours", {{"ab", 5}, {"c", 1}}, "abc", "ab/c"},
       {"block punctuation is cut, other characters alone", {{A, 1}}, "a.b %" + A, "a/./b/ /%/" + A},
       {"CR LF is one token, LF CR two", {}, "a\r\n\n\rb", "a/\r\n/\n/\r/b"},
-      {"the ideographic space and the no-break space alone", {}, "\xE3\x80\x80\xC2\xA0", "\xE3\x80\x80/\xC2\xA0"},
+      {"the ideographic space and the no-break space alone",
+       {},
+       "\xE3\x80\x80\xC2\xA0",
+       "\xE3\x80\x80/\xC2\xA0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -75,8 +83,10 @@ TEST(Cutter, RulesOfTheRoute) {
 
 TEST(Cutter, SearchModeAddsInnerWordsOfTwoThenThreeCharacters) {
   const std::string A = "\xE4\xB8\x80", B = "\xE4\xB8\x81", C = "\xE4\xB8\x82", D = "\xE4\xB8\x83";
-  const std::vector<Line> lines = {{A + B + C + D, 100}, {A + B, 1}, {C + D, 1}, {B + C + D, 1}, {B + C, 0}};
-  EXPECT_EQ(CutToString(lines, A + B + C + D, true), A + B + "/" + C + D + "/" + B + C + D + "/" + A + B + C + D);
+  const std::vector<Line> lines = {
+      {A + B + C + D, 100}, {A + B, 1}, {C + D, 1}, {B + C + D, 1}, {B + C, 0}};
+  EXPECT_EQ(CutToString(lines, A + B + C + D, true),
+            A + B + "/" + C + D + "/" + B + C + D + "/" + A + B + C + D);
   // Three characters: only two-character words inside; a word of ASCII
   // letters ends the glue.
   EXPECT_EQ(CutToString({{A + B + C, 9}, {B + C, 1}, {"ab", 1}}, A + B + C + " abc", true),

@@ -56,11 +56,11 @@ int64_t NowSeconds();
 class CachedDictionary;  // cached_segmenter.h
 
 struct CacheStats {
-  size_t limit = 0;          // bytes the entries may take together
-  size_t bytes = 0;          // bytes the entries take now
+  size_t limit = 0;  // bytes the entries may take together
+  size_t bytes = 0;  // bytes the entries take now
   size_t entries = 0;
-  uint64_t hits = 0;         // lookups that found an entry for the file as it is
-  uint64_t misses = 0;       // lookups that found no entry for the path
+  uint64_t hits = 0;           // lookups that found an entry for the file as it is
+  uint64_t misses = 0;         // lookups that found no entry for the path
   uint64_t revalidations = 0;  // lookups that found the path's entry stale (dropped)
 };
 
@@ -70,7 +70,8 @@ class DictCache {
 
   // clock gives the seconds since the epoch that MayChangeUnseen compares
   // file times with (tests pass their own).
-  explicit DictCache(size_t limit, int64_t (*clock)() = NowSeconds) : limit_(limit), clock_(clock) {}
+  explicit DictCache(size_t limit, int64_t (*clock)() = NowSeconds)
+      : limit_(limit), clock_(clock) {}
   DictCache(const DictCache&) = delete;
   DictCache& operator=(const DictCache&) = delete;
 

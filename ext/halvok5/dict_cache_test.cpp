@@ -28,9 +28,9 @@ TEST(DictCache, CountsHitsMissesAndRevalidations) {
   EXPECT_EQ(cache.Find("/a", Stamp(1)), nullptr);  // miss
   DictCache::Value v = Value();
   cache.Put("/a", Stamp(1), v, 10);
-  EXPECT_EQ(cache.Find("/a", Stamp(1)), v);        // hit
+  EXPECT_EQ(cache.Find("/a", Stamp(1)), v);           // hit
   EXPECT_EQ(cache.Find("/a", Stamp(1, 1)), nullptr);  // one nanosecond later: stale, dropped
-  EXPECT_EQ(cache.Find("/a", Stamp(1)), nullptr);  // gone: a miss
+  EXPECT_EQ(cache.Find("/a", Stamp(1)), nullptr);     // gone: a miss
   CacheStats s = cache.Stats();
   EXPECT_EQ(s.hits, 1u);
   EXPECT_EQ(s.misses, 2u);
@@ -110,8 +110,10 @@ TEST(DictCache, RecentlyChangedFilesMayChangeUnseen) {
     int64_t mtime, ctime, now;
     bool may_change;
   } cases[] = {
-      {100, 100, 100, true},  {100, 100, 100 + kSettleSeconds - 1, true},
-      {100, 100, 100 + kSettleSeconds, false}, {100, 200, 201, true},
+      {100, 100, 100, true},
+      {100, 100, 100 + kSettleSeconds - 1, true},
+      {100, 100, 100 + kSettleSeconds, false},
+      {100, 200, 201, true},
       {300, 100, 150, true},  // a modification time in the future
       {100, 100, 50, true},   // a clock behind the file system's
       {100, 100, 10000, false},

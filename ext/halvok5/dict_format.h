@@ -24,8 +24,8 @@ inline uint32_t DecodeBig32(const uint8_t* p) {
 }
 inline uint16_t DecodeBig16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 inline void PutBig32(std::string* out, uint32_t v) {
-  const char b[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-                     static_cast<char>(v)};
+  const char b[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                     static_cast<char>(v >> 8), static_cast<char>(v)};
   out->append(b, 4);
 }
 inline void PutBig16(std::string* out, uint32_t v) {
@@ -41,7 +41,9 @@ struct FirstEntry {
   uint16_t num = 0;   // entries in that table
 
   static uint16_t KeyOf(const uint8_t* e) { return static_cast<uint16_t>(e[0] << 8 | e[5]); }
-  static FirstEntry DecodeFrom(const uint8_t* e) { return {KeyOf(e), DecodeBig32(e + 1), DecodeBig16(e + 6)}; }
+  static FirstEntry DecodeFrom(const uint8_t* e) {
+    return {KeyOf(e), DecodeBig32(e + 1), DecodeBig16(e + 6)};
+  }
   void EncodeTo(std::string* out) const {
     out->push_back(static_cast<char>(ch >> 8));
     PutBig32(out, addr);

@@ -60,7 +60,8 @@ void CloseFile(int fd) { ::close(fd); }
 
 uint64_t DataAt(int fd, uint64_t pos, uint64_t size) {
 #ifdef SEEK_DATA
-  off_t at = ::lseek(fd, static_cast<off_t>(pos), SEEK_DATA);  // reads use pread: the offset is free
+  off_t at =
+      ::lseek(fd, static_cast<off_t>(pos), SEEK_DATA);  // reads use pread: the offset is free
   if (at >= 0) return static_cast<uint64_t>(at);
   if (errno == ENXIO) return size;
 #else
@@ -191,7 +192,8 @@ uint32_t DictFile::getValue(uint64_t start, int length) const {
 }
 
 void WindowedReader::MaybeLoadWhole() {
-  if (dict_.whole() || dict_.bytes_read() / 2 < dict_.size() || dict_.size() > kWholeFileLimit) return;
+  if (dict_.whole() || dict_.bytes_read() / 2 < dict_.size() || dict_.size() > kWholeFileLimit)
+    return;
   if (!CallBudget::Fits(dict_.size() + DictFile::kPadding)) return;
   if (dict_.LoadWhole()) buffer_ = Vec<uint8_t>();
 }
@@ -223,14 +225,12 @@ void WindowedReader::Read(uint64_t pos, size_t n, uint8_t* out) {
   if (n) std::memcpy(out, buffer_.data() + (pos - start_), n);
 }
 
-
 bool ShouldReadWhole(uint64_t file_size, size_t text_size) {
   if (file_size > kWholeFileLimit) return false;
   return file_size <= text_size * kBytesPerTextByte;
 }
 
-uint64_t EntriesInFile(uint64_t start, uint64_t count, uint64_t entry_size,
-                       uint64_t file_size) {
+uint64_t EntriesInFile(uint64_t start, uint64_t count, uint64_t entry_size, uint64_t file_size) {
   if (start >= file_size) return 0;
   uint64_t fit = (file_size - start + entry_size - 1) / entry_size;
   return count < fit ? count : fit;

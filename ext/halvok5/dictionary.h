@@ -117,7 +117,8 @@ class DictFile {
 // the file never cost more than the file three times over.
 class WindowedReader {
  public:
-  explicit WindowedReader(DictFile& dict, size_t window = 64 << 10) : dict_(dict), window_(window) {}
+  explicit WindowedReader(DictFile& dict, size_t window = 64 << 10)
+      : dict_(dict), window_(window) {}
 
   // As DictFile::Read.
   void Read(uint64_t pos, size_t n, uint8_t* out);
@@ -151,8 +152,7 @@ bool ShouldReadWhole(uint64_t file_size, size_t text_size);
 // Number of entries of a table of `count` entries of `entry_size` bytes at
 // `start` that begin inside a file of `file_size` bytes. Entries that begin at
 // or past the end would read as 0xFF only and can never yield a result.
-uint64_t EntriesInFile(uint64_t start, uint64_t count, uint64_t entry_size,
-                       uint64_t file_size);
+uint64_t EntriesInFile(uint64_t start, uint64_t count, uint64_t entry_size, uint64_t file_size);
 
 }  // namespace halvok5
 

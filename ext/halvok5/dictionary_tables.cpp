@@ -138,7 +138,8 @@ class EntrySweep {
         p += skip * entry_size_;
         if (skip > 0) continue;
       }
-      size_t n = static_cast<size_t>(std::min<uint64_t>((stop - p) / entry_size_, kChunkBytes / entry_size_));
+      size_t n = static_cast<size_t>(
+          std::min<uint64_t>((stop - p) / entry_size_, kChunkBytes / entry_size_));
       chunk_.resize(n * entry_size_);
       reader_->Read(p, chunk_.size(), chunk_.data());
       ScanBytes(p, chunk_.data(), n);
@@ -195,9 +196,10 @@ Vec<PairEntry> ResolvePairs(DictFile& dict, const Vec<uint32_t>& pairs) {
     uint16_t f = static_cast<uint16_t>(pair >> 16);
     if (firsts.empty() || firsts.back() != f) firsts.push_back(f);
   }
-  Vec<Range> first_range(1, Range{kFirstTableOffset, EntriesInFile(kFirstTableOffset,
-                                                                     dict.getValue(kWordTotalOffset, 4),
-                                                                     kFirstEntrySize, dict.size())});
+  Vec<Range> first_range(
+      1,
+      Range{kFirstTableOffset, EntriesInFile(kFirstTableOffset, dict.getValue(kWordTotalOffset, 4),
+                                             kFirstEntrySize, dict.size())});
   Vec<Query> first_queries(firsts.size());
   for (size_t f = 0; f < firsts.size(); ++f) first_queries[f] = Query{0, firsts[f]};
   Vec<FoundEntry> tables =
@@ -217,7 +219,8 @@ Vec<PairEntry> ResolvePairs(DictFile& dict, const Vec<uint32_t>& pairs) {
     while (firsts[f] != static_cast<uint16_t>(sorted[k] >> 16)) ++f;
     queries[k] = Query{static_cast<uint32_t>(f), static_cast<uint16_t>(sorted[k])};
   }
-  Vec<FoundEntry> found = EntrySweep<SecondKey>(dict, &reader, kSecondEntrySize).Run(ranges, queries);
+  Vec<FoundEntry> found =
+      EntrySweep<SecondKey>(dict, &reader, kSecondEntrySize).Run(ranges, queries);
 
   // Back to the callers' order.
   for (size_t k = 0; k < sorted.size(); ++k) {

@@ -21,8 +21,9 @@ namespace halvok5 {
 
 // What the dictionary says about one character pair.
 struct PairEntry {
-  uint32_t list = kNotFound;  // word-list offset; kNotFound: not in the dictionary; kNoWordList: none
-  uint8_t flag = kNoFlag;     // the stored word flag (nonzero: the pair is a word)
+  uint32_t list =
+      kNotFound;           // word-list offset; kNotFound: not in the dictionary; kNoWordList: none
+  uint8_t flag = kNoFlag;  // the stored word flag (nonzero: the pair is a word)
 };
 
 // Resolves pairs[k] = lead1 << 24 | trail1 << 16 | lead2 << 8 | trail2 (distinct

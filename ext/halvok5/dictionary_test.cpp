@@ -10,7 +10,6 @@
 namespace halvok5 {
 namespace {
 
-
 TEST(Dictionary, GetValueIsBigEndianWithMissingBytesAsFF) {
   struct Case {
     std::vector<uint8_t> file;
@@ -19,7 +18,7 @@ TEST(Dictionary, GetValueIsBigEndianWithMissingBytesAsFF) {
     uint32_t expected;
   } cases[] = {
       {{0, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0x01, 0x02}, 7, 4, 258},
-      {{}, 7, 4, 0xFFFFFFFFu},                          // empty file: word_total
+      {{}, 7, 4, 0xFFFFFFFFu},                                 // empty file: word_total
       {{0, 0, 0, 0, 0, 0, 0, 0x00, 0x01}, 7, 4, 0x0001FFFFu},  // cut header
       {{0xFF, 0xFF}, 0, 2, 65535},
       {{1, 2, 3}, 0, 0, 0},
@@ -41,7 +40,8 @@ TEST(Dictionary, BulkReadPadsPastTheEndWithFF) {
   f.OpenBytes(bytes);
   uint8_t out[6];
   f.Read(2, sizeof out, out);
-  EXPECT_EQ(std::vector<uint8_t>(out, out + 6), (std::vector<uint8_t>{30, 40, 0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 6),
+            (std::vector<uint8_t>{30, 40, 0xFF, 0xFF, 0xFF, 0xFF}));
   f.Read(4, 2, out);
   EXPECT_EQ(out[0], 0xFF);
   EXPECT_EQ(out[1], 0xFF);

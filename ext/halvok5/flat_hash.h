@@ -23,7 +23,9 @@ class BasicFlatMap {
  public:
   static constexpr uint32_t kAbsent = 0xFFFFFFFFu;
 
-  explicit BasicFlatMap(size_t expected = 16) : keys_(&ProcessHashKeys()) { Rehash(Capacity(expected)); }
+  explicit BasicFlatMap(size_t expected = 16) : keys_(&ProcessHashKeys()) {
+    Rehash(Capacity(expected));
+  }
 
   size_t size() const { return size_; }
 

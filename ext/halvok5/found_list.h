@@ -39,8 +39,8 @@ class FoundList {
  private:
   const WordTable& table_;
   Vec<bool> present_;
-  FlatMap tracked_;         // (hash, length) key -> id, for tracked words only
-  size_t max_length_ = 0;   // longest tracked word
+  FlatMap tracked_;             // (hash, length) key -> id, for tracked words only
+  size_t max_length_ = 0;       // longest tracked word
   bool tracked_space_ = false;  // some tracked word holds a space byte
   Bytes list_;
   size_t committed_ = 0;  // bytes of list_ that Contains has seen

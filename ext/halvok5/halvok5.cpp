@@ -18,11 +18,10 @@
 #include <new>
 #include <string>
 
-#include "php.h"
 #include "Zend/zend_exceptions.h"
 #include "ext/spl/spl_exceptions.h"
 #include "ext/standard/info.h"
-
+#include "php.h"
 #include "php_halvok5.h"
 
 // The flags of halvok_cut and halvok_find, registered as HALVOK_* constants.
@@ -31,15 +30,14 @@
 #define HALVOK5_FLAG_OFFSETS 4
 #define HALVOK5_FLAG_CHARS 8
 
-#include "halvok5_arginfo.h"
-
 #include <vector>
 
 #include "budget.h"
-#include "cut_call.h"
 #include "cached_segmenter.h"
+#include "cut_call.h"
 #include "dict_cache.h"
 #include "dictionary.h"
+#include "halvok5_arginfo.h"
 #include "segmenter.h"
 #include "text_codec.h"
 
@@ -58,7 +56,8 @@ constexpr char kInfoHomePage[] = "\xD6\xF7\xD2\xB3";
 // GBK "error notice: dictionary file not found!".
 // The result for every dictionary path that cannot be used.
 constexpr char kNoDictionary[] =
-    "\xB4\xED\xCE\xF3\xCC\xE1\xCA\xBE\xA3\xBA\xC3\xBB\xD5\xD2\xB5\xBD\xB4\xCA\xBF\xE2\xCE\xC4\xBC\xFE"
+    "\xB4\xED\xCE\xF3\xCC\xE1\xCA\xBE\xA3\xBA\xC3\xBB\xD5\xD2\xB5\xBD\xB4\xCA\xBF\xE2\xCE\xC4\xBC"
+    "\xFE"
     "!";
 
 // The result when the arguments do not match (string, string [, bool]).
@@ -73,7 +72,9 @@ void WarnBadArguments(int error_code, uint32_t arg_num, zend_expected_type expec
   zend_string* func = get_active_function_or_method_name();
   if (num_args < min_args || num_args > max_args) {
     uint32_t limit = num_args < min_args ? min_args : max_args;
-    const char* bound = min_args == max_args ? "exactly" : num_args < min_args ? "at least" : "at most";
+    const char* bound = min_args == max_args  ? "exactly"
+                        : num_args < min_args ? "at least"
+                                              : "at most";
     zend_error(E_WARNING, "%s() expects %s %u argument%s, %u given", ZSTR_VAL(func), bound, limit,
                limit == 1 ? "" : "s", num_args);
   } else if (error_code == ZPP_ERROR_WRONG_ARG && arg != nullptr) {
@@ -104,7 +105,7 @@ PHP_INI_MH(OnUpdateCacheSize) {
 }
 
 PHP_INI_BEGIN()
-  PHP_INI_ENTRY("halvok5.cache_size", "0", PHP_INI_SYSTEM, OnUpdateCacheSize)
+PHP_INI_ENTRY("halvok5.cache_size", "0", PHP_INI_SYSTEM, OnUpdateCacheSize)
 PHP_INI_END()
 
 void StartCache() {
@@ -148,7 +149,8 @@ size_t WorkingMemoryRoom() {
 // Raises the error PHP raises when a script exhausts memory_limit. Leaves by
 // longjmp: call with no C++ object alive.
 [[noreturn]] void FailMemoryLimit(size_t requested) {
-  zend_error_noreturn(E_ERROR, "Allowed memory size of %zu bytes exhausted (tried to allocate %zu bytes)",
+  zend_error_noreturn(E_ERROR,
+                      "Allowed memory size of %zu bytes exhausted (tried to allocate %zu bytes)",
                       static_cast<size_t>(PG(memory_limit)), requested);
 }
 
@@ -163,7 +165,8 @@ Outcome SegmentWithDictionary(const zend_string* text, const char* path, bool on
     halvok5::DictFile dict;
     if (!dict.Open(path)) return Outcome::kNoDictionary;
     if (dict_cache)
-      *result = halvok5::SegmentWithCache(*dict_cache, path, ZSTR_VAL(text), ZSTR_LEN(text), dict, oneword);
+      *result = halvok5::SegmentWithCache(*dict_cache, path, ZSTR_VAL(text), ZSTR_LEN(text), dict,
+                                          oneword);
     else
       *result = halvok5::Segment(ZSTR_VAL(text), ZSTR_LEN(text), dict, oneword);
     return Outcome::kDone;
@@ -199,10 +202,11 @@ void RunCall(Call call, const zend_string* text, const char* path, zend_long fla
     halvok5::CallBudget budget(room);
     const std::string_view t(ZSTR_VAL(text), ZSTR_LEN(text));
     const bool gbk = (flags & HALVOK5_FLAG_GBK) != 0;
-    const bool ok =
-        call == Call::kCut
-            ? halvok5::CutText(t, path, gbk, (flags & HALVOK5_FLAG_SEARCH) != 0, &r->tokens, &r->cause)
-            : halvok5::FindWords(t, path, gbk, (flags & HALVOK5_FLAG_CHARS) != 0, &r->words, &r->cause);
+    const bool ok = call == Call::kCut
+                        ? halvok5::CutText(t, path, gbk, (flags & HALVOK5_FLAG_SEARCH) != 0,
+                                           &r->tokens, &r->cause)
+                        : halvok5::FindWords(t, path, gbk, (flags & HALVOK5_FLAG_CHARS) != 0,
+                                             &r->words, &r->cause);
     r->status = ok ? CallResult::kDone : CallResult::kUnusable;
   } catch (const halvok5::MemoryLimitExceeded& e) {
     r->status = CallResult::kMemoryLimit;
@@ -240,7 +244,8 @@ void TokensToArray(const zend_string* text, const std::vector<halvok5::Token>& t
         ZEND_HASH_FILL_ADD(&token);
       }
     }
-  } ZEND_HASH_FILL_END();
+  }
+  ZEND_HASH_FILL_END();
 }
 
 // The shared body of halvok_cut and halvok_find: arguments, path checks, the
@@ -250,10 +255,10 @@ void CutOrFind(Call call, INTERNAL_FUNCTION_PARAMETERS) {
   zend_string* dict = nullptr;
   zend_long flags = 0;
   ZEND_PARSE_PARAMETERS_START(2, 3)
-    Z_PARAM_STR(text)
-    Z_PARAM_PATH_STR(dict)
-    Z_PARAM_OPTIONAL
-    Z_PARAM_LONG(flags)
+  Z_PARAM_STR(text)
+  Z_PARAM_PATH_STR(dict)
+  Z_PARAM_OPTIONAL
+  Z_PARAM_LONG(flags)
   ZEND_PARSE_PARAMETERS_END();
 
   const char* name = call == Call::kCut ? "halvok_cut" : "halvok_find";
@@ -261,22 +266,25 @@ void CutOrFind(Call call, INTERNAL_FUNCTION_PARAMETERS) {
                                 ? HALVOK5_FLAG_SEARCH | HALVOK5_FLAG_GBK | HALVOK5_FLAG_OFFSETS
                                 : HALVOK5_FLAG_GBK | HALVOK5_FLAG_CHARS;
   if ((flags & ~allowed) != 0) {
-    zend_argument_value_error(3, call == Call::kCut
-                                     ? "must be a combination of HALVOK_SEARCH, HALVOK_GBK and HALVOK_OFFSETS"
-                                     : "must be a combination of HALVOK_GBK and HALVOK_CHARS");
+    zend_argument_value_error(
+        3, call == Call::kCut
+               ? "must be a combination of HALVOK_SEARCH, HALVOK_GBK and HALVOK_OFFSETS"
+               : "must be a combination of HALVOK_GBK and HALVOK_CHARS");
     RETURN_THROWS();
   }
   if ((flags & HALVOK5_FLAG_GBK) == 0) {
     const size_t bad = halvok5::FindInvalidUtf8(std::string_view(ZSTR_VAL(text), ZSTR_LEN(text)));
     if (bad != std::string_view::npos) {
-      zend_argument_value_error(1, "must be valid UTF-8 (byte 0x%02X at offset %zu is not), or pass HALVOK_GBK",
-                                static_cast<unsigned char>(ZSTR_VAL(text)[bad]), bad);
+      zend_argument_value_error(
+          1, "must be valid UTF-8 (byte 0x%02X at offset %zu is not), or pass HALVOK_GBK",
+          static_cast<unsigned char>(ZSTR_VAL(text)[bad]), bad);
       RETURN_THROWS();
     }
   }
   if (php_check_open_basedir_ex(ZSTR_VAL(dict), 0) != 0) {
-    zend_throw_exception_ex(halvok_exception_ce, 0, "%s(): cannot use the dictionary %s: refused by open_basedir",
-                            name, ZSTR_VAL(dict));
+    zend_throw_exception_ex(halvok_exception_ce, 0,
+                            "%s(): cannot use the dictionary %s: refused by open_basedir", name,
+                            ZSTR_VAL(dict));
     RETURN_THROWS();
   }
   const char* path = ZSTR_VAL(dict);
@@ -284,7 +292,8 @@ void CutOrFind(Call call, INTERNAL_FUNCTION_PARAMETERS) {
   // Resolved against the request's own current directory, as in halvok_fenci.
   char expanded[MAXPATHLEN];
   if (expand_filepath_with_mode(path, expanded, nullptr, 0, CWD_REALPATH) == nullptr) {
-    zend_throw_exception_ex(halvok_exception_ce, 0, "%s(): cannot use the dictionary %s: no such file", name,
+    zend_throw_exception_ex(halvok_exception_ce, 0,
+                            "%s(): cannot use the dictionary %s: no such file", name,
                             ZSTR_VAL(dict));
     RETURN_THROWS();
   }
@@ -304,21 +313,23 @@ void CutOrFind(Call call, INTERNAL_FUNCTION_PARAMETERS) {
         TokensToArray(text, r.tokens, (flags & HALVOK5_FLAG_OFFSETS) != 0, return_value);
       } else {
         array_init_size(return_value, static_cast<uint32_t>(r.words.size()));
-        for (const std::string& w : r.words) add_next_index_stringl(return_value, w.data(), w.size());
+        for (const std::string& w : r.words)
+          add_next_index_stringl(return_value, w.data(), w.size());
       }
       return;
     }
     if (status == CallResult::kUnusable) {
       // The message is copied before the exception unwinds past r.
-      zend_string* msg = zend_strpprintf(0, "%s(): cannot use the dictionary %s: %s", name, ZSTR_VAL(dict),
-                                         r.cause.c_str());
+      zend_string* msg = zend_strpprintf(0, "%s(): cannot use the dictionary %s: %s", name,
+                                         ZSTR_VAL(dict), r.cause.c_str());
       zend_throw_exception(halvok_exception_ce, ZSTR_VAL(msg), 0);
       zend_string_release(msg);
       return;
     }
   }
   if (status == CallResult::kMemoryLimit) FailMemoryLimit(requested);
-  zend_throw_error(nullptr, "%s(): %s", name, status == CallResult::kOutOfMemory ? "Out of memory" : "Internal error");
+  zend_throw_error(nullptr, "%s(): %s", name,
+                   status == CallResult::kOutOfMemory ? "Out of memory" : "Internal error");
 }
 
 }  // namespace
@@ -337,18 +348,17 @@ PHP_FUNCTION(halvok_fenci) {
   // refused as the engine refuses it for other functions.
   if (ZEND_CALL_INFO(execute_data) & ZEND_CALL_HAS_EXTRA_NAMED_PARAMS) {
     zend_string* name = nullptr;
-    ZEND_HASH_FOREACH_STR_KEY(execute_data->extra_named_params, name) {
-      break;
-    } ZEND_HASH_FOREACH_END();
+    ZEND_HASH_FOREACH_STR_KEY(execute_data->extra_named_params, name) { break; }
+    ZEND_HASH_FOREACH_END();
     zend_throw_error(nullptr, "Unknown named parameter $%s", name ? ZSTR_VAL(name) : "");
     RETURN_THROWS();
   }
 
   ZEND_PARSE_PARAMETERS_START_EX(ZEND_PARSE_PARAMS_QUIET, 2, 3)
-    Z_PARAM_STR(text)
-    Z_PARAM_STR(dat)
-    Z_PARAM_OPTIONAL
-    Z_PARAM_BOOL(oneword)
+  Z_PARAM_STR(text)
+  Z_PARAM_STR(dat)
+  Z_PARAM_OPTIONAL
+  Z_PARAM_BOOL(oneword)
   ZEND_PARSE_PARAMETERS_END_EX({
     WarnBadArguments(_error_code, _i, _expected_type, _arg, _num_args, _min_num_args,
                      _max_num_args);
@@ -437,18 +447,11 @@ PHP_MINFO_FUNCTION(halvok5) {
   php_info_print_table_end();
 }
 
-zend_module_entry halvok5_module_entry = {
-  STANDARD_MODULE_HEADER,
-  "halvok5",
-  ext_functions,
-  PHP_MINIT(halvok5),
-  PHP_MSHUTDOWN(halvok5),
-  PHP_RINIT(halvok5),
-  PHP_RSHUTDOWN(halvok5),
-  PHP_MINFO(halvok5),
-  PHP_HALVOK5_VERSION,
-  STANDARD_MODULE_PROPERTIES
-};
+zend_module_entry halvok5_module_entry = {STANDARD_MODULE_HEADER, "halvok5",
+                                          ext_functions,          PHP_MINIT(halvok5),
+                                          PHP_MSHUTDOWN(halvok5), PHP_RINIT(halvok5),
+                                          PHP_RSHUTDOWN(halvok5), PHP_MINFO(halvok5),
+                                          PHP_HALVOK5_VERSION,    STANDARD_MODULE_PROPERTIES};
 
 #ifdef COMPILE_DL_HALVOK5
 ZEND_GET_MODULE(halvok5)

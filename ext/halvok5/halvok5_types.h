@@ -22,9 +22,9 @@ constexpr uint8_t kPastEnd = 0xFF;
 // A word in a word list holds at most this many bytes; a longer one ends the list.
 constexpr size_t kMaxWordBytes = 39;
 
-constexpr uint8_t kWordEnd = 0x7C;   // '|' ends every word of a list
-constexpr uint8_t kIgnored = 0x3F;   // '?' is dropped wherever it stands in a list
-constexpr uint8_t kSeparator = 0x20; // leads every entry of a result list
+constexpr uint8_t kWordEnd = 0x7C;    // '|' ends every word of a list
+constexpr uint8_t kIgnored = 0x3F;    // '?' is dropped wherever it stands in a list
+constexpr uint8_t kSeparator = 0x20;  // leads every entry of a result list
 
 // Appends one entry (a space, then the item's bytes) to a word list.
 template <typename List>

@@ -18,7 +18,8 @@ void ItemList::AppendIfAbsent(const char* item) {
   AppendEntry(&list_, item, width_);
   const uint8_t* s = reinterpret_cast<const uint8_t*>(list_.data());
   size_t first = old_size + 1 >= width_ ? old_size + 1 - width_ : 0;
-  for (size_t start = first; start + width_ <= list_.size(); ++start) windows_.Insert(Window(s + start), 1);
+  for (size_t start = first; start + width_ <= list_.size(); ++start)
+    windows_.Insert(Window(s + start), 1);
 }
 
 }  // namespace halvok5

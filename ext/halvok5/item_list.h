@@ -17,7 +17,8 @@ class ItemList {
  public:
   // expected: a guess at the number of items, to size the index.
   // REQUIRES: 1 <= width <= 4.
-  explicit ItemList(size_t width, size_t expected = 0) : width_(width), windows_(expected * (width + 1)) {}
+  explicit ItemList(size_t width, size_t expected = 0)
+      : width_(width), windows_(expected * (width + 1)) {}
 
   // Appends one space and item[0..width) unless those bytes occur in the list.
   // REQUIRES: no byte of item is 0 (so no window of the list is 0).

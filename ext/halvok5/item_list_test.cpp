@@ -52,7 +52,8 @@ TEST(ItemList, AgreesWithASubstringSearch) {
       }
       if (plain.find(item) == std::string::npos) plain += " " + item;
       list.AppendIfAbsent(item.data());
-      ASSERT_EQ(std::string(list.bytes().data(), list.bytes().size()), plain) << "after item " << k << " '" << item << "'";
+      ASSERT_EQ(std::string(list.bytes().data(), list.bytes().size()), plain)
+          << "after item " << k << " '" << item << "'";
     }
   }
 }

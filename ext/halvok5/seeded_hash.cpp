@@ -22,7 +22,8 @@ void FillKeys(HashKeys* keys, uint64_t* state) {
     base = SplitMix(state) & kHashPrime;
   } while (base < (uint64_t{1} << 32) || base >= kHashPrime);
   keys->power[0] = 1;
-  for (size_t k = 1; k <= kMaxHashedBytes; ++k) keys->power[k] = MulModPrime(keys->power[k - 1], base);
+  for (size_t k = 1; k <= kMaxHashedBytes; ++k)
+    keys->power[k] = MulModPrime(keys->power[k - 1], base);
 }
 
 // 128 bits from the system's random source; the clock and an address only

@@ -24,8 +24,8 @@ constexpr uint64_t kHashPrime = (uint64_t{1} << 61) - 1;
 constexpr size_t kMaxHashedBytes = 40;
 
 struct HashKeys {
-  uint64_t table[8][256];                // tabulation words, one table per key byte
-  uint64_t power[kMaxHashedBytes + 1];   // Base^k mod kHashPrime
+  uint64_t table[8][256];               // tabulation words, one table per key byte
+  uint64_t power[kMaxHashedBytes + 1];  // Base^k mod kHashPrime
 };
 
 // This process's keys, drawn on first use (thread-safe).

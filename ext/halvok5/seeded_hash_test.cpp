@@ -25,8 +25,15 @@ uint64_t SlowProduct(uint64_t a, uint64_t b) {
 
 TEST(SeededHash, ProductsModuloThePrime) {
   std::mt19937_64 rng(3);
-  std::vector<uint64_t> values = {0, 1, 2, kHashPrime - 1, kHashPrime - 2, uint64_t{1} << 32,
-                                  (uint64_t{1} << 32) - 1, uint64_t{1} << 60, (uint64_t{1} << 61) - 3};
+  std::vector<uint64_t> values = {0,
+                                  1,
+                                  2,
+                                  kHashPrime - 1,
+                                  kHashPrime - 2,
+                                  uint64_t{1} << 32,
+                                  (uint64_t{1} << 32) - 1,
+                                  uint64_t{1} << 60,
+                                  (uint64_t{1} << 61) - 3};
   for (int k = 0; k < 500; ++k) values.push_back(rng() % kHashPrime);
   for (uint64_t a : values) {
     for (uint64_t b : {values[3], values[5], values[a % values.size()], rng() % kHashPrime}) {
@@ -42,9 +49,11 @@ TEST(SeededHash, WordHashExtendsAtTheFront) {
   for (size_t start = w.size(); start-- > 0;) {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(w.data());
     uint64_t rest = WordHash(p + start + 1, w.size() - start - 1);
-    EXPECT_EQ(ExtendHashAtFront(rest, p[start], w.size() - start - 1), WordHash(p + start, w.size() - start));
+    EXPECT_EQ(ExtendHashAtFront(rest, p[start], w.size() - start - 1),
+              WordHash(p + start, w.size() - start));
   }
-  EXPECT_NE(WordHash(reinterpret_cast<const uint8_t*>("ab"), 2), WordHash(reinterpret_cast<const uint8_t*>("ba"), 2));
+  EXPECT_NE(WordHash(reinterpret_cast<const uint8_t*>("ab"), 2),
+            WordHash(reinterpret_cast<const uint8_t*>("ba"), 2));
 }
 
 // The slots of the old, unkeyed index: a fixed mix of the key.

@@ -57,7 +57,10 @@ void BucketView::SecondRange(uint32_t cp, uint32_t* lo, uint32_t* hi) const {
   uint32_t a = 0, z = seconds_count_;
   while (a < z) {
     const uint32_t mid = a + (z - a) / 2;
-    if (SecondAt(mid) < cp) a = mid + 1; else z = mid;
+    if (SecondAt(mid) < cp)
+      a = mid + 1;
+    else
+      z = mid;
   }
   if (a == seconds_count_ || SecondAt(a) != cp) {
     *lo = *hi = 0;
@@ -170,7 +173,8 @@ bool SegSection::ValidateTable(std::string* why) const {
   uint32_t prev = 0;
   for (uint32_t k = 0; k < count_; ++k) {
     const SegBucket b = BucketAt(k);
-    if ((k > 0 && b.first <= prev) || b.first == 0 || b.first > 0x10FFFF || (b.first >= 0xD800 && b.first < 0xE000)) {
+    if ((k > 0 && b.first <= prev) || b.first == 0 || b.first > 0x10FFFF ||
+        (b.first >= 0xD800 && b.first < 0xE000)) {
       *why = "the segmentation section's characters are out of order at entry " + Num(k);
       return false;
     }
@@ -194,7 +198,8 @@ SegStatus SegSection::FindBucket(uint32_t cp, SegBucket* out) const {
   uint32_t lo = 0, hi = count_;
   while (lo < hi) {
     const uint32_t mid = lo + (hi - lo) / 2;
-    const uint32_t at = static_cast<uint32_t>(GetBig(table_.data() + size_t{mid} * kSegBucketSize, 4));
+    const uint32_t at =
+        static_cast<uint32_t>(GetBig(table_.data() + size_t{mid} * kSegBucketSize, 4));
     if (at < cp) {
       lo = mid + 1;
     } else {
@@ -239,7 +244,8 @@ bool SegSection::Load(const DictFile& dict, const std::vector<uint32_t>& firsts)
     };
     uint64_t total = 0;
     for (size_t k = 0; k < need.size(); ++k)
-      total += k > 0 && joins(k) ? uint64_t{need[k].offset} + need[k].bytes - (uint64_t{need[k - 1].offset} + need[k - 1].bytes)
+      total += k > 0 && joins(k) ? uint64_t{need[k].offset} + need[k].bytes -
+                                       (uint64_t{need[k - 1].offset} + need[k - 1].bytes)
                                  : need[k].bytes;
     bytes_.resize(static_cast<size_t>(total));
     size_t at = 0;
@@ -250,7 +256,8 @@ bool SegSection::Load(const DictFile& dict, const std::vector<uint32_t>& firsts)
       const uint64_t to = uint64_t{need[e - 1].offset} + need[e - 1].bytes;
       dict.Read(buckets_at_ + from, static_cast<size_t>(to - from), bytes_.data() + at);
       for (size_t j = k; j < e; ++j)
-        index_.push_back({need[j].first, at + static_cast<size_t>(need[j].offset - from), need[j], BucketView()});
+        index_.push_back({need[j].first, at + static_cast<size_t>(need[j].offset - from), need[j],
+                          BucketView()});
       at += static_cast<size_t>(to - from);
       k = e;
     }

@@ -68,8 +68,8 @@ inline uint64_t GetBig(const uint8_t* p, int bytes) {
 }
 
 struct SegBucket {
-  uint32_t first;    // code point of the first character
-  uint32_t offset;   // from the buckets' start
+  uint32_t first;   // code point of the first character
+  uint32_t offset;  // from the buckets' start
   uint32_t bytes;
   uint32_t words;
 };
@@ -85,7 +85,9 @@ class BucketView {
   uint32_t words() const { return words_; }
   uint32_t first() const { return first_; }
   uint32_t seconds() const { return seconds_count_; }
-  uint32_t SecondAt(uint32_t k) const { return static_cast<uint32_t>(GetBig(seconds_ + size_t{k} * kSegSecondSize, 4)); }
+  uint32_t SecondAt(uint32_t k) const {
+    return static_cast<uint32_t>(GetBig(seconds_ + size_t{k} * kSegSecondSize, 4));
+  }
   // The entries [*lo, *hi) of the words whose second character is cp (an
   // empty range when there are none).
   void SecondRange(uint32_t cp, uint32_t* lo, uint32_t* hi) const;
@@ -154,7 +156,7 @@ class SegSection {
   // kDamaged when it does not lie within the section.
   SegStatus FindBucket(uint32_t cp, SegBucket* out) const;
 
-  uint64_t buckets_at_ = 0;     // file offset of the buckets
+  uint64_t buckets_at_ = 0;  // file offset of the buckets
   uint64_t buckets_bytes_ = 0;
   uint64_t total_ = 0;
   uint32_t words_ = 0;
@@ -167,8 +169,8 @@ class SegSection {
     SegBucket bucket;
     BucketView view;
   };
-  std::vector<Loaded> index_;   // ascending by first
-  std::vector<int32_t> slot_;   // index_ position by code point below 2^16 (large loads), -1: none
+  std::vector<Loaded> index_;  // ascending by first
+  std::vector<int32_t> slot_;  // index_ position by code point below 2^16 (large loads), -1: none
 };
 
 }  // namespace halvok5

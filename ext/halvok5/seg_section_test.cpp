@@ -2,19 +2,16 @@
 #include "seg_section.h"
 
 #include <gtest/gtest.h>
-
-#include <memory>
-
-#include <string>
-#include <tuple>
-#include <vector>
-
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "cutter.h"
 #include "dict_commands.h"
@@ -31,8 +28,14 @@ const struct {
   uint64_t freq;
   std::string tag;
 } kLines[] = {
-    {kZhong, 50, "f"},      {kZhong + kGuo, 30, "ns"}, {kZhong + kGuo + kRen, 5, "n"}, {kGuo, 20, ""},
-    {kGuo + kRen, 0, ""},   {kRen, 40, "n"},           {"A" + kGuo, 3, "n"},           {"AB", 2, "eng"},
+    {kZhong, 50, "f"},
+    {kZhong + kGuo, 30, "ns"},
+    {kZhong + kGuo + kRen, 5, "n"},
+    {kGuo, 20, ""},
+    {kGuo + kRen, 0, ""},
+    {kRen, 40, "n"},
+    {"A" + kGuo, 3, "n"},
+    {"AB", 2, "eng"},
     {kZhong + kGuo, 31, "n"},  // given again: this line's frequency and tag count
 };
 const std::string kText = "AB" + kZhong + kGuo + kRen + " x" + kGuo + kRen + "A" + kGuo;
@@ -57,8 +60,14 @@ TEST(SegSection, WalkGivesBackEveryWordInByteOrderWithTheLastLineOfEach) {
   });
   ASSERT_EQ(w.status, SegStatus::kOk) << w.problem;
   const std::vector<std::tuple<std::string, uint64_t, std::string>> want = {
-      {"AB", 2, "eng"}, {"A" + kGuo, 3, "n"}, {kZhong, 50, "f"}, {kZhong + kGuo, 31, "n"},
-      {kZhong + kGuo + kRen, 5, "n"}, {kRen, 40, "n"}, {kGuo, 20, ""}, {kGuo + kRen, 0, ""}};
+      {"AB", 2, "eng"},
+      {"A" + kGuo, 3, "n"},
+      {kZhong, 50, "f"},
+      {kZhong + kGuo, 31, "n"},
+      {kZhong + kGuo + kRen, 5, "n"},
+      {kRen, 40, "n"},
+      {kGuo, 20, ""},
+      {kGuo + kRen, 0, ""}};
   EXPECT_EQ(got, want);
   EXPECT_EQ(w.total, 50u + 30 + 5 + 20 + 0 + 40 + 3 + 2 + 31);  // every line, as jieba adds them
   EXPECT_EQ(w.words, 8u);
@@ -79,7 +88,8 @@ TEST(SegSection, RefusesWhatItCannotHold) {
 }
 
 TEST(SegSection, AFileWithoutFooterHasNoSection) {
-  for (const std::string& bytes : {std::string(), std::string("HLVK\0\0\1\0\0\0\0", 11), std::string(100, 'x')}) {
+  for (const std::string& bytes :
+       {std::string(), std::string("HLVK\0\0\1\0\0\0\0", 11), std::string(100, 'x')}) {
     auto f = FileOf(bytes);
     SegSection s;
     std::string why;
@@ -146,16 +156,23 @@ TEST(SegSection, CheckFindsWordsOutOfPlace) {
   // The first two entries of the bucket of "middle" swapped.
   uint32_t k = 0;
   while (s.BucketAt(k).first != 0x4E2D) ++k;
-  const size_t section = bytes.size() - kSegFooterSize - GetBig(reinterpret_cast<const uint8_t*>(bytes.data()) + bytes.size() - 8, 4);
-  const size_t bucket = section + kSegHeaderSize + kSegBucketSize * s.bucket_count() + s.BucketAt(k).offset;
-  const size_t entries = bucket + 4 + kSegSecondSize * GetBig(reinterpret_cast<const uint8_t*>(bytes.data()) + bucket, 4);
-  std::string a = bytes.substr(entries, kSegEntrySize), b = bytes.substr(entries + kSegEntrySize, kSegEntrySize);
+  const size_t section =
+      bytes.size() - kSegFooterSize -
+      GetBig(reinterpret_cast<const uint8_t*>(bytes.data()) + bytes.size() - 8, 4);
+  const size_t bucket =
+      section + kSegHeaderSize + kSegBucketSize * s.bucket_count() + s.BucketAt(k).offset;
+  const size_t entries =
+      bucket + 4 +
+      kSegSecondSize * GetBig(reinterpret_cast<const uint8_t*>(bytes.data()) + bucket, 4);
+  std::string a = bytes.substr(entries, kSegEntrySize),
+              b = bytes.substr(entries + kSegEntrySize, kSegEntrySize);
   bytes.replace(entries, kSegEntrySize, b);
   bytes.replace(entries + kSegEntrySize, kSegEntrySize, a);
   auto swapped = FileOf(bytes);
   SegWalk w = WalkSegSection(*swapped, nullptr);
   EXPECT_EQ(w.status, SegStatus::kDamaged);
-  EXPECT_EQ(w.problem, "the words of U+4E2D: word 0 is not where the head puts its second character");
+  EXPECT_EQ(w.problem,
+            "the words of U+4E2D: word 0 is not where the head puts its second character");
 }
 
 // halvok-dict build --section, then check, info and dump --section on the
@@ -166,34 +183,42 @@ TEST(SegSectionTool, BuildCheckInfoAndDumpCoverTheSection) {
   const std::string dir = dir_template;
   {
     std::ofstream list(dir + "/words.txt");
-    list << "\xE4\xB8\xAD\xE5\x9B\xBD 30 ns\n\xE4\xB8\xAD 50\nA\xE8\x82\xA1 3 n\nAB\n";  // zhongguo, zhong, A-share, AB
+    // zhongguo, zhong, A-share, AB
+    list << "\xE4\xB8\xAD\xE5\x9B\xBD 30 ns\n\xE4\xB8\xAD 50\nA\xE8\x82\xA1 3 n\nAB\n";
   }
   std::ostringstream out, err;
-  ASSERT_EQ(RunBuild({"--section", "-q", "-o", dir + "/w.dat", dir + "/words.txt"}, out, err), kExitOk) << err.str();
+  ASSERT_EQ(RunBuild({"--section", "-q", "-o", dir + "/w.dat", dir + "/words.txt"}, out, err),
+            kExitOk)
+      << err.str();
   std::ostringstream check;
   EXPECT_EQ(RunCheck({dir + "/w.dat"}, check, err), kExitOk) << check.str();
-  EXPECT_NE(check.str().find("segmentation section: 4 words from 2 first characters, total 84,"), std::string::npos)
+  EXPECT_NE(check.str().find("segmentation section: 4 words from 2 first characters, total 84,"),
+            std::string::npos)
       << check.str();
   std::ostringstream info;
   EXPECT_EQ(RunInfo({dir + "/w.dat"}, info, err), kExitOk);
   EXPECT_NE(info.str().find("segmentation section: 4 words"), std::string::npos) << info.str();
   std::ostringstream dump;
   EXPECT_EQ(RunDump({"--section", dir + "/w.dat"}, dump, err), kExitOk);
-  EXPECT_NE(dump.str().find("\nAB 1\nA\xE8\x82\xA1 3 n\n\xE4\xB8\xAD 50\n\xE4\xB8\xAD\xE5\x9B\xBD 30 ns\n"),
+  EXPECT_NE(dump.str().find(
+                "\nAB 1\nA\xE8\x82\xA1 3 n\n\xE4\xB8\xAD 50\n\xE4\xB8\xAD\xE5\x9B\xBD 30 ns\n"),
             std::string::npos)
       << dump.str();
 
   // The words of "zhong" swapped: check reports the section as a problem.
   std::ifstream in(dir + "/w.dat", std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const size_t tail = bytes.rfind("\xE5\x9B\xBD" "ns");  // the pool of "zhong": tail and tag of zhongguo
+  const size_t tail = bytes.rfind(
+      "\xE5\x9B\xBD"
+      "ns");  // the pool of "zhong": tail and tag of zhongguo
   ASSERT_NE(tail, std::string::npos);
   bytes[tail] = 'x';  // no longer UTF-8
   std::ofstream(dir + "/bad.dat", std::ios::binary) << bytes;
   std::ostringstream bad;
   EXPECT_EQ(RunCheck({dir + "/bad.dat"}, bad, err), kExitFailed);
-  EXPECT_NE(bad.str().find("segmentation section: damaged: the words of U+4E2D: word 1 is not UTF-8"),
-            std::string::npos)
+  EXPECT_NE(
+      bad.str().find("segmentation section: damaged: the words of U+4E2D: word 1 is not UTF-8"),
+      std::string::npos)
       << bad.str();
   std::ostringstream old;
   ASSERT_EQ(RunBuild({"-q", "-o", dir + "/old.dat", dir + "/words.txt"}, out, err), kExitOk);
@@ -204,7 +229,8 @@ TEST(SegSectionTool, BuildCheckInfoAndDumpCoverTheSection) {
   // Words the tables cannot hold (single characters, ASCII): a file with the
   // section only, refused without --section.
   std::ofstream(dir + "/short.txt") << "\xE4\xB8\xAD 5\nAB 2\n";
-  EXPECT_EQ(RunBuild({"--section", "-q", "-o", dir + "/short.dat", dir + "/short.txt"}, out, err), kExitOk);
+  EXPECT_EQ(RunBuild({"--section", "-q", "-o", dir + "/short.dat", dir + "/short.txt"}, out, err),
+            kExitOk);
   EXPECT_EQ(RunBuild({"-q", "-o", dir + "/none.dat", dir + "/short.txt"}, out, err), kExitFailed);
   for (const char* f : {"/words.txt", "/w.dat", "/bad.dat", "/old.dat", "/short.txt", "/short.dat"})
     std::remove((dir + f).c_str());

@@ -61,7 +61,8 @@ void WalkText(const uint8_t* s, size_t n, OnPair on_pair, OnSingle on_single) {
 // in the text and did not occur in the words found before that list was read.
 // For every word of words, whether it occurs in the text: the matcher's
 // verdict where it gave one, WordsInText for the rest.
-Vec<bool> WordsLeftUndecided(const WordTable& words, const WordLists& lists, const uint8_t* text, size_t n) {
+Vec<bool> WordsLeftUndecided(const WordTable& words, const WordLists& lists, const uint8_t* text,
+                             size_t n) {
   Vec<bool> in_text(words.size(), false);
   WordTable undecided;
   Vec<uint32_t> ids;
@@ -99,7 +100,8 @@ Bytes CollectListWords(DictFile& dict, const Vec<uint32_t>& offsets, const uint8
   lists.DoneAdding();
   if (words.size() == 0) return Bytes();
 
-  Vec<bool> in_text = matcher ? WordsLeftUndecided(words, lists, text, n) : WordsInText(words, text, n);
+  Vec<bool> in_text =
+      matcher ? WordsLeftUndecided(words, lists, text, n) : WordsInText(words, text, n);
   matcher.reset();
   FoundList found(words, in_text);
   Vec<bool> replayed(lists.size(), false);

@@ -84,7 +84,8 @@ TEST(Segmenter, ScanRules) {
       {"space splits pairs", d, kZhong + kGuo + " " + kRen, false, " " + kZhong + kGuo},
       {"empty text", d, "", true, ""},
       {"ascii only", d, "hello world", true, ""},
-      {"text ends at its first 0", d, kZhong + std::string(1, '\0') + kGuo + kRen, true, " " + kZhong},
+      {"text ends at its first 0", d, kZhong + std::string(1, '\0') + kGuo + kRen, true,
+       " " + kZhong},
       {"word only after the 0 is not in the text", d,
        kZhong + kGuo + std::string(1, '\0') + kZhong + kGuo + kRen, false, " " + kZhong + kGuo},
       {"lone lead byte at the end", d, kZhong + kGuo + "\xB0", true,
@@ -97,8 +98,8 @@ TEST(Segmenter, WordListRules) {
   std::string text = kWo + kShi + kZhong + kGuo + kRen;
   const std::string zgr = kZhong + kGuo + kRen;
   RunCases({
-      {"question marks dropped", ZhongGuoDictionary(kZhong + "?" + kGuo + kRen + "|", 0), text, false,
-       " " + zgr},
+      {"question marks dropped", ZhongGuoDictionary(kZhong + "?" + kGuo + kRen + "|", 0), text,
+       false, " " + zgr},
       {"last word without bar", ZhongGuoDictionary(kZhong + kGuo + "|" + zgr, 0), text, false,
        " " + kZhong + kGuo},
       {"duplicate word twice", ZhongGuoDictionary(zgr + "|" + zgr + "|", 0), text, false,
@@ -106,13 +107,12 @@ TEST(Segmenter, WordListRules) {
       {"40-byte word ends the list",
        ZhongGuoDictionary(kZhong + kGuo + "|" + std::string(40, 'x') + "|" + zgr + "|", 0), text,
        false, " " + kZhong + kGuo},
-      {"39-byte word is fine",
-       ZhongGuoDictionary(std::string(39, 'x') + "|" + zgr + "|", 0), text, false, " " + zgr},
-      {"bar inside a character splits it",
-       ZhongGuoDictionary("\x83|" + kZhong + "|", 0), "\x83\x7C" + kZhong + kGuo, false,
-       " \x83 " + kZhong},
-      {"word found anywhere in the text", ZhongGuoDictionary(kMin + "|", 0), kMin + "a" + kZhong + kGuo,
-       false, " " + kMin},
+      {"39-byte word is fine", ZhongGuoDictionary(std::string(39, 'x') + "|" + zgr + "|", 0), text,
+       false, " " + zgr},
+      {"bar inside a character splits it", ZhongGuoDictionary("\x83|" + kZhong + "|", 0),
+       "\x83\x7C" + kZhong + kGuo, false, " \x83 " + kZhong},
+      {"word found anywhere in the text", ZhongGuoDictionary(kMin + "|", 0),
+       kMin + "a" + kZhong + kGuo, false, " " + kMin},
       {"flag 0 and no list", ZhongGuoDictionary("", 0), text, false, ""},
   });
 }
@@ -152,7 +152,8 @@ TEST(Segmenter, FirstEntryWins) {
   m.firsts.push_back(DictFirst{Ch(kZhong), {DictPair{Ch(kGuo), 0}}});
   m.firsts.push_back(DictFirst{Ch(kZhong), {DictPair{Ch(kGuo), 1}}});
   m.firsts.push_back(DictFirst{Ch(kGuo), {DictPair{Ch(kRen), 1}, DictPair{Ch(kRen), 0}}});
-  RunCases({{"both tables", SerializeDictionary(m), kZhong + kGuo + kRen, false, " " + kGuo + kRen}});
+  RunCases(
+      {{"both tables", SerializeDictionary(m), kZhong + kGuo + kRen, false, " " + kGuo + kRen}});
 }
 
 }  // namespace
@@ -165,7 +166,8 @@ TEST(Segmenter, LargeFirstLevelTableReadInChunks) {
   // 300,000 unsorted entries of other characters (2.4 MB of table, more than
   // the reader takes in one piece), then the one the text needs.
   DictModel m;
-  for (uint32_t k = 0; k < 300000; ++k) m.firsts.push_back(DictFirst{static_cast<uint16_t>(0x8140 + (k * 7919) % 0x4000), {}});
+  for (uint32_t k = 0; k < 300000; ++k)
+    m.firsts.push_back(DictFirst{static_cast<uint16_t>(0x8140 + (k * 7919) % 0x4000), {}});
   m.firsts.push_back(DictFirst{Ch(kZhong), {DictPair{Ch(kGuo), 1}}});
   m.firsts.push_back(DictFirst{Ch(kRen), {DictPair{Ch(kMin), 1}}});
   std::string d = SerializeDictionary(m);
@@ -187,10 +189,11 @@ TEST(Segmenter, HolesOfSparseFilesAreSkippedNotMissed) {
   const uint64_t table_at = entry_at + 8;
   std::string head = std::string("HLVK\0\0\1", 7) + std::string("\x00\x06\x1A\x81", 4);  // 400,001
   std::string entry = kZhong.substr(0, 1) + std::string(1, '\0') +
-                      std::string{static_cast<char>(table_at >> 16), static_cast<char>(table_at >> 8),
-                                  static_cast<char>(table_at)} +
+                      std::string{static_cast<char>(table_at >> 16),
+                                  static_cast<char>(table_at >> 8), static_cast<char>(table_at)} +
                       kZhong.substr(1, 1) + std::string("\x00\x01", 2);
-  std::string second = std::string("\x00\x00\x00\x00\x01\x00", 6) + kGuo.substr(0, 1) + "\x01" + kGuo.substr(1, 1);
+  std::string second =
+      std::string("\x00\x00\x00\x00\x01\x00", 6) + kGuo.substr(0, 1) + "\x01" + kGuo.substr(1, 1);
   std::string path = testing::TempDir() + "segmenter_sparse_" + std::to_string(getpid()) + ".dat";
   FILE* fp = std::fopen(path.c_str(), "wb");
   ASSERT_NE(fp, nullptr);
@@ -203,7 +206,8 @@ TEST(Segmenter, HolesOfSparseFilesAreSkippedNotMissed) {
   std::string text = kZhong + kGuo;
   DictFile f;
   ASSERT_TRUE(f.Open(path.c_str()));
-  EXPECT_EQ(Hex(Segment(text.data(), text.size(), f, false, ReadMode::kTables)), Hex(" " + kZhong + kGuo));
+  EXPECT_EQ(Hex(Segment(text.data(), text.size(), f, false, ReadMode::kTables)),
+            Hex(" " + kZhong + kGuo));
   std::string want;
   ASSERT_TRUE(reference::SegmentFile(text, path.c_str(), false, &want));
   EXPECT_EQ(Hex(want), Hex(" " + kZhong + kGuo));
@@ -223,15 +227,21 @@ TEST(Segmenter, ListsThatOverlapInTheFile) {
   const std::string words[] = {kZhong + kGuo, kGuo + kRen, kRen + kMin, kMin + kHua, kHua + kHe};
   std::string list;
   for (const std::string& w : words) list += w + (w == words[2] ? "?|" : "|");
-  const uint16_t seconds[] = {Ch(kWo), Ch(kShi), Ch(kZhong), Ch(kGuo), Ch(kRen), Ch(kMin), Ch(kHua)};
+  const uint16_t seconds[] = {Ch(kWo),  Ch(kShi), Ch(kZhong), Ch(kGuo),
+                              Ch(kRen), Ch(kMin), Ch(kHua)};
   DictModel m;
   m.lists.push_back(list);
   DictFirst first{Ch(kHe), {}};
   for (uint16_t s : seconds) first.pairs.push_back(DictPair{s, 0, kNoList, true, 0});
   m.firsts.push_back(first);
   const uint32_t list_at = 11 + 8 + 9 * 7;  // after the header and both tables
-  const uint32_t offsets[] = {list_at + 5,  list_at + 1, list_at + 10, list_at + 14,
-                              list_at + 15, list_at,     list_at + static_cast<uint32_t>(list.size())};
+  const uint32_t offsets[] = {list_at + 5,
+                              list_at + 1,
+                              list_at + 10,
+                              list_at + 14,
+                              list_at + 15,
+                              list_at,
+                              list_at + static_cast<uint32_t>(list.size())};
   for (size_t k = 0; k < 7; ++k) m.firsts[0].pairs[k].raw_offset = offsets[k];
   std::string d = SerializeDictionary(m);
   ASSERT_EQ(d.substr(list_at, list.size()), list);

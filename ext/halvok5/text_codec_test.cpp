@@ -24,8 +24,8 @@ std::string Iconv(const char* to, const char* from, const std::string& in) {
 }
 
 std::string Utf32(uint32_t cp) {
-  return std::string{static_cast<char>(cp >> 24), static_cast<char>(cp >> 16), static_cast<char>(cp >> 8),
-                     static_cast<char>(cp)};
+  return std::string{static_cast<char>(cp >> 24), static_cast<char>(cp >> 16),
+                     static_cast<char>(cp >> 8), static_cast<char>(cp)};
 }
 
 TEST(GbkTable, EveryDoubleByteCodeDecodesAsTheCLibraryDoes) {
@@ -45,9 +45,10 @@ TEST(GbkTable, EveryCodePointEncodesAsTheCLibraryDoes) {
     std::string want = Iconv("GBK", "UTF-32BE", Utf32(cp));
     if (want.size() != 2) want.clear();  // U+20AC is the single byte 0x80: no double-byte code
     const uint16_t got = UnicodeToGbk(cp);
-    const std::string mine = got ? std::string{static_cast<char>(got >> 8), static_cast<char>(got & 0xFF)} : std::string();
-    ASSERT_EQ(mine, want)
-        << std::hex << cp;
+    const std::string mine =
+        got ? std::string{static_cast<char>(got >> 8), static_cast<char>(got & 0xFF)}
+            : std::string();
+    ASSERT_EQ(mine, want) << std::hex << cp;
   }
   EXPECT_EQ(Iconv("GBK", "UTF-32BE", Utf32(0x20AC)), "\x80");
   EXPECT_EQ(UnicodeToGbk(0x20000), 0);
@@ -61,12 +62,12 @@ TEST(Utf8, InvalidBytesAreFoundWhereTheyStart) {
       {"", std::string::npos},
       {"abc", std::string::npos},
       {"\xE4\xB8\xAD\xF0\x9F\x98\x80", std::string::npos},  // a Han character and an emoji
-      {"a\x80", 1},                                           // a lone continuation byte
-      {"\xC0\xAF", 0},                                        // overlong '/'
-      {"\xE0\x80\xAF", 0},                                    // overlong, three bytes
-      {"\xED\xA0\x80", 0},                                    // a surrogate
-      {"\xF4\x90\x80\x80", 0},                                // past U+10FFFF
-      {"ab\xE4\xB8", 2},                                      // cut short at the end
+      {"a\x80", 1},                                         // a lone continuation byte
+      {"\xC0\xAF", 0},                                      // overlong '/'
+      {"\xE0\x80\xAF", 0},                                  // overlong, three bytes
+      {"\xED\xA0\x80", 0},                                  // a surrogate
+      {"\xF4\x90\x80\x80", 0},                              // past U+10FFFF
+      {"ab\xE4\xB8", 2},                                    // cut short at the end
       {"\xF5\x80\x80\x80", 0},
       {std::string("a\0b", 3), std::string::npos},
   };
@@ -80,11 +81,11 @@ TEST(Utf8ToGbkForScan, CharactersWithoutADoubleByteCodeBecomeAQuestionMark) {
   const struct {
     std::string utf8, gbk;
   } cases[] = {
-      {"a \xE4\xB8\xAD", "a \xD6\xD0"},               // "a", space, the Han character for "middle"
-      {"\xE2\x82\xAC", "?"},                          // the euro sign (0x80 in the C library's GBK)
-      {"\xF0\x9F\x98\x80\xED\x95\x9C", "??"},         // an emoji, a Hangul syllable
-      {"\xC2\xA0\xC2\xA3", "??"},                     // no-break space, pound sign
-      {"\xE3\x80\x80", "\xA1\xA1"},                   // the ideographic space
+      {"a \xE4\xB8\xAD", "a \xD6\xD0"},        // "a", space, the Han character for "middle"
+      {"\xE2\x82\xAC", "?"},                   // the euro sign (0x80 in the C library's GBK)
+      {"\xF0\x9F\x98\x80\xED\x95\x9C", "??"},  // an emoji, a Hangul syllable
+      {"\xC2\xA0\xC2\xA3", "??"},              // no-break space, pound sign
+      {"\xE3\x80\x80", "\xA1\xA1"},            // the ideographic space
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.utf8);
@@ -98,10 +99,16 @@ TEST(DecodeGbk, EveryByteBelongsToExactlyOneCharacter) {
     std::vector<uint32_t> cps;
     std::vector<size_t> src;
   } cases[] = {
-      {"\xD6\xD0" "a", {0x4E2D, 'a'}, {0, 2, 3}},
-      {"\x80", {0x20AC}, {0, 1}},                       // the euro sign
-      {"\x81", {kReplacementChar}, {0, 1}},            // a lead byte at the end
-      {"\x81" "0", {kReplacementChar, '0'}, {0, 1, 2}},  // a lead byte before an ASCII byte
+      {"\xD6\xD0"
+       "a",
+       {0x4E2D, 'a'},
+       {0, 2, 3}},
+      {"\x80", {0x20AC}, {0, 1}},            // the euro sign
+      {"\x81", {kReplacementChar}, {0, 1}},  // a lead byte at the end
+      {"\x81"
+       "0",
+       {kReplacementChar, '0'},
+       {0, 1, 2}},  // a lead byte before an ASCII byte
       {"\xFF\xA1\xA1", {kReplacementChar, 0x3000}, {0, 1, 3}},
       {"", {}, {0}},
   };

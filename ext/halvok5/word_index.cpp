@@ -26,8 +26,14 @@ class GramFilter {
   }
   // hash: HashKey32 of the gram; its high bits pick the bit (the anchors'
   // slots take the low ones).
-  void Add(uint64_t hash) { uint64_t h = hash >> shift_; bits_[h >> 6] |= 1ULL << (h & 63); }
-  bool MayHold(uint64_t hash) const { uint64_t h = hash >> shift_; return bits_[h >> 6] >> (h & 63) & 1; }
+  void Add(uint64_t hash) {
+    uint64_t h = hash >> shift_;
+    bits_[h >> 6] |= 1ULL << (h & 63);
+  }
+  bool MayHold(uint64_t hash) const {
+    uint64_t h = hash >> shift_;
+    return bits_[h >> 6] >> (h & 63) & 1;
+  }
 
  private:
   unsigned shift_ = 52;  // 2^12 bits at least, 2^20 at most
@@ -162,13 +168,11 @@ class AnchoredTrie {
   GramFilter filter_;
   AnchorTable anchors_;
   BasicFlatMap<EdgeKey> edges_;  // node << 8 | byte -> child node
-  Vec<uint32_t> word_;  // node -> word id ending there
-  Vec<uint32_t> live_;  // node -> words below it not found yet
+  Vec<uint32_t> word_;           // node -> word id ending there
+  Vec<uint32_t> live_;           // node -> words below it not found yet
 };
 
 }  // namespace
-
-
 
 // In a short text, a word is settled at once by the few places where its
 // first four bytes occur; only words whose first four bytes occur more often
@@ -216,7 +220,6 @@ class GramPlaces {
   Vec<uint32_t> places_;
 };
 
-
 TextMatcher::TextMatcher(const uint8_t* text, size_t n) : text_(text), n_(n), grams3_(16) {}
 
 TextMatcher::~TextMatcher() = default;
@@ -245,7 +248,8 @@ TextMatcher::Verdict TextMatcher::Settle(const uint8_t* w, size_t len) {
       grams3_built_ = true;
       grams3_.Reserve(n_);
       for (size_t i = 0; i + 3 <= n_; ++i)
-        grams3_.Insert((static_cast<uint32_t>(text_[i]) << 16 | text_[i + 1] << 8 | text_[i + 2]) + 1, 1);
+        grams3_.Insert(
+            (static_cast<uint32_t>(text_[i]) << 16 | text_[i + 1] << 8 | text_[i + 2]) + 1, 1);
     }
     uint32_t key = (static_cast<uint32_t>(w[0]) << 16 | w[1] << 8 | w[2]) + 1;
     return grams3_.Find(key) != FlatMap::kAbsent ? kPresent : kAbsent;
@@ -359,9 +363,9 @@ void LongWordsInText(const WordTable& words, const uint8_t* text, size_t n, size
 
 Vec<bool> WordsInText(const WordTable& words, const uint8_t* text, size_t n) {
   Vec<bool> found(words.size(), false);
-  Vec<uint8_t> bytes1;   // bytes of the text, filled when needed
-  Vec<uint8_t> grams2;   // 2-byte grams of the text, filled when needed
-  FlatMap grams3;        // 3-byte words: (bytes + 1) -> id
+  Vec<uint8_t> bytes1;  // bytes of the text, filled when needed
+  Vec<uint8_t> grams2;  // 2-byte grams of the text, filled when needed
+  FlatMap grams3;       // 3-byte words: (bytes + 1) -> id
   Vec<uint32_t> ids3;
   size_t long_words = 0, nodes = 0;  // nodes: at most one per byte past the first four
   size_t words3 = 0;
@@ -379,7 +383,8 @@ Vec<bool> WordsInText(const WordTable& words, const uint8_t* text, size_t n) {
     } else if (len == 2) {
       if (grams2.empty()) {
         grams2.assign(65536, 0);
-        for (size_t i = 0; i + 2 <= n; ++i) grams2[static_cast<uint32_t>(text[i]) << 8 | text[i + 1]] = 1;
+        for (size_t i = 0; i + 2 <= n; ++i)
+          grams2[static_cast<uint32_t>(text[i]) << 8 | text[i + 1]] = 1;
       }
       found[id] = grams2[static_cast<uint32_t>(w[0]) << 8 | w[1]];
     } else if (len == 3) {

@@ -4,8 +4,8 @@
 #ifndef HALVOK5_WORD_INDEX_H_
 #define HALVOK5_WORD_INDEX_H_
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "budget.h"

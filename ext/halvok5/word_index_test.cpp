@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "found_list.h"
 #include "word_index.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "found_list.h"
 
 namespace halvok5 {
 namespace {
@@ -14,12 +15,12 @@ namespace {
 void ExpectAgreesWithSearch(const std::string& text, const std::vector<std::string>& words) {
   WordTable table;
   for (const std::string& w : words) table.Intern(w.data(), w.size());
-  Vec<bool> got =
-      WordsInText(table, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  Vec<bool> got = WordsInText(table, reinterpret_cast<const uint8_t*>(text.data()), text.size());
   ASSERT_EQ(got.size(), table.size());
   for (uint32_t id = 0; id < table.size(); ++id) {
     std::string w(table.bytes(id), table.length(id));
-    SCOPED_TRACE("word of " + std::to_string(w.size()) + " bytes, text of " + std::to_string(text.size()));
+    SCOPED_TRACE("word of " + std::to_string(w.size()) + " bytes, text of " +
+                 std::to_string(text.size()));
     EXPECT_EQ(got[id], text.find(w) != std::string::npos);
   }
 }
@@ -28,10 +29,18 @@ TEST(WordIndex, WordsInTextIsAPlainSubstringTest) {
   const std::string zhong = "\xD6\xD0", guo = "\xB9\xFA", ren = "\xC8\xCB";  // zhong, guo, ren
   std::string prose = "a" + zhong + guo + ren + "b" + guo + zhong;
   std::vector<std::string> words = {
-      "a", "z", zhong, guo + ren, "\xD0\xB9",                        // 1 and 2 bytes, one misaligned
-      "a" + zhong, zhong + "x",                                     // 3 bytes
-      zhong + guo, zhong + guo + ren, "\xD0\xB9\xFA\xC8",           // 4+ bytes, one misaligned
-      zhong + guo + ren + "b" + guo + zhong, guo + zhong + "c",      // the whole text; past its end
+      "a",
+      "z",
+      zhong,
+      guo + ren,
+      "\xD0\xB9",  // 1 and 2 bytes, one misaligned
+      "a" + zhong,
+      zhong + "x",  // 3 bytes
+      zhong + guo,
+      zhong + guo + ren,
+      "\xD0\xB9\xFA\xC8",  // 4+ bytes, one misaligned
+      zhong + guo + ren + "b" + guo + zhong,
+      guo + zhong + "c",  // the whole text; past its end
   };
   ExpectAgreesWithSearch(prose, words);
 
@@ -43,8 +52,8 @@ TEST(WordIndex, WordsInTextIsAPlainSubstringTest) {
   for (size_t len = 4; len <= 39; ++len) {
     std::string w = repeated.substr(0, len);
     long_words.push_back(w);
-    long_words.push_back(w.substr(0, len - 1) + "x");   // never occurs
-    long_words.push_back(repeated.substr(1, len));       // misaligned, occurs
+    long_words.push_back(w.substr(0, len - 1) + "x");  // never occurs
+    long_words.push_back(repeated.substr(1, len));     // misaligned, occurs
   }
   ExpectAgreesWithSearch(repeated, long_words);
   ExpectAgreesWithSearch(repeated.substr(0, 6), long_words);  // a text shorter than most words

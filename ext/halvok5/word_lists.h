@@ -32,7 +32,8 @@ class RunEnds {
   uint64_t Skip(uint64_t pos, ByteAt byte_at, InRun in_run);
 
  private:
-  std::map<uint64_t, uint64_t, std::less<uint64_t>, BudgetAllocator<std::pair<const uint64_t, uint64_t>>>
+  std::map<uint64_t, uint64_t, std::less<uint64_t>,
+           BudgetAllocator<std::pair<const uint64_t, uint64_t>>>
       runs_;  // start -> end of scanned stretches, disjoint
 };
 
@@ -94,8 +95,9 @@ class WordLists {
   WordTable* words_;
   TextMatcher* matcher_;
   Vec<uint8_t> settled_;  // word id -> the matcher found it present
-  Column word_;  // node -> word id
-  Column pos_;   // node -> position, non-decreasing; a node no chain can enter repeats the one before
+  Column word_;           // node -> word id
+  Column
+      pos_;  // node -> position, non-decreasing; a node no chain can enter repeats the one before
   Vec<uint64_t> chain_end_;  // bit per node: the chain does not go on at node + 1
   FlatMap link_;             // chain-end node + 1 -> the node it goes on at
   bool any_ = false;         // some node can be entered

@@ -5,10 +5,9 @@
 // Every result must equal the uncached one for the file version the call
 // opened. Built with ThreadSanitizer by scripts/suite-tsan.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdio>
@@ -46,7 +45,8 @@ std::string Uncached(const std::string& dict, const std::string& text, bool onew
   return Segment(text.data(), text.size(), f, oneword);
 }
 
-std::string Cached(DictCache& cache, const std::string& path, const std::string& text, bool oneword) {
+std::string Cached(DictCache& cache, const std::string& path, const std::string& text,
+                   bool oneword) {
   DictFile f;
   if (!f.Open(path.c_str())) return "<no dictionary>";
   return SegmentWithCache(cache, path.c_str(), text.data(), text.size(), f, oneword);
@@ -70,7 +70,8 @@ TEST(ConcurrentCache, ThreadsShareEntriesWhileTheyAreEvictedAndReplaced) {
   // File 2 switches between dicts[2] and dicts[3].
   std::vector<std::vector<std::string>> want(dicts.size());
   for (size_t d = 0; d < dicts.size(); ++d)
-    for (size_t t = 0; t < texts.size(); ++t) want[d].push_back(Uncached(dicts[d], texts[t], t % 2 == 1));
+    for (size_t t = 0; t < texts.size(); ++t)
+      want[d].push_back(Uncached(dicts[d], texts[t], t % 2 == 1));
 
   // Room for about two of the entries.
   size_t kept = 0;
@@ -110,7 +111,8 @@ TEST(ConcurrentCache, ThreadsShareEntriesWhileTheyAreEvictedAndReplaced) {
   EXPECT_GT(st.misses + st.revalidations, 3u);
   EXPECT_LE(st.bytes, st.limit);
   // After the last replacement every thread sees the final version.
-  for (size_t t = 0; t < texts.size(); ++t) EXPECT_EQ(Cached(cache, paths[2], texts[t], t % 2 == 1), want[2][t]);
+  for (size_t t = 0; t < texts.size(); ++t)
+    EXPECT_EQ(Cached(cache, paths[2], texts[t], t % 2 == 1), want[2][t]);
   for (const std::string& p : paths) std::remove(p.c_str());
 }
 
