@@ -6,11 +6,12 @@
  * "SECONDS TOKENS", the time of the segmentation alone, measured here.
  *   peer_friso INI   (an ini file naming the GBK dictionary, charset 1) */
 #define _POSIX_C_SOURCE 200809L /* clock_gettime */
-#include <friso.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+
+#include <friso.h>
 
 static double now(void) {
   struct timespec t;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cutter.h"
 
+#include "budget.h"
 #include <cfloat>
 #include <cmath>
 #include <string_view>
@@ -240,11 +241,11 @@ class BlockCutter {
   const SegSection& section_;
   bool* damaged_;
   const double log_total_;
-  std::vector<double> small_logs_;  // log(f) for f < kSmallFreqs, -1 until needed
-  std::vector<Edge> edges_;
-  std::vector<size_t> first_edge_;  // edges of position b + i: [first_edge_[i], first_edge_[i + 1])
-  std::vector<double> score_;
-  std::vector<size_t> next_;  // end of the word the route takes from b + i
+  Vec<double> small_logs_;  // log(f) for f < kSmallFreqs, -1 until needed
+  Vec<Edge> edges_;
+  Vec<size_t> first_edge_;  // edges of position b + i: [first_edge_[i], first_edge_[i + 1])
+  Vec<double> score_;
+  Vec<size_t> next_;  // end of the word the route takes from b + i
 };
 
 // True when characters [i, i + len) of text (len 2 or 3) are a word with a

@@ -17,27 +17,30 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <vector>
 
+// PHP's headers: php.h first, then the ones that need it.
+#include "php.h"
 #include "Zend/zend_exceptions.h"
 #include "ext/spl/spl_exceptions.h"
 #include "ext/standard/info.h"
-#include "php.h"
+
 #include "php_halvok5.h"
 
-// The flags of halvok_cut and halvok_find, registered as HALVOK_* constants.
+// The flags of halvok_cut and halvok_find, registered as HALVOK_* constants
+// (the generated arginfo header refers to them).
 #define HALVOK5_FLAG_SEARCH 1
 #define HALVOK5_FLAG_GBK 2
 #define HALVOK5_FLAG_OFFSETS 4
 #define HALVOK5_FLAG_CHARS 8
 
-#include <vector>
+#include "halvok5_arginfo.h"
 
 #include "budget.h"
 #include "cached_segmenter.h"
 #include "cut_call.h"
 #include "dict_cache.h"
 #include "dictionary.h"
-#include "halvok5_arginfo.h"
 #include "segmenter.h"
 #include "text_codec.h"
 

@@ -39,6 +39,7 @@
 #include <string_view>
 #include <vector>
 
+#include "budget.h"
 #include "dictionary.h"
 
 namespace halvok5 {
@@ -161,16 +162,16 @@ class SegSection {
   uint64_t total_ = 0;
   uint32_t words_ = 0;
   uint32_t count_ = 0;
-  std::vector<uint8_t> table_;  // the bucket table as read
-  std::vector<uint8_t> bytes_;  // the buckets read
+  Vec<uint8_t> table_;  // the bucket table as read
+  Vec<uint8_t> bytes_;  // the buckets read
   struct Loaded {
     uint32_t first;
     size_t at;  // in bytes_
     SegBucket bucket;
     BucketView view;
   };
-  std::vector<Loaded> index_;  // ascending by first
-  std::vector<int32_t> slot_;  // index_ position by code point below 2^16 (large loads), -1: none
+  Vec<Loaded> index_;  // ascending by first
+  Vec<int32_t> slot_;  // index_ position by code point below 2^16 (large loads), -1: none
 };
 
 }  // namespace halvok5

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "budget.h"
 namespace halvok5 {
 
 // Stands for a byte sequence that is no character (GBK text decoding).
@@ -43,9 +44,9 @@ void AppendUtf8(uint32_t cp, std::string* out);
 struct CharText {
   std::string_view utf8;
   std::string utf8_copy;  // holds utf8 when the caller's text is not UTF-8
-  std::vector<uint32_t> cp;
-  std::vector<size_t> at;
-  std::vector<size_t> src;
+  Vec<uint32_t> cp;
+  Vec<size_t> at;
+  Vec<size_t> src;
   size_t size() const { return cp.size(); }
   size_t Src(size_t i) const { return src.empty() ? at[i] : src[i]; }
 };

@@ -116,7 +116,7 @@ TEST(DecodeGbk, EveryByteBelongsToExactlyOneCharacter) {
     SCOPED_TRACE(c.gbk);
     CharText t;
     DecodeGbk(c.gbk, &t);
-    EXPECT_EQ(t.cp, c.cps);
+    EXPECT_EQ(std::vector<uint32_t>(t.cp.begin(), t.cp.end()), c.cps);
     std::vector<size_t> src;
     for (size_t i = 0; i <= t.size(); ++i) src.push_back(t.Src(i));
     EXPECT_EQ(src, c.src);
