@@ -428,18 +428,6 @@ PHP_MSHUTDOWN_FUNCTION(halvok5) {
   return SUCCESS;
 }
 
-PHP_RINIT_FUNCTION(halvok5) {
-  (void)type;
-  (void)module_number;
-  return SUCCESS;
-}
-
-PHP_RSHUTDOWN_FUNCTION(halvok5) {
-  (void)type;
-  (void)module_number;
-  return SUCCESS;
-}
-
 PHP_MINFO_FUNCTION(halvok5) {
   (void)zend_module;
   php_info_print_table_start();
@@ -450,11 +438,19 @@ PHP_MINFO_FUNCTION(halvok5) {
   php_info_print_table_end();
 }
 
-zend_module_entry halvok5_module_entry = {STANDARD_MODULE_HEADER, "halvok5",
-                                          ext_functions,          PHP_MINIT(halvok5),
-                                          PHP_MSHUTDOWN(halvok5), PHP_RINIT(halvok5),
-                                          PHP_RSHUTDOWN(halvok5), PHP_MINFO(halvok5),
-                                          PHP_HALVOK5_VERSION,    STANDARD_MODULE_PROPERTIES};
+// No per-request work: the request hooks are NULL, as in php-src's ext/ctype.
+zend_module_entry halvok5_module_entry = {
+    STANDARD_MODULE_HEADER,
+    "halvok5",
+    ext_functions,
+    PHP_MINIT(halvok5),
+    PHP_MSHUTDOWN(halvok5),
+    nullptr,  // request start-up
+    nullptr,  // request shutdown
+    PHP_MINFO(halvok5),
+    PHP_HALVOK5_VERSION,
+    STANDARD_MODULE_PROPERTIES,
+};
 
 #ifdef COMPILE_DL_HALVOK5
 ZEND_GET_MODULE(halvok5)

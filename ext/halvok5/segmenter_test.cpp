@@ -62,7 +62,7 @@ void RunCases(const std::vector<Case>& cases) {
   }
 }
 
-TEST(Segmenter, WorkedExample) {
+TEST(Segmenter, ListWordsThenPairWordsThenCharacters) {
   std::string d = ZhongGuoDictionary(kZhong + kGuo + kRen + "|" + kZhong + kGuo + kHua + "|");
   std::string text = kWo + kShi + kZhong + kGuo + kRen;
   RunCases({
