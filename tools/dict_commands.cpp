@@ -12,6 +12,7 @@
 #include "dict_walker.h"
 #include "dict_writer.h"
 #include "dictionary.h"
+#include "halvok5_version.h"
 #include "gbk_codec.h"
 #include "seg_section_tool.h"
 #include "word_rules.h"
@@ -21,7 +22,7 @@ namespace halvok5 {
 namespace {
 
 constexpr char kProgram[] = "halvok-dict";
-constexpr char kVersion[] = "0.1";
+constexpr char kVersion[] = PHP_HALVOK5_VERSION;
 
 const char kMainHelp[] =
     "usage: halvok-dict COMMAND [options] ...\n"

@@ -3,7 +3,7 @@
 #ifndef PHP_HALVOK5_H
 #define PHP_HALVOK5_H
 
-#define PHP_HALVOK5_VERSION "0.1"
+#include "halvok5_version.h"
 
 BEGIN_EXTERN_C()
 extern zend_module_entry halvok5_module_entry;
