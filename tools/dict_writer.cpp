@@ -11,12 +11,10 @@
 #include <map>
 #include <utility>
 
+#include "dict_format.h"
+
 namespace halvok5 {
 namespace {
-
-void PutBE(std::string* out, uint64_t value, int bytes) {
-  for (int k = bytes - 1; k >= 0; --k) out->push_back(static_cast<char>((value >> (8 * k)) & 0xFF));
-}
 
 // The process's umask, read without changing it (umask() would, for a moment,
 // for every thread); falls back to umask() where /proc does not tell.
@@ -117,12 +115,12 @@ DictModel GroupWordsByFirstPair(const std::vector<std::string>& words) {
 }
 
 std::string SerializeDictionary(const DictModel& model) {
-  const uint64_t first_end = 11 + 8ull * model.firsts.size();
+  const uint64_t first_end = kFirstTableOffset + kFirstEntrySize * model.firsts.size();
   uint64_t pos = first_end;
   std::vector<uint64_t> table_at(model.firsts.size());
   for (size_t k = 0; k < model.firsts.size(); ++k) {
     table_at[k] = pos;
-    pos += 9ull * model.firsts[k].pairs.size();
+    pos += kSecondEntrySize * model.firsts[k].pairs.size();
   }
   std::vector<uint64_t> list_at(model.lists.size());
   for (size_t k = 0; k < model.lists.size(); ++k) {
@@ -134,13 +132,14 @@ std::string SerializeDictionary(const DictModel& model) {
   std::string out;
   out.reserve(pos);
   out.append(reinterpret_cast<const char*>(model.header.data()), model.header.size());
-  PutBE(&out, model.firsts.size(), 4);
+  PutBig32(&out, static_cast<uint32_t>(model.firsts.size()));
   for (size_t k = 0; k < model.firsts.size(); ++k) {
     const DictFirst& f = model.firsts[k];
-    out.push_back(static_cast<char>(f.first >> 8));
-    PutBE(&out, table_at[k], 4);
-    out.push_back(static_cast<char>(f.first & 0xFF));
-    PutBE(&out, f.pairs.size() > 0xFFFF ? 0xFFFF : f.pairs.size(), 2);
+    const size_t num =
+        f.pairs.size() > 0xFFFF ? 0xFFFF : f.pairs.size();  // the field holds 16 bits
+    FirstEntry{static_cast<uint16_t>(f.first), static_cast<uint32_t>(table_at[k]),
+               static_cast<uint16_t>(num)}
+        .EncodeTo(&out);
   }
   for (const DictFirst& f : model.firsts) {
     for (const DictPair& p : f.pairs) {
@@ -152,12 +151,8 @@ std::string SerializeDictionary(const DictModel& model) {
       } else if (p.list != kNoList) {
         return std::string();
       }
-      out.push_back(0);
-      PutBE(&out, offset, 4);
-      out.push_back(0);
-      out.push_back(static_cast<char>(p.second >> 8));
-      out.push_back(static_cast<char>(p.flag));
-      out.push_back(static_cast<char>(p.second & 0xFF));
+      SecondEntry{static_cast<uint16_t>(p.second), static_cast<uint32_t>(offset), p.flag}.EncodeTo(
+          &out);
     }
   }
   for (const std::string& l : model.lists) {
