@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dict_format.h"
 #include "dict_writer.h"
 #include "halvok5_types.h"
 #include "word_rules.h"
@@ -410,9 +411,10 @@ ClassEntries DecodeCells(const DictFile& dict, size_t r, const std::vector<CellR
         const uint32_t c = static_cast<uint32_t>(run.c0 + (g0 - run.g0) + j);
         Entry& x = ce.entry[c];
         ++*decoded;
-        x.list = static_cast<uint32_t>(e[1]) << 24 | e[2] << 16 | e[3] << 8 | e[4];
-        x.second = static_cast<uint16_t>(e[6] << 8 | e[8]);
-        x.flag = e[7];
+        const SecondEntry se = SecondEntry::DecodeFrom(e);
+        x.list = se.list;
+        x.second = se.ch;
+        x.flag = se.flag;
         x.reachable = e[6] >= 0x80 && e[8] != 0;
         if (!x.reachable) continue;
         if (last_run[x.second] == ri && last[x.second] != kNoCell) {
@@ -591,10 +593,12 @@ void DictWalker::WalkFirstTable(WalkVisitor* v) {
     const uint64_t p = kFirstTableOffset + kFirstEntrySize * k;
     uint8_t e[kFirstEntrySize];
     dict_.Read(p, sizeof e, e);
-    const uint8_t lead = e[0], trail = e[5];
-    const uint64_t addr = static_cast<uint64_t>(e[1]) << 24 | e[2] << 16 | e[3] << 8 | e[4];
-    const uint64_t num = static_cast<uint64_t>(e[6]) << 8 | e[7];
-    const uint16_t ch = static_cast<uint16_t>(lead << 8 | trail);
+    const FirstEntry fe = FirstEntry::DecodeFrom(e);
+    const uint8_t lead = static_cast<uint8_t>(fe.ch >> 8),
+                  trail = static_cast<uint8_t>(fe.ch & 0xFF);
+    const uint64_t addr = fe.addr;
+    const uint64_t num = fe.num;
+    const uint16_t ch = fe.ch;
     auto entry = [&] { return "entry " + Num(k) + " at " + Num(p) + ": " + ShowChar(ch); };
     if (lead < 0x80 || trail == 0) {
       Report(v, Defect::kFirstUnreachable, p, entry);
@@ -712,9 +716,10 @@ DictWalker::Cell DictWalker::Unpack(OwnedCell packed, uint64_t residue) const {
   c.pos = static_cast<uint32_t>(g * kSecondEntrySize + residue);
   uint8_t e[kSecondEntrySize];
   dict_.Read(c.pos, sizeof e, e);
-  c.list = static_cast<uint32_t>(e[1]) << 24 | e[2] << 16 | e[3] << 8 | e[4];
-  c.second = static_cast<uint16_t>(e[6] << 8 | e[8]);
-  c.flag = e[7];
+  const SecondEntry se = SecondEntry::DecodeFrom(e);
+  c.list = se.list;
+  c.second = se.ch;
+  c.flag = se.flag;
   return c;
 }
 
