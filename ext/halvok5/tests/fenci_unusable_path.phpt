@@ -4,6 +4,7 @@ Every dictionary path that cannot be used gives exactly the GBK message, without
 halvok5
 --FILE--
 <?php
+require __DIR__ . '/dictionaries.inc';
 set_error_handler(function (int $no, string $message) {
     echo "  level $no: $message\n";
     return true;
@@ -12,10 +13,7 @@ set_error_handler(function (int $no, string $message) {
 $base = __DIR__ . '/fenci_unusable_path';
 // A real dictionary: first character 0xD6D0, its pair 0xD6D0B9FA is a word
 // and has the word list 0xD6D0B9FAC8CB ("|" ends each word, 0 ends the list).
-file_put_contents("$base.dat", "HLVK\0\0\1" . pack('N', 1)
-    . pack('CNCn', 0xD6, 19, 0xD0, 1)
-    . pack('CNCCCC', 0, 28, 0, 0xB9, 1, 0xFA)
-    . "\xD6\xD0\xB9\xFA\xC8\xCB|\0");
+file_put_contents("$base.dat", halvok_test_zhongguo_dictionary());
 @mkdir("$base.dir");
 exec('mkfifo ' . escapeshellarg("$base.fifo"), $out, $rc);
 if ($rc !== 0 || filetype("$base.fifo") !== 'fifo') echo "mkfifo failed\n";
@@ -24,7 +22,7 @@ if ($rc !== 0 || filetype("$base.fifo") !== 'fifo') echo "mkfifo failed\n";
 
 // The GBK text 0xD6D0B9FAC8CB; with a usable dictionary it finds words.
 $text = "\xD6\xD0\xB9\xFA\xC8\xCB";
-$message = "\xB4\xED\xCE\xF3\xCC\xE1\xCA\xBE\xA3\xBA\xC3\xBB\xD5\xD2\xB5\xBD\xB4\xCA\xBF\xE2\xCE\xC4\xBC\xFE!";
+$message = HALVOK_TEST_NO_DICTIONARY;
 echo "message (GBK hex): ", bin2hex($message), "\n";
 
 $cases = [

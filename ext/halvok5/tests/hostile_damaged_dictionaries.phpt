@@ -4,33 +4,14 @@ Damaged dictionaries (cut short, garbage, impossible counts and offsets, random 
 halvok5
 --FILE--
 <?php
+require __DIR__ . '/dictionaries.inc';
 $base = __DIR__ . '/hostile_damaged_dictionaries';
 
-// Lays out a dictionary: $firsts maps a first character to its pairs, each
-// [second character, word flag, list of words or null for "no list"].
-function dictionary(array $firsts): string
-{
-    $first = $second = $lists = '';
-    $secondAt = 11 + 8 * count($firsts);
-    $listAt = $secondAt + 9 * array_sum(array_map('count', $firsts));
-    foreach ($firsts as $char => $pairs) {
-        $first .= $char[0] . pack('N', $secondAt + strlen($second)) . $char[1] . pack('n', count($pairs));
-        foreach ($pairs as [$char2, $flag, $words]) {
-            $offset = 1;
-            if ($words !== null) {
-                $offset = $listAt + strlen($lists);
-                $lists .= implode('|', $words) . "|\0";
-            }
-            $second .= "\0" . pack('N', $offset) . "\0" . $char2[0] . chr($flag) . $char2[1];
-        }
-    }
-    return "HLVK\0\0\1" . pack('N', count($firsts)) . $first . $second . $lists;
-}
 
 // Words (GBK): zhongguo (China), with the list "Chinese person", "the Chinese
 // people"; renmin (the people), with "renminbi"; beijing (Beijing), no list;
 // daxue (university), not a word itself, with "university student".
-$good = dictionary([
+$good = halvok_test_dictionary([
     "\xD6\xD0" => [["\xB9\xFA", 1, ["\xD6\xD0\xB9\xFA\xC8\xCB", "\xD6\xD0\xB9\xFA\xC8\xCB\xC3\xF1"]]],
     "\xC8\xCB" => [["\xC3\xF1", 1, ["\xC8\xCB\xC3\xF1\xB1\xD2"]]],
     "\xB1\xB1" => [["\xBE\xA9", 1, null]],

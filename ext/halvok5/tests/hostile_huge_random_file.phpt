@@ -4,6 +4,7 @@ A 100 MB file of random bytes as the dictionary: the call returns a well-formed 
 halvok5
 --FILE--
 <?php
+require __DIR__ . '/dictionaries.inc';
 $path = __DIR__ . '/hostile_huge_random_file.dat';
 $fh = fopen($path, 'wb');
 for ($k = 0; $k < 100; ++$k) fwrite($fh, random_bytes(1 << 20));
@@ -15,7 +16,7 @@ echo "file size: ", filesize($path), "\n";
 // or " e1 e2 ..." with each entry a non-empty substring of the text.
 function check(string $label, $r, string $text): void
 {
-    $message = "\xB4\xED\xCE\xF3\xCC\xE1\xCA\xBE\xA3\xBA\xC3\xBB\xD5\xD2\xB5\xBD\xB4\xCA\xBF\xE2\xCE\xC4\xBC\xFE!";
+    $message = HALVOK_TEST_NO_DICTIONARY;
     if (!is_string($r)) { echo "$label: not a string\n"; return; }
     if ($r === $message) { echo "$label: the message\n"; return; }
     $ok = $r === '' || ($r[0] === ' ' && !in_array(false, array_map(

@@ -4,13 +4,11 @@ Malformed GBK, embedded 0 bytes and UTF-8 passed as GBK: the scan pairs bytes as
 halvok5
 --FILE--
 <?php
+require __DIR__ . '/dictionaries.inc';
 $base = __DIR__ . '/hostile_malformed_text';
 // A real dictionary: first character 0xD6D0, its pair 0xD6D0B9FA is a word
 // and has the word list 0xD6D0B9FAC8CB ("|" ends each word, 0 ends the list).
-file_put_contents("$base.dat", "HLVK\0\0\1" . pack('N', 1)
-    . pack('CNCn', 0xD6, 19, 0xD0, 1)
-    . pack('CNCCCC', 0, 28, 0, 0xB9, 1, 0xFA)
-    . "\xD6\xD0\xB9\xFA\xC8\xCB|\0");
+file_put_contents("$base.dat", halvok_test_zhongguo_dictionary());
 
 $zhongguo = "\xD6\xD0\xB9\xFA";  // "China"
 $ren = "\xC8\xCB";               // "person"

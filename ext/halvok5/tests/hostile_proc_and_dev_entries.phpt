@@ -4,9 +4,10 @@ Entries of /proc and /dev as the dictionary: devices, directories and pipes give
 halvok5
 --FILE--
 <?php
+require __DIR__ . '/dictionaries.inc';
 $base = __DIR__ . '/hostile_proc_and_dev_entries';
 file_put_contents("$base.empty", '');
-$message = "\xB4\xED\xCE\xF3\xCC\xE1\xCA\xBE\xA3\xBA\xC3\xBB\xD5\xD2\xB5\xBD\xB4\xCA\xBF\xE2\xCE\xC4\xBC\xFE!";
+$message = HALVOK_TEST_NO_DICTIONARY;
 // "We are the Chinese people" (GBK), no space in it.
 $text = "\xCE\xD2\xC3\xC7\xCA\xC7\xD6\xD0\xB9\xFA\xC8\xCB\xC3\xF1";
 $empty = halvok_fenci($text, "$base.empty", true);

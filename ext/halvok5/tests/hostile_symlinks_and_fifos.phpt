@@ -4,13 +4,11 @@ Symlinks to dictionaries, directories, FIFOs, sockets and devices, and FIFOs wit
 halvok5
 --FILE--
 <?php
+require __DIR__ . '/dictionaries.inc';
 $base = __DIR__ . '/hostile_symlinks_and_fifos';
 // A real dictionary: first character 0xD6D0, its pair 0xD6D0B9FA is a word
 // and has the word list 0xD6D0B9FAC8CB ("|" ends each word, 0 ends the list).
-file_put_contents("$base.dat", "HLVK\0\0\1" . pack('N', 1)
-    . pack('CNCn', 0xD6, 19, 0xD0, 1)
-    . pack('CNCCCC', 0, 28, 0, 0xB9, 1, 0xFA)
-    . "\xD6\xD0\xB9\xFA\xC8\xCB|\0");
+file_put_contents("$base.dat", halvok_test_zhongguo_dictionary());
 @mkdir("$base.dir");
 foreach (['fifo', 'busyfifo'] as $f) {
     exec('mkfifo ' . escapeshellarg("$base.$f"), $out, $rc);
@@ -47,7 +45,7 @@ function writer(string $fifo, string $dict)
 
 // The GBK text 0xD6D0B9FAC8CB; with a usable dictionary it finds words.
 $text = "\xD6\xD0\xB9\xFA\xC8\xCB";
-$message = "\xB4\xED\xCE\xF3\xCC\xE1\xCA\xBE\xA3\xBA\xC3\xBB\xD5\xD2\xB5\xBD\xB4\xCA\xBF\xE2\xCE\xC4\xBC\xFE!";
+$message = HALVOK_TEST_NO_DICTIONARY;
 $cases = [
     'symlink to a dictionary (control)' => "$base.link",
     'symlink to a symlink to a dictionary' => "$base.chain",

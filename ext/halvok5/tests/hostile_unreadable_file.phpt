@@ -4,6 +4,7 @@ A dictionary the caller may not read (mode 000, or behind a directory it may not
 halvok5
 --FILE--
 <?php
+require __DIR__ . '/dictionaries.inc';
 // Root reads any file only through the capabilities CAP_DAC_OVERRIDE and
 // CAP_DAC_READ_SEARCH, so as root the calls run in a child PHP started without
 // them (setpriv takes them out of its bounding set): root is then held to the
@@ -15,10 +16,7 @@ $dir = sys_get_temp_dir() . '/hostile_unreadable_file';
 chmod($dir, 0755);
 // A real dictionary: first character 0xD6D0, its pair 0xD6D0B9FA is a word
 // and has the word list 0xD6D0B9FAC8CB.
-$dictionary = "HLVK\0\0\1" . pack('N', 1)
-    . pack('CNCn', 0xD6, 19, 0xD0, 1)
-    . pack('CNCCCC', 0, 28, 0, 0xB9, 1, 0xFA)
-    . "\xD6\xD0\xB9\xFA\xC8\xCB|\0";
+$dictionary = halvok_test_zhongguo_dictionary();
 foreach (['readable.dat' => 0644, 'mode000.dat' => 0000, 'locked/inside.dat' => 0644] as $name => $mode) {
     file_put_contents("$dir/$name", $dictionary);
     chmod("$dir/$name", $mode);
@@ -34,7 +32,7 @@ foreach (['readable.dat', 'mode000.dat', 'locked/inside.dat'] as $name) {
 }
 // The GBK text 0xD6D0B9FAC8CB.
 $text = "\xD6\xD0\xB9\xFA\xC8\xCB";
-$message = "\xB4\xED\xCE\xF3\xCC\xE1\xCA\xBE\xA3\xBA\xC3\xBB\xD5\xD2\xB5\xBD\xB4\xCA\xBF\xE2\xCE\xC4\xBC\xFE!";
+$message = "\xB4\xED\xCE\xF3\xCC\xE1\xCA\xBE\xA3\xBA\xC3\xBB\xD5\xD2\xB5\xBD\xB4\xCA\xBF\xE2\xCE\xC4\xBC\xFE!";  // the message (GBK)
 $cases = [
     'readable file (control)' => "$dir/readable.dat",
     'file with mode 000' => "$dir/mode000.dat",

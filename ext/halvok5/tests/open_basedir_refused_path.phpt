@@ -4,13 +4,11 @@ A dictionary outside open_basedir gives the host's warning and the GBK message
 halvok5
 --FILE--
 <?php
+require __DIR__ . '/dictionaries.inc';
 $base = __DIR__ . '/open_basedir_refused_path';
 // A real dictionary: first character 0xD6D0, its pair 0xD6D0B9FA is a word
 // and has the word list 0xD6D0B9FAC8CB.
-$dictionary = "HLVK\0\0\1" . pack('N', 1)
-    . pack('CNCn', 0xD6, 19, 0xD0, 1)
-    . pack('CNCCCC', 0, 28, 0, 0xB9, 1, 0xFA)
-    . "\xD6\xD0\xB9\xFA\xC8\xCB|\0";
+$dictionary = halvok_test_zhongguo_dictionary();
 @mkdir("$base.allowed");
 file_put_contents("$base.allowed/inside.dat", $dictionary);
 file_put_contents("$base.outside.dat", $dictionary);
@@ -26,7 +24,7 @@ set_error_handler(function (int $no, string $message) use ($base) {
 
 // The GBK text 0xD6D0B9FAC8CB.
 $text = "\xD6\xD0\xB9\xFA\xC8\xCB";
-$message = "\xB4\xED\xCE\xF3\xCC\xE1\xCA\xBE\xA3\xBA\xC3\xBB\xD5\xD2\xB5\xBD\xB4\xCA\xBF\xE2\xCE\xC4\xBC\xFE!";
+$message = HALVOK_TEST_NO_DICTIONARY;
 $cases = [
     'inside (control)' => "$base.allowed/inside.dat",
     'inside, relative to the current directory' => 'inside.dat',

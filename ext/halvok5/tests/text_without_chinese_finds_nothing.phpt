@@ -4,13 +4,11 @@ An empty or ASCII-only text finds nothing in a real dictionary; a file that open
 halvok5
 --FILE--
 <?php
+require __DIR__ . '/dictionaries.inc';
 $base = __DIR__ . '/text_without_chinese_finds_nothing';
 // A real dictionary: first character 0xD6D0, its pair 0xD6D0B9FA is a word
 // and has the word list 0xD6D0B9FAC8CB.
-file_put_contents("$base.dat", "HLVK\0\0\1" . pack('N', 1)
-    . pack('CNCn', 0xD6, 19, 0xD0, 1)
-    . pack('CNCCCC', 0, 28, 0, 0xB9, 1, 0xFA)
-    . "\xD6\xD0\xB9\xFA\xC8\xCB|\0");
+file_put_contents("$base.dat", halvok_test_zhongguo_dictionary());
 // Files that open but are no dictionary: nothing in them is read as a match.
 file_put_contents("$base.empty", '');
 file_put_contents("$base.txt", "plain ASCII text, not a dictionary\n");
