@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "dict_format.h"
 #include "dict_writer.h"
 #include "fuzz_check.h"
 
@@ -88,10 +89,6 @@ std::string WorkedExampleDictionary(const std::string& list) {
   return SerializeDictionary(model);
 }
 
-void PutBE32(std::string* s, size_t at, uint32_t v) {
-  for (int k = 0; k < 4; ++k) (*s)[at + k] = static_cast<char>(v >> (24 - 8 * k));
-}
-
 bool WriteFile(const std::string& path, const std::string& bytes) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
@@ -153,29 +150,30 @@ int main(int argc, char** argv) {
   add("empty_dictionary", "", all, true);
   add("header_only", real.substr(0, 11), all, true);
   add("cut_in_header", real.substr(0, 9), all, true);
-  const size_t first_end = 11 + 8 * (static_cast<uint8_t>(real[10]));
+  const size_t first_end = kFirstTableOffset + kFirstEntrySize * (static_cast<uint8_t>(real[10]));
   add("cut_in_first_table", real.substr(0, first_end - 3), all, true);
   add("cut_in_second_table", real.substr(0, first_end + 13), all, true);
   add("cut_in_word_list", real.substr(0, real.size() - 5), all, true);
   add("last_list_without_nul", real.substr(0, real.size() - 1), all, true);
   std::string d = real;
-  PutBE32(&d, 7, 0xFFFFFFFFu);
+  SetBig32(&d, kWordTotalOffset, 0xFFFFFFFFu);
   add("word_total_huge", d, all, true);
   d = real;
-  PutBE32(&d, 7, 0);
+  SetBig32(&d, kWordTotalOffset, 0);
   add("word_total_zero", d, all, true);
   d = real;
-  PutBE32(&d, 12, 0xFFFFFFF8u);  // first entry's table near 2^32
-  d[17] = d[18] = '\xFF';        // with 65535 entries
+  SetBig32(&d, kFirstTableOffset + kFirstAddrAt, 0xFFFFFFF8u);  // first entry's table near 2^32
+  d[17] = d[18] = '\xFF';                                       // with 65535 entries
   add("table_near_2_32", d, all, true);
   d = real;
-  PutBE32(&d, first_end + 1, static_cast<uint32_t>(real.size() + 100));  // a list past the end
+  SetBig32(&d, first_end + kSecondListAt,
+           static_cast<uint32_t>(real.size() + 100));  // a list past the end
   add("list_past_end", d, all, true);
   d = real;
-  PutBE32(&d, first_end + 1, 0);  // a list read from the start of the file
+  SetBig32(&d, first_end + kSecondListAt, 0);  // a list read from the start of the file
   add("list_at_offset_0", d, all, true);
   d = real;
-  PutBE32(&d, first_end + 1, 0xFFFFFFFFu);
+  SetBig32(&d, first_end + kSecondListAt, 0xFFFFFFFFu);
   add("list_offset_not_found", d, all, true);
 
   std::mt19937 rng(20240607);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dict_format.h"
 #include "dict_writer.h"
 
 namespace halvok5 {
@@ -130,18 +131,13 @@ uint32_t OddOffset(ByteSource& in, size_t file_size) {
   }
 }
 
-void PutBE32(std::string* s, size_t at, uint32_t v) {
-  for (int k = 0; k < 4 && at + k < s->size(); ++k)
-    (*s)[at + k] = static_cast<char>(v >> (24 - 8 * k));
-}
-
 void Damage(ByteSource& in, const DictModel& model, std::string* d) {
   // Where the writer put each second-level entry (tables follow the first
   // level in first-level order).
   std::vector<size_t> second_at;
-  size_t pos = 11 + 8 * model.firsts.size();
+  size_t pos = kFirstTableOffset + kFirstEntrySize * model.firsts.size();
   for (const DictFirst& f : model.firsts)
-    for (size_t j = 0; j < f.pairs.size(); ++j, pos += 9) second_at.push_back(pos);
+    for (size_t j = 0; j < f.pairs.size(); ++j, pos += kSecondEntrySize) second_at.push_back(pos);
 
   uint32_t ops = in.Next() < 128 ? 0 : 1 + in.Below(3);
   for (uint32_t k = 0; k < ops; ++k) {
@@ -158,25 +154,26 @@ void Damage(ByteSource& in, const DictModel& model, std::string* d) {
             0,           1,          static_cast<uint32_t>(model.firsts.size()) + 1,
             0xFFFF,      0x7FFFFFFF, 0xFFFFFFFF,
             in.Next32(), 0x20000000};
-        PutBE32(d, 7, totals[in.Below(8)]);
+        SetBig32(d, kWordTotalOffset, totals[in.Below(8)]);
         break;
       }
       case 3:
         if (!model.firsts.empty()) {
-          size_t at = 11 + 8 * in.Below(static_cast<uint32_t>(model.firsts.size()));
+          size_t at = kFirstTableOffset +
+                      kFirstEntrySize * in.Below(static_cast<uint32_t>(model.firsts.size()));
           if (in.Below(2)) {
-            PutBE32(d, at + 1, OddOffset(in, size));
-          } else if (at + 7 < d->size()) {
+            SetBig32(d, at + kFirstAddrAt, OddOffset(in, size));
+          } else if (at + kFirstNumAt + 1 < d->size()) {
             uint32_t num = in.Below(2) ? 0xFFFF : in.Next16();
-            (*d)[at + 6] = static_cast<char>(num >> 8);
-            (*d)[at + 7] = static_cast<char>(num & 0xFF);
+            (*d)[at + kFirstNumAt] = static_cast<char>(num >> 8);
+            (*d)[at + kFirstNumAt + 1] = static_cast<char>(num & 0xFF);
           }
         }
         break;
       case 4:
         if (!second_at.empty())
-          PutBE32(d, second_at[in.Below(static_cast<uint32_t>(second_at.size()))] + 1,
-                  OddOffset(in, size));
+          SetBig32(d, second_at[in.Below(static_cast<uint32_t>(second_at.size()))] + kSecondListAt,
+                   OddOffset(in, size));
         break;
       case 5: {
         uint32_t n = in.Below(65);

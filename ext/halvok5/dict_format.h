@@ -33,6 +33,18 @@ inline void PutBig16(std::string* out, uint32_t v) {
   out->append(b, 2);
 }
 
+// Overwrites the big-endian value at out[at..at+4) (bytes past the end of
+// out are left out), as tests and fuzzers damage a written file in place.
+inline void SetBig32(std::string* out, size_t at, uint32_t v) {
+  for (size_t k = 0; k < 4 && at + k < out->size(); ++k)
+    (*out)[at + k] = static_cast<char>(v >> (24 - 8 * k));
+}
+
+// Offsets of the fields inside an entry.
+constexpr size_t kFirstAddrAt = 1;   // first-level: addr, 4 bytes
+constexpr size_t kFirstNumAt = 6;    // first-level: num, 2 bytes
+constexpr size_t kSecondListAt = 1;  // second-level: word-list offset, 4 bytes
+
 // First-level entry: +0 lead byte, +1 addr (4), +5 trail byte, +6 num (2).
 struct FirstEntry {
   static constexpr size_t kEncodedLength = kFirstEntrySize;
