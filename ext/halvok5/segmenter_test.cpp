@@ -185,15 +185,16 @@ TEST(Segmenter, HolesOfSparseFilesAreSkippedNotMissed) {
   // A first-level table of 400,001 entries: 400,000 all-zero ones, left as a
   // hole of a sparse file, then the one for zhong; its table lists guo.
   const uint64_t holes = 400000;
-  const uint64_t entry_at = 11 + 8 * holes;
-  const uint64_t table_at = entry_at + 8;
-  std::string head = std::string("HLVK\0\0\1", 7) + std::string("\x00\x06\x1A\x81", 4);  // 400,001
-  std::string entry = kZhong.substr(0, 1) + std::string(1, '\0') +
-                      std::string{static_cast<char>(table_at >> 16),
-                                  static_cast<char>(table_at >> 8), static_cast<char>(table_at)} +
-                      kZhong.substr(1, 1) + std::string("\x00\x01", 2);
-  std::string second =
-      std::string("\x00\x00\x00\x00\x01\x00", 6) + kGuo.substr(0, 1) + "\x01" + kGuo.substr(1, 1);
+  const uint64_t entry_at = kFirstTableOffset + kFirstEntrySize * holes;
+  const uint64_t table_at = entry_at + kFirstEntrySize;
+  auto code = [](const std::string& ch) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(ch[0]) << 8 | static_cast<uint8_t>(ch[1]));
+  };
+  std::string head("HLVK\0\0\1", 7);
+  PutBig32(&head, holes + 1);
+  std::string entry, second;
+  FirstEntry{code(kZhong), static_cast<uint32_t>(table_at), 1}.EncodeTo(&entry);
+  SecondEntry{code(kGuo), kNoWordList, 1}.EncodeTo(&second);
   std::string path = testing::TempDir() + "segmenter_sparse_" + std::to_string(getpid()) + ".dat";
   FILE* fp = std::fopen(path.c_str(), "wb");
   ASSERT_NE(fp, nullptr);
