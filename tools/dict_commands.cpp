@@ -252,8 +252,30 @@ struct SkipLog {
 
 }  // namespace
 
-int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  const auto started = std::chrono::steady_clock::now();
+namespace {
+
+// What `build` was asked to do.
+struct BuildOptions {
+  InputFormat format = InputFormat::kJieba;
+  InputEncoding encoding = InputEncoding::kUtf8;
+  ListOrder order = ListOrder::kLongest;
+  size_t show = 3;
+  bool quiet = false;
+  bool with_section = false;
+  std::string output;
+  std::vector<std::string> inputs;
+};
+
+// What reading the inputs gave, beside the compiled words.
+struct BuildTally {
+  uint64_t words_in = 0, merged = 0, section_refused = 0;
+  SkipLog skips;
+};
+
+// Parses build's arguments into *o. Returns -1 to go on, otherwise the exit
+// code (usage errors, --help).
+int ParseBuildOptions(const std::vector<std::string>& args, BuildOptions* o, std::ostream& out,
+                      std::ostream& err) {
   Parsed p;
   if (!ParseArgs(args,
                  {{"output", 'o', true},
@@ -269,26 +291,123 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
     out << kBuildHelp;
     return kExitOk;
   }
-  InputFormat format = InputFormat::kJieba;
-  InputEncoding encoding = InputEncoding::kUtf8;
-  ListOrder order = ListOrder::kLongest;
-  SkipLog skips;
-  if (p.values.count("format") && !ParseInputFormat(p.values["format"], &format))
+  SkipLog defaults;
+  o->show = defaults.show;
+  if (p.values.count("format") && !ParseInputFormat(p.values["format"], &o->format))
     return UsageError("build", "unknown format '" + p.values["format"] + "' (jieba or plain)", err);
-  if (p.values.count("encoding") && !ParseInputEncoding(p.values["encoding"], &encoding))
+  if (p.values.count("encoding") && !ParseInputEncoding(p.values["encoding"], &o->encoding))
     return UsageError("build", "unknown encoding '" + p.values["encoding"] + "' (utf-8 or gbk)",
                       err);
-  if (p.values.count("order") && !ParseListOrder(p.values["order"], &order))
+  if (p.values.count("order") && !ParseListOrder(p.values["order"], &o->order))
     return UsageError(
         "build", "unknown order '" + p.values["order"] + "' (longest, shortest, freq or input)",
         err);
-  if (p.values.count("show") && !ParseCount(p.values["show"], &skips.show))
+  if (p.values.count("show") && !ParseCount(p.values["show"], &o->show))
     return UsageError("build", "--show needs a number", err);
-  const bool quiet = p.values.count("quiet") > 0;
+  o->quiet = p.values.count("quiet") > 0;
   if (!p.values.count("output") || p.values["output"].empty())
     return UsageError("build", "no output file (-o OUT)", err);
   if (p.positional.empty()) return UsageError("build", "no input file", err);
-  const std::string output = p.values["output"];
+  o->output = p.values["output"];
+  o->inputs = p.positional;
+  o->with_section = p.values.count("section") > 0;
+  return -1;
+}
+
+// Reads every input into the compiler (and the section). False, with the
+// message written, when an input cannot be read.
+bool CompileInputs(const BuildOptions& o, GbkCodec* codec, DictCompiler* compiler,
+                   SegSectionBuilder* section, BuildTally* t, std::ostream& err) {
+  std::string bytes, error;
+  for (const std::string& input : o.inputs) {
+    if (!ReadInputFile(input, &bytes, &error)) {
+      err << kProgram << " build: " << error << "\n";
+      return false;
+    }
+    const std::string name = input == "-" ? "<stdin>" : input;
+    ReadWords(bytes, o.format, o.encoding, codec, [&](const InputWord& w) {
+      ++t->words_in;
+      if (o.with_section && (w.utf8.empty() || !section->Add(w.utf8, w.freq, w.tag)))
+        ++t->section_refused;
+      if (!w.ok) {
+        t->skips.Add(w.reason, name + ":" + std::to_string(w.line), w);
+        return;
+      }
+      SkipReason reason;
+      switch (compiler->Add(w.gbk, w.freq, &reason)) {
+        case DictCompiler::Added::kNew:
+          break;
+        case DictCompiler::Added::kMerged:
+          ++t->merged;
+          break;
+        case DictCompiler::Added::kSkipped:
+          t->skips.Add(reason, name + ":" + std::to_string(w.line), w);
+          break;
+      }
+    });
+  }
+  return true;
+}
+
+// The words skipped, by reason, with a few examples each.
+void PrintSkips(const SkipLog& skips, std::ostream& err) {
+  for (int k = 0; k < kSkipReasonCount; ++k) {
+    if (skips.counts[k] == 0 || skips.show == 0) continue;
+    SkipReason r = static_cast<SkipReason>(k);
+    err << kProgram << ": skipped " << skips.counts[k] << " (" << SkipReasonLabel(r)
+        << "): " << SkipReasonText(r) << "\n";
+    for (const SkipLog::Example& e : skips.examples[k])
+      err << "  " << e.where << ": " << e.word << (e.detail.empty() ? "" : "  [" + e.detail + "]")
+          << "\n";
+    if (skips.counts[k] > skips.examples[k].size())
+      err << "  ... and " << skips.counts[k] - skips.examples[k].size() << " more\n";
+  }
+}
+
+// The file's bytes: the tables and lists, then the section when asked for;
+// empty when the file would reach 2 GiB.
+std::string AssembleDictionary(const BuildOptions& o, const DictCompiler& compiler,
+                               const SegSectionBuilder& section, DictShape* shape) {
+  std::string dict = SerializeDictionary(compiler.Model(o.order, shape));
+  if (o.with_section && !dict.empty()) {
+    const std::string tail = section.Serialize();
+    if (tail.empty() || dict.size() + tail.size() >= (uint64_t{1} << 31)) return std::string();
+    dict += tail;
+  }
+  return dict;
+}
+
+// The one line build prints on success.
+void PrintBuildSummary(const BuildOptions& o, const BuildTally& t, const DictCompiler& compiler,
+                       const SegSectionBuilder& section, const DictShape& shape, size_t bytes,
+                       double secs, std::ostream& out) {
+  out << o.output << ": " << t.words_in << " words in, " << compiler.words() << " kept ("
+      << t.merged << " duplicates merged); " << shape.pairs << " pairs (" << shape.pair_words
+      << " two-character words), " << shape.lists << " lists of " << shape.list_words
+      << " words; skipped " << t.skips.total();
+  bool first = true;
+  for (int k = 0; k < kSkipReasonCount; ++k) {
+    if (!t.skips.counts[k]) continue;
+    out << (first ? " (" : ", ") << SkipReasonLabel(static_cast<SkipReason>(k)) << " "
+        << t.skips.counts[k];
+    first = false;
+  }
+  if (!first) out << ")";
+  if (o.with_section) {
+    out << "; segmentation section of " << section.words() << " words, total " << section.total();
+    if (t.section_refused) out << " (" << t.section_refused << " lines it cannot hold)";
+  }
+  out << "; " << bytes << " bytes, order " << ListOrderName(o.order) << ", " << Seconds(secs)
+      << "\n";
+}
+
+}  // namespace
+
+int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  const auto started = std::chrono::steady_clock::now();
+  BuildOptions o;
+  const int parsed = ParseBuildOptions(args, &o, out, err);
+  if (parsed >= 0) return parsed;
 
   GbkCodec codec;
   if (!codec.ok()) {
@@ -296,96 +415,30 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return kExitFailed;
   }
   DictCompiler compiler;
-  const bool with_section = p.values.count("section") > 0;
   SegSectionBuilder section;
-  uint64_t section_refused = 0;
-  uint64_t words_in = 0, merged = 0;
-  std::string bytes, error;
-  for (const std::string& input : p.positional) {
-    if (!ReadInputFile(input, &bytes, &error)) {
-      err << kProgram << " build: " << error << "\n";
-      return kExitFailed;
-    }
-    const std::string name = input == "-" ? "<stdin>" : input;
-    ReadWords(bytes, format, encoding, &codec, [&](const InputWord& w) {
-      ++words_in;
-      if (with_section && (w.utf8.empty() || !section.Add(w.utf8, w.freq, w.tag)))
-        ++section_refused;
-      if (!w.ok) {
-        skips.Add(w.reason, name + ":" + std::to_string(w.line), w);
-        return;
-      }
-      SkipReason reason;
-      switch (compiler.Add(w.gbk, w.freq, &reason)) {
-        case DictCompiler::Added::kNew:
-          break;
-        case DictCompiler::Added::kMerged:
-          ++merged;
-          break;
-        case DictCompiler::Added::kSkipped:
-          skips.Add(reason, name + ":" + std::to_string(w.line), w);
-          break;
-      }
-    });
-  }
-
-  if (!quiet) {
-    for (int k = 0; k < kSkipReasonCount; ++k) {
-      if (skips.counts[k] == 0 || skips.show == 0) continue;
-      SkipReason r = static_cast<SkipReason>(k);
-      err << kProgram << ": skipped " << skips.counts[k] << " (" << SkipReasonLabel(r)
-          << "): " << SkipReasonText(r) << "\n";
-      for (const SkipLog::Example& e : skips.examples[k])
-        err << "  " << e.where << ": " << e.word << (e.detail.empty() ? "" : "  [" + e.detail + "]")
-            << "\n";
-      if (skips.counts[k] > skips.examples[k].size())
-        err << "  ... and " << skips.counts[k] - skips.examples[k].size() << " more\n";
-    }
-  }
-  if (compiler.words() == 0 && (!with_section || section.words() == 0)) {
-    err << kProgram << " build: no word could be kept, " << output << " was not written\n";
+  BuildTally tally;
+  tally.skips.show = o.show;
+  if (!CompileInputs(o, &codec, &compiler, &section, &tally, err)) return kExitFailed;
+  if (!o.quiet) PrintSkips(tally.skips, err);
+  if (compiler.words() == 0 && (!o.with_section || section.words() == 0)) {
+    err << kProgram << " build: no word could be kept, " << o.output << " was not written\n";
     return kExitFailed;
   }
   DictShape shape;
-  std::string dict = SerializeDictionary(compiler.Model(order, &shape));
-  if (with_section && !dict.empty()) {
-    const std::string tail = section.Serialize();
-    if (tail.empty() || dict.size() + tail.size() >= (uint64_t{1} << 31))
-      dict.clear();
-    else
-      dict += tail;
-  }
+  const std::string dict = AssembleDictionary(o, compiler, section, &shape);
   if (dict.empty()) {
     err << kProgram
         << " build: the dictionary would reach 2 GiB, which the format cannot address\n";
     return kExitFailed;
   }
-  if (!WriteFileAtomically(output, dict, &error)) {
+  std::string error;
+  if (!WriteFileAtomically(o.output, dict, &error)) {
     err << kProgram << " build: " << error << "\n";
     return kExitFailed;
   }
   const double secs =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  if (!quiet) {
-    out << output << ": " << words_in << " words in, " << compiler.words() << " kept (" << merged
-        << " duplicates merged); " << shape.pairs << " pairs (" << shape.pair_words
-        << " two-character words), " << shape.lists << " lists of " << shape.list_words
-        << " words; skipped " << skips.total();
-    bool first = true;
-    for (int k = 0; k < kSkipReasonCount; ++k) {
-      if (!skips.counts[k]) continue;
-      out << (first ? " (" : ", ") << SkipReasonLabel(static_cast<SkipReason>(k)) << " "
-          << skips.counts[k];
-      first = false;
-    }
-    if (!first) out << ")";
-    if (with_section) {
-      out << "; segmentation section of " << section.words() << " words, total " << section.total();
-      if (section_refused) out << " (" << section_refused << " lines it cannot hold)";
-    }
-    out << "; " << dict.size() << " bytes, order " << ListOrderName(order) << ", " << Seconds(secs)
-        << "\n";
-  }
+  if (!o.quiet) PrintBuildSummary(o, tally, compiler, section, shape, dict.size(), secs, out);
   return kExitOk;
 }
 
