@@ -183,6 +183,32 @@ Outcome SegmentWithDictionary(const zend_string* text, const char* path, bool on
   }
 }
 
+// The path the core opens for path: on a thread-safe host, which keeps each
+// request's current directory to itself (chdir() leaves the process's alone),
+// a relative path resolves against it, as it did for the open_basedir check,
+// resolved as the system would (symlinks followed, every component required
+// to exist), not by folding ".." into the text. nullptr when it cannot be
+// resolved. expanded holds the result when one is made.
+const char* RequestPath(const char* path, char (&expanded)[MAXPATHLEN]) {
+#ifdef VIRTUAL_DIR
+  return expand_filepath_with_mode(path, expanded, nullptr, 0, CWD_REALPATH);
+#else
+  (void)expanded;
+  return path;
+#endif
+}
+
+// Throws the engine's error for a named argument that is no parameter (the
+// arginfo's variadic would otherwise take it in). True when it threw.
+bool RefuseUnknownNamedArguments(zend_execute_data* execute_data) {
+  if (!(ZEND_CALL_INFO(execute_data) & ZEND_CALL_HAS_EXTRA_NAMED_PARAMS)) return false;
+  zend_string* name = nullptr;
+  ZEND_HASH_FOREACH_STR_KEY(execute_data->extra_named_params, name) { break; }
+  ZEND_HASH_FOREACH_END();
+  zend_throw_error(nullptr, "Unknown named parameter $%s", name ? ZSTR_VAL(name) : "");
+  return true;
+}
+
 zend_class_entry* halvok_exception_ce = nullptr;
 
 enum class Call { kCut, kFind };
@@ -290,18 +316,14 @@ void CutOrFind(Call call, INTERNAL_FUNCTION_PARAMETERS) {
                             ZSTR_VAL(dict));
     RETURN_THROWS();
   }
-  const char* path = ZSTR_VAL(dict);
-#ifdef VIRTUAL_DIR
-  // Resolved against the request's own current directory, as in halvok_fenci.
   char expanded[MAXPATHLEN];
-  if (expand_filepath_with_mode(path, expanded, nullptr, 0, CWD_REALPATH) == nullptr) {
+  const char* path = RequestPath(ZSTR_VAL(dict), expanded);
+  if (path == nullptr) {
     zend_throw_exception_ex(halvok_exception_ce, 0,
                             "%s(): cannot use the dictionary %s: no such file", name,
                             ZSTR_VAL(dict));
     RETURN_THROWS();
   }
-  path = expanded;
-#endif
 
   CallResult::Status status;
   size_t requested = 0;
@@ -346,16 +368,9 @@ PHP_FUNCTION(halvok_fenci) {
   zend_string* dat = nullptr;
   bool oneword = false;
 
-  // The arginfo takes any arguments, named ones into the variadic too (so that
-  // a mismatch reaches the quiet parse below); a name that is no parameter is
-  // refused as the engine refuses it for other functions.
-  if (ZEND_CALL_INFO(execute_data) & ZEND_CALL_HAS_EXTRA_NAMED_PARAMS) {
-    zend_string* name = nullptr;
-    ZEND_HASH_FOREACH_STR_KEY(execute_data->extra_named_params, name) { break; }
-    ZEND_HASH_FOREACH_END();
-    zend_throw_error(nullptr, "Unknown named parameter $%s", name ? ZSTR_VAL(name) : "");
-    RETURN_THROWS();
-  }
+  // The arginfo takes any arguments, so that a mismatch reaches the quiet
+  // parse below; a name that is no parameter is still refused.
+  if (RefuseUnknownNamedArguments(execute_data)) RETURN_THROWS();
 
   ZEND_PARSE_PARAMETERS_START_EX(ZEND_PARSE_PARAMS_QUIET, 2, 3)
   Z_PARAM_STR(text)
@@ -373,19 +388,9 @@ PHP_FUNCTION(halvok_fenci) {
   if (zend_str_has_nul_byte(dat) || php_check_open_basedir(ZSTR_VAL(dat)) != 0) {
     RETURN_STRINGL(kNoDictionary, sizeof kNoDictionary - 1);
   }
-  const char* path = ZSTR_VAL(dat);
-#ifdef VIRTUAL_DIR
-  // A thread-safe host keeps each request's current directory to itself
-  // (chdir() leaves the process's alone); a relative path resolves against
-  // it, as it did for the open_basedir check. Resolved as the system would
-  // (symlinks followed, every component required to exist), not by folding
-  // ".." into the text of the path.
   char expanded[MAXPATHLEN];
-  if (expand_filepath_with_mode(path, expanded, nullptr, 0, CWD_REALPATH) == nullptr) {
-    RETURN_STRINGL(kNoDictionary, sizeof kNoDictionary - 1);
-  }
-  path = expanded;
-#endif
+  const char* path = RequestPath(ZSTR_VAL(dat), expanded);
+  if (path == nullptr) RETURN_STRINGL(kNoDictionary, sizeof kNoDictionary - 1);
 
   Outcome outcome;
   size_t requested = 0;
