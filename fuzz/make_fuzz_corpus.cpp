@@ -73,9 +73,9 @@ std::string RealDictionary() {
   return SerializeDictionary(model);
 }
 
-// The one-pair dictionary of the format's worked example: "zhong" with a
+// The one-pair dictionary many seeds share: "zhong" with a
 // second-level entry "guo", flag 1, and the list "Chinese person|Chinese speech|".
-std::string WorkedExampleDictionary(const std::string& list) {
+std::string OnePairDictionary(const std::string& list) {
   DictModel model;
   DictFirst f;
   f.first = 0xD6D0;
@@ -121,17 +121,16 @@ int main(int argc, char** argv) {
   // Worked example, "zhong guo and zhong guo", the list filter examples.
   const std::string person = "\xD6\xD0\xB9\xFA\xC8\xCB";  // Chinese person
   const std::string speech = "\xD6\xD0\xB9\xFA\xBB\xB0";  // Chinese speech
-  add("worked_example", WorkedExampleDictionary(person + "|" + speech + "|"), kTexts[0], true);
-  add("same_pair_twice", WorkedExampleDictionary(person + "|" + speech + "|"), kTexts[1], true);
-  add("question_mark_dropped", WorkedExampleDictionary("\xD6\xD0?\xB9\xFA\xC8\xCB|"), kTexts[0],
+  add("worked_example", OnePairDictionary(person + "|" + speech + "|"), kTexts[0], true);
+  add("same_pair_twice", OnePairDictionary(person + "|" + speech + "|"), kTexts[1], true);
+  add("question_mark_dropped", OnePairDictionary("\xD6\xD0?\xB9\xFA\xC8\xCB|"), kTexts[0], false);
+  add("final_word_without_bar", OnePairDictionary(person), kTexts[0], false);
+  add("bar_trail_byte", OnePairDictionary("\x83|\xD6\xD0|"), std::string(kTexts[0]) + "\x83",
       false);
-  add("final_word_without_bar", WorkedExampleDictionary(person), kTexts[0], false);
-  add("bar_trail_byte", WorkedExampleDictionary("\x83|\xD6\xD0|"), std::string(kTexts[0]) + "\x83",
-      false);
-  add("word_of_39_bytes", WorkedExampleDictionary(std::string(39, 'a') + "|" + person + "|"),
+  add("word_of_39_bytes", OnePairDictionary(std::string(39, 'a') + "|" + person + "|"),
       std::string(kTexts[0]) + std::string(39, 'a'), false);
   add("word_of_40_bytes",
-      WorkedExampleDictionary(person + "|" + std::string(40, 'a') + "|" + speech + "|"),
+      OnePairDictionary(person + "|" + std::string(40, 'a') + "|" + speech + "|"),
       std::string(kTexts[0]) + speech, false);
 
   // The real dictionary against real texts.

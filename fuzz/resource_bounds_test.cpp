@@ -78,7 +78,7 @@ TEST(ResourceBounds, LargeTextsStayWithinTheMemoryBound) {
   model.lists.push_back(list);
   const std::string pair_dict = SerializeDictionary(model);
   std::string huge_total = std::string("HLVK\0\0\1", 7) + "\xFF\xFF\xFF\xFF";
-  for (int k = 0; k < 4096; ++k) huge_total += "\xD6\x7F\xFF\xFF\xF0\xD0\xFF\xFF";
+  for (int k = 0; k < 4096; ++k) FirstEntry{0xD6D0, 0x7FFFFFF0, 0xFFFF}.EncodeTo(&huge_total);
 
   struct Case {
     const char* name;
@@ -108,7 +108,7 @@ TEST(ResourceBounds, DamagedLargeDictionariesStayWithinTheMemoryBound) {
   // One first character over and over: a table whose keys are in order.
   std::string one_char_dict = std::string("HLVK\0\0\1", 7) + "\xFF\xFF\xFF\xFF";
   while (one_char_dict.size() < (8u << 20))
-    one_char_dict += std::string("\xD6\0\0\0\x0B\xD0\xFF\xFF", 8);
+    FirstEntry{0xD6D0, static_cast<uint32_t>(kFirstTableOffset), 0xFFFF}.EncodeTo(&one_char_dict);
 
   // "We are all the Chinese people" (GBK), and 100 KB of random bytes.
   const std::string short_text = "\xCE\xD2\xC3\xC7\xB6\xBC\xCA\xC7\xD6\xD0\xB9\xFA\xC8\xCB\xC3\xF1";
