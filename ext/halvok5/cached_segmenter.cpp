@@ -12,42 +12,12 @@
 #include <vector>
 
 #include "halvok5_types.h"
+#include "item_list.h"
 #include "segmenter.h"
+#include "text_walk.h"
 
 namespace halvok5 {
 namespace {
-
-uint32_t BigEndian32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-         static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
-
-uint32_t PairAt(const uint8_t* s) { return BigEndian32(s); }
-
-// The text walk of segmenter.cpp: on_pair(i) at each character at i followed
-// by another double-byte character, on_single(i) at each other character. A
-// lone lead byte ends the text, and a character followed by one is its last.
-// REQUIRES: s[n] == 0.
-template <typename OnPair, typename OnSingle>
-void WalkText(const uint8_t* s, size_t n, OnPair on_pair, OnSingle on_single) {
-  size_t i = 0;
-  while (i < n) {
-    if (s[i] < 0x80) {
-      ++i;
-      continue;
-    }
-    if (i + 1 >= n) return;
-    bool pair = s[i + 2] >= 0x80 && i + 3 < n;
-    if (!pair) {
-      on_single(i);
-      if (i + 2 >= n || s[i + 2] >= 0x80) return;
-      i += 3;
-      continue;
-    }
-    on_pair(i);
-    i += 2;
-  }
-}
 
 // Only runs of this many bytes or more are remembered; shorter ones are
 // stepped over.
@@ -70,7 +40,7 @@ class TextGrams {
     while (shift_ > 6 && (uint64_t{1} << (32 - shift_)) < n * 16) --shift_;
     bits_.assign(((uint64_t{1} << (32 - shift_)) + 63) / 64, 0);
     for (size_t i = 0; i + 4 <= n; ++i) {
-      uint32_t h = Slot(BigEndian32(s + i));
+      uint32_t h = Slot(DecodeBig32(s + i));
       bits_[h >> 6] |= uint64_t{1} << (h & 63);
     }
   }
@@ -114,7 +84,7 @@ bool ShortTextOccurrences(const WordTable& all, const Vec<uint32_t>& ids, const 
   auto slot = [shift](uint32_t gram) { return (gram * 0x9E3779B1u) >> shift; };
   for (uint32_t k = 0; k < count; ++k) {
     const uint8_t* w = reinterpret_cast<const uint8_t*>(all.bytes(ids[k]));
-    uint32_t g = BigEndian32(w + all.length(ids[k]) - 4);
+    uint32_t g = DecodeBig32(w + all.length(ids[k]) - 4);
     uint32_t head = by_gram.Insert(g, k);
     if (head != k) {
       same[k] = head;
@@ -125,7 +95,7 @@ bool ShortTextOccurrences(const WordTable& all, const Vec<uint32_t>& ids, const 
   found->assign(count, false);
   uint64_t work = 0, bound = uint64_t{n} / 2 + 16 * uint64_t{count};
   for (size_t i = 0; i + 4 <= n; ++i) {
-    uint32_t g = BigEndian32(s + i);
+    uint32_t g = DecodeBig32(s + i);
     if (!(bits[slot(g) >> 6] >> (slot(g) & 63) & 1)) continue;
     for (uint32_t k = by_gram.Find(g); k != kNone; k = same[k]) {
       if (++work > bound) return false;
@@ -137,30 +107,12 @@ bool ShortTextOccurrences(const WordTable& all, const Vec<uint32_t>& ids, const 
   return true;
 }
 
-// The list ItemList(width) holds after AppendIfAbsent(t + at[k]) for every k
-// in order (the rule of item_list.cpp: an item is left out when its bytes
-// occur anywhere in the list, across entries too), with its index of windows
-// sized once for all the items. REQUIRES: 1 <= width <= 4, no item byte is 0.
+// The list of items t + at[k], in order, each appended unless its bytes occur
+// in the list already (ItemList's rule), its index sized once for them all.
 Bytes AppendAllIfAbsent(const char* t, const Vec<uint32_t>& at, size_t width) {
-  auto window = [width](const uint8_t* p) {
-    uint32_t w = 0;
-    for (size_t k = 0; k < width; ++k) w = w << 8 | p[k];
-    return w;
-  };
-  Bytes list;
-  list.reserve(at.size() * (width + 1));
-  FlatMap windows(at.size() * (width + 1));
-  for (uint32_t i : at) {
-    const char* item = t + i;
-    if (windows.Find(window(reinterpret_cast<const uint8_t*>(item))) != FlatMap::kAbsent) continue;
-    size_t old_size = list.size();
-    AppendEntry(&list, item, width);
-    const uint8_t* l = reinterpret_cast<const uint8_t*>(list.data());
-    size_t first = old_size + 1 >= width ? old_size + 1 - width : 0;
-    for (size_t start = first; start + width <= list.size(); ++start)
-      windows.Insert(window(l + start), 1);
-  }
-  return list;
+  ItemList list(width, at.size());
+  for (uint32_t i : at) list.AppendIfAbsent(t + i);
+  return list.Take();
 }
 
 }  // namespace
@@ -192,7 +144,10 @@ class CachedDictionaryBuilder {
 
   uint8_t ByteAt(uint64_t pos) const { return pos < size_ ? b_[pos] : kPastEnd; }
 
-  static PairInfo InfoOf(const uint8_t* e) { return PairInfo{BigEndian32(e + 1), kEnd, e[7]}; }
+  static PairInfo InfoOf(const uint8_t* e) {
+    const SecondEntry s = SecondEntry::DecodeFrom(e);
+    return PairInfo{s.list, kEnd, s.flag};
+  }
 
   // Records every maximal run of separators, and of '?' bytes, of kMinRun
   // bytes or more: one pass over the file.
@@ -246,18 +201,15 @@ class CachedDictionaryBuilder {
   void ResolveTables() {
     uint8_t total[4];
     for (int k = 0; k < 4; ++k) total[k] = ByteAt(kWordTotalOffset + k);
-    uint64_t n = EntriesInFile(kFirstTableOffset, BigEndian32(total), kFirstEntrySize, size_);
+    uint64_t n = EntriesInFile(kFirstTableOffset, DecodeBig32(total), kFirstEntrySize, size_);
     FlatMap seen(1024);
     Vec<Table> tables;
     for (uint64_t k = 0; k < n; ++k) {
-      const uint8_t* e = b_ + kFirstTableOffset + k * kFirstEntrySize;
-      if (!Queriable(e[0], e[5])) continue;
-      uint16_t first = static_cast<uint16_t>(e[0] << 8 | e[5]);
+      const FirstEntry e = FirstEntry::DecodeFrom(b_ + kFirstTableOffset + k * kFirstEntrySize);
+      if (!Queriable(static_cast<uint8_t>(e.ch >> 8), static_cast<uint8_t>(e.ch))) continue;
       uint32_t fresh = static_cast<uint32_t>(tables.size());
-      if (seen.Insert(uint32_t{first} + 1, fresh) != fresh) continue;  // the first entry wins
-      uint64_t addr = BigEndian32(e + 1);
-      uint64_t num = static_cast<uint64_t>(e[6]) << 8 | e[7];
-      tables.push_back(Table{first, addr, EntriesInFile(addr, num, kSecondEntrySize, size_)});
+      if (seen.Insert(uint32_t{e.ch} + 1, fresh) != fresh) continue;  // the first entry wins
+      tables.push_back(Table{e.ch, e.addr, EntriesInFile(e.addr, e.num, kSecondEntrySize, size_)});
     }
     seen = FlatMap();
 
@@ -374,7 +326,7 @@ class CachedDictionaryBuilder {
         if (c != kWordEnd || len > kMaxWordBytes) break;
         // A word that ends with '|' lies inside the file, so pos < size_.
         node = static_cast<uint32_t>(d_->nodes_.size());
-        uint32_t gram = len < 4 ? 0 : BigEndian32(reinterpret_cast<const uint8_t*>(word) + len - 4);
+        uint32_t gram = len < 4 ? 0 : DecodeBig32(reinterpret_cast<const uint8_t*>(word) + len - 4);
         d_->nodes_.push_back(CachedDictionary::Node{d_->words_.Intern(word, len), kEnd, gram});
         nodes_at_.Insert(static_cast<uint32_t>(pos) + 1, node);
         if (last == kEnd)

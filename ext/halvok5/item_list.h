@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "budget.h"
 #include "flat_hash.h"
@@ -18,7 +19,9 @@ class ItemList {
   // expected: a guess at the number of items, to size the index.
   // REQUIRES: 1 <= width <= 4.
   explicit ItemList(size_t width, size_t expected = 0)
-      : width_(width), windows_(expected * (width + 1)) {}
+      : width_(width), windows_(expected * (width + 1)) {
+    list_.reserve(expected * (width + 1));
+  }
 
   // Appends one space and item[0..width) unless those bytes occur in the list.
   // REQUIRES: no byte of item is 0 (so no window of the list is 0).
@@ -27,6 +30,8 @@ class ItemList {
   void AppendIfAbsent(const char* item);
 
   const Bytes& bytes() const { return list_; }
+  // Hands over the list (the object is left empty).
+  Bytes Take() { return std::move(list_); }
 
  private:
   uint32_t Window(const uint8_t* p) const;

@@ -23,39 +23,12 @@
 #include "dictionary_tables.h"
 #include "found_list.h"
 #include "item_list.h"
+#include "text_walk.h"
 #include "word_index.h"
 #include "word_lists.h"
 
 namespace halvok5 {
 namespace {
-
-// The pair of characters at s, as the lookups key it: the 4 bytes big-endian.
-uint32_t PairAt(const uint8_t* s) { return DecodeBig32(s); }
-
-// Walks the text s[0..n) (s[n] is its terminating 0) character by character:
-// on_pair(i) at each character at i followed by another double-byte character,
-// on_single(i) at each other character. A lone lead byte ends the text, and a
-// character followed by one is the text's last.
-template <typename OnPair, typename OnSingle>
-void WalkText(const uint8_t* s, size_t n, OnPair on_pair, OnSingle on_single) {
-  size_t i = 0;
-  while (i < n) {
-    if (s[i] < 0x80) {
-      ++i;
-      continue;
-    }
-    if (i + 1 >= n) return;
-    bool pair = s[i + 2] >= 0x80 && i + 3 < n;
-    if (!pair) {
-      on_single(i);
-      if (i + 2 >= n || s[i + 2] >= 0x80) return;
-      i += 3;  // the character and the ASCII byte after it
-      continue;
-    }
-    on_pair(i);
-    i += 2;
-  }
-}
 
 // The words the lists contribute, in order: for each list, its words that occur
 // in the text and did not occur in the words found before that list was read.
