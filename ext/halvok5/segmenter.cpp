@@ -30,12 +30,11 @@
 namespace halvok5 {
 namespace {
 
-// The words the lists contribute, in order: for each list, its words that occur
-// in the text and did not occur in the words found before that list was read.
 // For every word of words, whether it occurs in the text: the matcher's
-// verdict where it gave one, WordsInText for the rest.
-Vec<bool> WordsLeftUndecided(const WordTable& words, const WordLists& lists, const uint8_t* text,
-                             size_t n) {
+// verdict where it gave one, WordsInText for the rest (on the matcher's gram
+// places, not gathered again).
+Vec<bool> WordsLeftUndecided(const WordTable& words, const WordLists& lists,
+                             const TextMatcher& matcher, const uint8_t* text, size_t n) {
   Vec<bool> in_text(words.size(), false);
   WordTable undecided;
   Vec<uint32_t> ids;
@@ -48,11 +47,13 @@ Vec<bool> WordsLeftUndecided(const WordTable& words, const WordLists& lists, con
     }
   }
   if (ids.empty()) return in_text;
-  Vec<bool> found = WordsInText(undecided, text, n);
+  Vec<bool> found = WordsInText(undecided, text, n, matcher.grams());
   for (uint32_t k = 0; k < ids.size(); ++k) in_text[ids[k]] = found[k];
   return in_text;
 }
 
+// The words the lists contribute, in order: for each list, its words that occur
+// in the text and did not occur in the words found before that list was read.
 Bytes CollectListWords(DictFile& dict, const Vec<uint32_t>& offsets, const uint8_t* text,
                        size_t n) {
   // A short text settles most words as they are read, so that only the few
@@ -74,7 +75,7 @@ Bytes CollectListWords(DictFile& dict, const Vec<uint32_t>& offsets, const uint8
   if (words.size() == 0) return Bytes();
 
   Vec<bool> in_text =
-      matcher ? WordsLeftUndecided(words, lists, text, n) : WordsInText(words, text, n);
+      matcher ? WordsLeftUndecided(words, lists, *matcher, text, n) : WordsInText(words, text, n);
   matcher.reset();
   FoundList found(words, in_text);
   Vec<bool> replayed(lists.size(), false);

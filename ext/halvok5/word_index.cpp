@@ -320,10 +320,12 @@ void WordsByWindows(const WordTable& words, const Vec<uint32_t>& ids, const uint
 // Marks in found the words of four bytes or more that occur in the text.
 template <typename EdgeKey>
 void LongWordsInText(const WordTable& words, const uint8_t* text, size_t n, size_t long_words,
-                     Vec<bool>* found) {
+                     const GramPlaces* given, Vec<bool>* found) {
   Vec<uint32_t> hard;  // words left to the trie
-  if (n >= 4 && n <= kShortText) {
-    GramPlaces grams(text, n);
+  std::unique_ptr<GramPlaces> own;
+  if (!given && n >= 4 && n <= kShortText) own.reset(new GramPlaces(text, n));
+  if (const GramPlaces* places = given ? given : own.get()) {
+    const GramPlaces& grams = *places;
     for (uint32_t id = 0; id < words.size(); ++id) {
       size_t len = words.length(id);
       if (len < 4) continue;
@@ -361,7 +363,8 @@ void LongWordsInText(const WordTable& words, const uint8_t* text, size_t n, size
 
 }  // namespace
 
-Vec<bool> WordsInText(const WordTable& words, const uint8_t* text, size_t n) {
+Vec<bool> WordsInText(const WordTable& words, const uint8_t* text, size_t n,
+                      const GramPlaces* grams) {
   Vec<bool> found(words.size(), false);
   Vec<uint8_t> bytes1;  // bytes of the text, filled when needed
   Vec<uint8_t> grams2;  // 2-byte grams of the text, filled when needed
@@ -404,9 +407,9 @@ Vec<bool> WordsInText(const WordTable& words, const uint8_t* text, size_t n) {
   }
   if (long_words > 0) {
     if (nodes < (1u << 24))
-      LongWordsInText<uint32_t>(words, text, n, long_words, &found);
+      LongWordsInText<uint32_t>(words, text, n, long_words, grams, &found);
     else
-      LongWordsInText<uint64_t>(words, text, n, long_words, &found);
+      LongWordsInText<uint64_t>(words, text, n, long_words, grams, &found);
   }
   return found;
 }

@@ -19,10 +19,12 @@ namespace halvok5 {
 // the text walks (each position walks only where a live word starts, and
 // words once found leave the live counts), unless that trie would take more
 // memory than the text's allowance; then the text's windows of each length
-// the words have are hashed instead, one length at a time.
-Vec<bool> WordsInText(const WordTable& words, const uint8_t* text, size_t n);
-
+// the words have are hashed instead, one length at a time. grams: the places
+// of the text's 4-byte grams when the caller has them already (a
+// TextMatcher's), so that they are not gathered again; nullptr otherwise.
 class GramPlaces;
+Vec<bool> WordsInText(const WordTable& words, const uint8_t* text, size_t n,
+                      const GramPlaces* grams = nullptr);
 
 // Settles, one word at a time, whether words occur in a short text, from
 // indexes of the text's own bytes (built on first need: its bytes, 2-byte and
@@ -42,6 +44,9 @@ class TextMatcher {
 
   // REQUIRES: 1 <= len <= 39; no byte of w is 0.
   Verdict Settle(const uint8_t* w, size_t len);
+
+  // The places of the text's 4-byte grams, once a word needed them (else nullptr).
+  const GramPlaces* grams() const { return grams4_.get(); }
 
  private:
   const uint8_t* text_;

@@ -15,8 +15,16 @@ namespace {
 void ExpectAgreesWithSearch(const std::string& text, const std::vector<std::string>& words) {
   WordTable table;
   for (const std::string& w : words) table.Intern(w.data(), w.size());
-  Vec<bool> got = WordsInText(table, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  const uint8_t* t = reinterpret_cast<const uint8_t*>(text.data());
+  Vec<bool> got = WordsInText(table, t, text.size());
   ASSERT_EQ(got.size(), table.size());
+  // The same on the gram places a TextMatcher gathered (any text length).
+  if (text.size() >= 4) {
+    TextMatcher matcher(t, text.size());
+    matcher.Settle(t, 4);
+    ASSERT_NE(matcher.grams(), nullptr);
+    EXPECT_TRUE(WordsInText(table, t, text.size(), matcher.grams()) == got);
+  }
   for (uint32_t id = 0; id < table.size(); ++id) {
     std::string w(table.bytes(id), table.length(id));
     SCOPED_TRACE("word of " + std::to_string(w.size()) + " bytes, text of " +
