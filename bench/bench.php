@@ -339,7 +339,7 @@ $notes = [
         fmt_time(median(array_column($results['prose'], 'floor'))),
         $results['floor_core'] !== null ? ', ' . fmt_time($results['floor_core']) . ' in C++' : ''),
     'Times are the median per call; in PHP, halvok_fenci, ICU, the floor and the peers are timed in turn'
-        . ' in each round, so they share the load of the machine. MB/s counts 2^20 GBK text bytes per second.',
+        . ' in each round (in a fresh random order), so they share the load of the machine. MB/s counts 2^20 GBK text bytes per second.',
     'Peers keep their dictionaries loaded and time their own calls in their own processes: friso\'s'
         . ' dictionary-words mode with its GBK dictionary on the GBK text, jieba-rs and python3-jieba (HMM'
         . ' off, their own dictionaries) on the UTF-8 text; "cache" is halvok5 run with halvok5.cache_size='

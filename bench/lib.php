@@ -24,7 +24,9 @@ function read_file(string $path): string {
 // ---- timing ---------------------------------------------------------------
 
 // Median seconds per call of each of $fns, timed in rounds that call each
-// once in turn, so that all of them see the same load on the machine: one
+// once in turn, so that all of them see the same load on the machine (in an
+// order drawn afresh each round, so none always follows the same one, such
+// as the floor that sweeps the CPU caches with the whole dictionary): one
 // warm-up round, then as many rounds as fit in $budget seconds
 // (MIN_CALLS..MAX_CALLS); when a round takes longer than the budget, $slow
 // rounds in all, the warm-up included. A function that returns a float
@@ -34,7 +36,10 @@ function time_rounds(array $fns, float $budget, int $slow = SLOW_CALLS): array {
     $samples = array_fill_keys(array_keys($fns), []);
     $round = function () use ($fns, &$samples) {
         $total = 0;
-        foreach ($fns as $name => $fn) {
+        $order = array_keys($fns);
+        shuffle($order);
+        foreach ($order as $name) {
+            $fn = $fns[$name];
             $t0 = hrtime(true);
             $own = $fn();
             $s = (hrtime(true) - $t0) / 1e9;
