@@ -5,7 +5,7 @@ namespace halvok5 {
 
 const char kMainHelp[] =
     "usage: halvok-dict COMMAND [options] ...\n"
-    "Builds and inspects the dictionary files that halvok_fenci() and halvok_cut() read.\n"
+    "Builds and inspects the dictionary files of halvok_fenci() and halvok_cut().\n"
     "\n"
     "commands:\n"
     "  build [--format jieba|plain] [--encoding utf-8|gbk] [--order ORDER] [--no-section] -o OUT "
@@ -20,8 +20,10 @@ const char kMainHelp[] =
 
 const char kBuildHelp[] =
     "usage: halvok-dict build [options] -o OUT INPUT...\n"
-    "Compiles word lists into a dictionary. OUT is written through a temporary\n"
-    "file and a rename, so a reader sees either the old file or the whole new one.\n"
+    "Compiles word lists into a dictionary: the tables that halvok_fenci() reads,\n"
+    "then the segmentation section that halvok_cut() reads. OUT is written through\n"
+    "a temporary file and a rename, so a reader sees either the old file or the\n"
+    "whole new one.\n"
     "\n"
     "  -o, --output OUT       the dictionary to write\n"
     "  --format jieba|plain   jieba (default): \"word [freq [tag]]\" lines;\n"
@@ -34,22 +36,21 @@ const char kBuildHelp[] =
     "                           freq      more frequent words first\n"
     "                           input     as first met in the inputs\n"
     "                         ties go to the more frequent, then the first met\n"
-    "  --no-section           leave out the segmentation section that halvok_cut()\n"
-    "                         reads and that is written by default: every input\n"
-    "                         word (single characters and words the tables cannot\n"
-    "                         hold too) with its frequency (1 when the line gives\n"
-    "                         none) and tag; a word given twice keeps its last\n"
-    "                         line, every line adds to the total. The file is then\n"
-    "                         what halvok_fenci() reads and nothing more\n"
+    "  --no-section           leave out the segmentation section, which holds every\n"
+    "                         input word (single characters and words the tables\n"
+    "                         cannot hold too) with its frequency (1 when the line\n"
+    "                         gives none) and tag; a word given twice keeps its\n"
+    "                         last line, every line adds to the total. Without it\n"
+    "                         the file serves halvok_fenci() only\n"
     "  --section              write the section (the default)\n"
     "  --show N               skipped words shown per reason (default 3)\n"
     "  -q, --quiet            print only errors\n"
     "\n"
     "INPUT - reads standard input. Blank lines and lines starting with # are\n"
-    "ignored; a word given twice is kept once. Words the format cannot hold are\n"
-    "skipped and counted by reason: bad input encoding, not in GBK, a GBK byte\n"
-    "0x7C or 0x3F, a space or control byte, over 39 bytes, no two adjacent\n"
-    "double-byte characters.\n";
+    "ignored; a word given twice is kept once. Words the tables cannot hold are\n"
+    "skipped there (the section keeps those it can) and counted by reason: bad\n"
+    "input encoding, not in GBK, a GBK byte 0x7C or 0x3F, a space or control\n"
+    "byte, over 39 bytes, no two adjacent double-byte characters.\n";
 
 const char kDumpHelp[] =
     "usage: halvok-dict dump [options] DICT\n"
