@@ -3,7 +3,8 @@
 // A page a web server can serve: paste a UTF-8 text, get its tokens, tags and
 // search terms. The dictionary is named by the environment variable
 // HALVOK_DICT (for PHP-FPM: env[HALVOK_DICT] = /srv/dict/jieba.dat in the
-// pool) and must be built with "halvok-dict build --section". To try it:
+// pool) and must carry the segmentation section that "halvok-dict build"
+// writes (unless told --no-section). To try it:
 //
 //   HALVOK_DICT=/srv/dict/jieba.dat php -d extension=halvok5 -S 127.0.0.1:8080 -t examples
 //   then open http://127.0.0.1:8080/cut.php

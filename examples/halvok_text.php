@@ -6,10 +6,10 @@
 //   require __DIR__ . '/halvok_text.php';
 //   $tags = halvok_tags($article, '/srv/dict/jieba.dat');
 //
-// The dictionary must be built with "halvok-dict build --section". Errors are
-// exceptions: HalvokException for a dictionary that cannot be used (its
-// message names the path and the cause), ValueError for text that is not
-// UTF-8.
+// The dictionary must carry the segmentation section that "halvok-dict build"
+// writes (unless told --no-section). Errors are exceptions: HalvokException
+// for a dictionary that cannot be used (its message names the path and the
+// cause), ValueError for text that is not UTF-8.
 
 declare(strict_types=1);
 

@@ -95,7 +95,7 @@ struct BuildOptions {
   ListOrder order = ListOrder::kLongest;
   size_t show = 3;
   bool quiet = false;
-  bool with_section = false;
+  bool with_section = true;
   std::string output;
   std::vector<std::string> inputs;
 };
@@ -118,7 +118,8 @@ int ParseBuildOptions(const std::vector<std::string>& args, BuildOptions* o, std
                   {"order", 0, true},
                   {"show", 0, true},
                   {"quiet", 'q', false},
-                  {"section", 0, false}},
+                  {"section", 0, false},
+                  {"no-section", 0, false}},
                  "build", &p, err))
     return kExitUsage;
   if (p.help) {
@@ -138,13 +139,15 @@ int ParseBuildOptions(const std::vector<std::string>& args, BuildOptions* o, std
         err);
   if (p.values.count("show") && !ParseCount(p.values["show"], &o->show))
     return UsageError("build", "--show needs a number", err);
+  if (p.values.count("section") && p.values.count("no-section"))
+    return UsageError("build", "--section and --no-section contradict each other", err);
   o->quiet = p.values.count("quiet") > 0;
   if (!p.values.count("output") || p.values["output"].empty())
     return UsageError("build", "no output file (-o OUT)", err);
   if (p.positional.empty()) return UsageError("build", "no input file", err);
   o->output = p.values["output"];
   o->inputs = p.positional;
-  o->with_section = p.values.count("section") > 0;
+  o->with_section = p.values.count("no-section") == 0;
   return -1;
 }
 
@@ -198,7 +201,7 @@ void PrintSkips(const SkipLog& skips, std::ostream& err) {
   }
 }
 
-// The file's bytes: the tables and lists, then the section when asked for;
+// The file's bytes: the tables and lists, then the section unless --no-section;
 // empty when the file would reach 2 GiB.
 std::string AssembleDictionary(const BuildOptions& o, const DictCompiler& compiler,
                                const SegSectionBuilder& section, DictShape* shape) {
@@ -394,7 +397,8 @@ int DumpSection(const std::string& path, const DictFile& dict,
       });
   if (walk.status != SegStatus::kOk) {
     err << kProgram << " dump: " << path << ": "
-        << (walk.status == SegStatus::kAbsent ? "no segmentation section (build with --section)"
+        << (walk.status == SegStatus::kAbsent ? "no segmentation section (rebuild it with "
+                                                "halvok-dict build, without --no-section)"
                                               : walk.problem)
         << "\n";
     return kExitFailed;
@@ -418,7 +422,7 @@ int DumpSection(const std::string& path, const DictFile& dict,
 std::string SectionLine(const SegWalk& w) {
   switch (w.status) {
     case SegStatus::kAbsent:
-      return "none (halvok_cut needs one: rebuild with halvok-dict build --section)";
+      return "none (halvok_cut needs one: rebuild with halvok-dict build, without --no-section)";
     case SegStatus::kDamaged:
       return "damaged: " + w.problem;
     case SegStatus::kOk:
@@ -456,8 +460,9 @@ int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   if (p.values.count("section")) return DumpSection(path, dict, p.values, out, err);
 
   DictWalker walker(dict);
-  std::string text = "# halvok-dict dump of " + ShowBytes(path) +
-                     "; rebuild with: halvok-dict build --order input";
+  std::string text =
+      "# halvok-dict dump of " + ShowBytes(path) +
+      "; rebuild its tables and lists with: halvok-dict build --no-section --order input";
   if (encoding == InputEncoding::kGbk) text += " --encoding gbk";
   text += " -o NEW.dat THIS-FILE\n";
   const bool to_file = p.values.count("output") > 0;

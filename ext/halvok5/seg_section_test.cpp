@@ -221,17 +221,19 @@ TEST(SegSectionTool, BuildCheckInfoAndDumpCoverTheSection) {
       std::string::npos)
       << bad.str();
   std::ostringstream old;
-  ASSERT_EQ(RunBuild({"-q", "-o", dir + "/old.dat", dir + "/words.txt"}, out, err), kExitOk);
+  ASSERT_EQ(RunBuild({"--no-section", "-q", "-o", dir + "/old.dat", dir + "/words.txt"}, out, err),
+            kExitOk);
   EXPECT_EQ(RunCheck({dir + "/old.dat"}, old, err), kExitOk);
   EXPECT_NE(old.str().find("segmentation section: none"), std::string::npos) << old.str();
   std::ostringstream none;
   EXPECT_EQ(RunDump({"--section", dir + "/old.dat"}, none, err), kExitFailed);
   // Words the tables cannot hold (single characters, ASCII): a file with the
-  // section only, refused without --section.
+  // section only, refused with --no-section.
   std::ofstream(dir + "/short.txt") << "\xE4\xB8\xAD 5\nAB 2\n";
   EXPECT_EQ(RunBuild({"--section", "-q", "-o", dir + "/short.dat", dir + "/short.txt"}, out, err),
             kExitOk);
-  EXPECT_EQ(RunBuild({"-q", "-o", dir + "/none.dat", dir + "/short.txt"}, out, err), kExitFailed);
+  EXPECT_EQ(RunBuild({"--no-section", "-q", "-o", dir + "/none.dat", dir + "/short.txt"}, out, err),
+            kExitFailed);
   for (const char* f : {"/words.txt", "/w.dat", "/bad.dat", "/old.dat", "/short.txt", "/short.dat"})
     std::remove((dir + f).c_str());
   rmdir(dir.c_str());

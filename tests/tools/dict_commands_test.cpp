@@ -79,6 +79,7 @@ TEST(DictCommands, BadUsageExitsWithTwo) {
       {{"build", "--bogus", "-o", out, in}, "unknown option '--bogus'"},
       {{"build", "-q=1", "-o", out, in}, "unknown option"},
       {{"build", "-o", out, "-o", out, in}, "given twice"},
+      {{"build", "--section", "--no-section", "-o", out, in}, "contradict each other"},
       {{"dump"}, "exactly one dictionary"},
       {{"check", in, in}, "exactly one dictionary"},
       {{"info", "--pairs", in}, "unknown option"},
@@ -111,15 +112,28 @@ TEST(DictCommands, FailedBuildLeavesTheOldDictionaryInPlace) {
   TempDir dir;
   const std::string out = dir.File("d.dat");
   WriteFile(out, "old");
-  WriteFile(dir.File("none.txt"), "# only a comment\nA\n" + Utf8(kZhong) + "\n");
-  ToolRun r = Tool({"build", "-o", out, dir.File("none.txt")});
-  EXPECT_EQ(r.status, kExitFailed);
-  EXPECT_TRUE(Has(r.err, "no word could be kept")) << r.err;
-  r = Tool({"build", "-o", out, dir.File("missing.txt")});
-  EXPECT_EQ(r.status, kExitFailed);
-  EXPECT_TRUE(Has(r.err, "missing.txt")) << r.err;
+  // Words only the section can hold (an ASCII letter, a single character), and
+  // a line that is no text at all.
+  WriteFile(dir.File("short.txt"), "# only a comment\nA\n" + Utf8(kZhong) + "\n");
+  WriteFile(dir.File("none.txt"), "# only a comment\n\nbad\xFF\n");
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"--no-section", dir.File("short.txt")}, "no word could be kept"},
+      {{dir.File("none.txt")}, "no word could be kept"},
+      {{dir.File("missing.txt")}, "missing.txt"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"build", "-o", out};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(args.back());
+    ToolRun r = Tool(args);
+    EXPECT_EQ(r.status, kExitFailed);
+    EXPECT_TRUE(Has(r.err, c.message)) << r.err;
+  }
   EXPECT_EQ(ReadFile(out), "old");
-  EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"d.dat", "none.txt"}));
+  EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"d.dat", "none.txt", "short.txt"}));
 }
 
 TEST(DictCommands, GbkAndUtf8InputsGiveTheSameDictionary) {
@@ -155,39 +169,67 @@ std::string RandomWords(uint64_t seed, int count) {
   return out;
 }
 
+// True when with_section is the --no-section file `tables` followed by more
+// bytes (the segmentation section).
+bool TablesThenSection(const std::string& with_section, const std::string& tables) {
+  return with_section.size() > tables.size() && with_section.compare(0, tables.size(), tables) == 0;
+}
+
+// dump of a file with the section lists its tables' words, and a --no-section
+// build of that dump gives the same tables and lists back; dump --section gives
+// the section's lines, and a build of them the same section.
 TEST(DictCommands, DumpThenBuildGivesTheSameBytes) {
   TempDir dir;
   for (uint64_t seed = 1; seed <= 6; ++seed) {
     WriteFile(dir.File("w.txt"), Utf8(RandomWords(seed, 400)));
     for (const char* order : {"longest", "shortest", "freq", "input"}) {
       SCOPED_TRACE(testing::Message() << "seed " << seed << " order " << order);
-      ASSERT_EQ(Tool({"build", "-q", "--order", order, "-o", dir.File("a.dat"), dir.File("w.txt")})
+      ASSERT_EQ(Tool({"build", "-q", "--order", order, "-o", dir.File("s.dat"), dir.File("w.txt")})
                     .status,
                 kExitOk);
-      // UTF-8 through standard output, GBK through a file.
-      ToolRun dump = Tool({"dump", "--pairs", dir.File("a.dat")});
-      ASSERT_EQ(dump.status, kExitOk) << dump.err;
-      WriteFile(dir.File("dump.txt"), dump.out);
-      ASSERT_EQ(
-          Tool({"dump", "--encoding", "gbk", "-o", dir.File("dump.gbk"), dir.File("a.dat")}).status,
-          kExitOk);
-      ASSERT_EQ(
-          Tool({"build", "-q", "--order", "input", "-o", dir.File("b.dat"), dir.File("dump.txt")})
-              .status,
-          kExitOk);
-      ASSERT_EQ(
-          Tool({"build", "-q", "--order", order, "-o", dir.File("c.dat"), dir.File("dump.txt")})
-              .status,
-          kExitOk);
-      ASSERT_EQ(Tool({"build", "-q", "--order", "input", "--encoding", "gbk", "-o",
-                      dir.File("d.dat"), dir.File("dump.gbk")})
+      ASSERT_EQ(Tool({"build", "-q", "--no-section", "--order", order, "-o", dir.File("a.dat"),
+                      dir.File("w.txt")})
                     .status,
                 kExitOk);
       const std::string a = ReadFile(dir.File("a.dat"));
+      ASSERT_TRUE(TablesThenSection(ReadFile(dir.File("s.dat")), a));
+      // UTF-8 through standard output, GBK through a file, both of the file
+      // with the section.
+      ToolRun dump = Tool({"dump", "--pairs", dir.File("s.dat")});
+      ASSERT_EQ(dump.status, kExitOk) << dump.err;
+      WriteFile(dir.File("dump.txt"), dump.out);
+      ASSERT_EQ(
+          Tool({"dump", "--encoding", "gbk", "-o", dir.File("dump.gbk"), dir.File("s.dat")}).status,
+          kExitOk);
+      ASSERT_EQ(Tool({"build", "-q", "--no-section", "--order", "input", "-o", dir.File("b.dat"),
+                      dir.File("dump.txt")})
+                    .status,
+                kExitOk);
+      ASSERT_EQ(Tool({"build", "-q", "--no-section", "--order", order, "-o", dir.File("c.dat"),
+                      dir.File("dump.txt")})
+                    .status,
+                kExitOk);
+      ASSERT_EQ(Tool({"build", "-q", "--no-section", "--order", "input", "--encoding", "gbk", "-o",
+                      dir.File("d.dat"), dir.File("dump.gbk")})
+                    .status,
+                kExitOk);
       EXPECT_EQ(ReadFile(dir.File("b.dat")), a);
       EXPECT_EQ(ReadFile(dir.File("c.dat")), a);
       EXPECT_EQ(ReadFile(dir.File("d.dat")), a);
     }
+    // The header line gives the total, which the repeated words of the list
+    // raise; the lines after it are the section's words.
+    ToolRun lines = Tool({"dump", "--section", "-o", dir.File("section.txt"), dir.File("s.dat")});
+    ASSERT_EQ(lines.status, kExitOk) << lines.err;
+    ASSERT_EQ(Tool({"build", "-q", "-o", dir.File("e.dat"), dir.File("section.txt")}).status,
+              kExitOk);
+    ToolRun again = Tool({"dump", "--section", dir.File("e.dat")});
+    ASSERT_EQ(again.status, kExitOk) << again.err;
+    const std::string before = ReadFile(dir.File("section.txt"));
+    ASSERT_NE(before.find('\n'), std::string::npos);
+    ASSERT_NE(again.out.find('\n'), std::string::npos);
+    EXPECT_EQ(again.out.substr(again.out.find('\n')), before.substr(before.find('\n')))
+        << "seed " << seed;
   }
 }
 
@@ -215,10 +257,14 @@ TEST(DictCommands, DumpMarksWordsARebuildWouldPlaceElsewhere) {
   EXPECT_TRUE(Has(r.err, "2 words sit where a rebuild would not put them")) << r.err;
 }
 
+// The damage done here is to the tables and lists (that of the section is
+// tested with the section).
 TEST(DictCommands, CheckPassesOnlySoundFiles) {
   TempDir dir;
   WriteFile(dir.File("w.txt"), Utf8(RandomWords(7, 200)));
-  ASSERT_EQ(Tool({"build", "-q", "-o", dir.File("d.dat"), dir.File("w.txt")}).status, kExitOk);
+  ASSERT_EQ(
+      Tool({"build", "-q", "--no-section", "-o", dir.File("d.dat"), dir.File("w.txt")}).status,
+      kExitOk);
   const std::string sound = ReadFile(dir.File("d.dat"));
   ToolRun r = Tool({"check", dir.File("d.dat")});
   EXPECT_EQ(r.status, kExitOk) << r.out;
