@@ -68,8 +68,8 @@ std::shared_ptr<const CachedSection> SectionFromCache(DictCache& cache, const ch
   if (!StampOf(dict.descriptor(), &stamp)) return nullptr;
   const std::string key = CacheKey(path);
   // The entries of this kind are CachedSection (its only type).
-  auto entry = std::static_pointer_cast<const CachedSection>(
-      cache.Find(key, stamp, CacheKind::kSection));
+  auto entry =
+      std::static_pointer_cast<const CachedSection>(cache.Find(key, stamp, CacheKind::kSection));
   if (!entry) {
     if (stamp.size != dict.size() || MayChangeUnseen(stamp, cache.Now())) return nullptr;
     size_t kept = 0;

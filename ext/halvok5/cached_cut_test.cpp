@@ -67,7 +67,9 @@ std::string SectionFile(const std::vector<Line>& lines) {
   return std::string("HLVK\0\0\1\0\0\0\0", 11) + b.Serialize();
 }
 
-std::string Dictionary() { return SectionFile(std::vector<Line>(std::begin(kWords), std::end(kWords))); }
+std::string Dictionary() {
+  return SectionFile(std::vector<Line>(std::begin(kWords), std::end(kWords)));
+}
 
 // The GBK form of UTF-8 text whose characters all have one.
 std::string Gbk(const std::string& utf8) {
@@ -117,7 +119,8 @@ std::string Answer(const std::string& text, const char* path, bool gbk, bool sea
   std::string cause;
   if (!CutText(text, path, gbk, search, cache, &tokens, &cause)) return "error: " + cause;
   std::string out;
-  for (const Token& t : tokens) out += std::to_string(t.offset) + "+" + std::to_string(t.length) + " ";
+  for (const Token& t : tokens)
+    out += std::to_string(t.offset) + "+" + std::to_string(t.length) + " ";
   return out;
 }
 
@@ -127,8 +130,8 @@ void ExpectSameAnswers(DictCache& cache, const char* path) {
     for (bool gbk : {false, true}) {
       const std::string text = gbk ? Gbk(utf8) : std::string(utf8);
       for (bool search : {false, true}) {
-        SCOPED_TRACE(testing::Message() << "text " << text.size() << " bytes, gbk " << gbk
-                                        << ", search " << search);
+        SCOPED_TRACE(testing::Message()
+                     << "text " << text.size() << " bytes, gbk " << gbk << ", search " << search);
         EXPECT_EQ(Answer(text, path, gbk, search, &cache),
                   Answer(text, path, gbk, search, nullptr));
       }

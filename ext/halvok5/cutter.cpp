@@ -299,8 +299,7 @@ std::vector<uint32_t> BlockCharacters(const CharText& text) {
   return out;
 }
 
-Vec<Token> Cut(const CharText& text, const SegSection& section, bool search,
-                       bool* damaged) {
+Vec<Token> Cut(const CharText& text, const SegSection& section, bool search, bool* damaged) {
   Vec<Token> tokens;
   *damaged = false;
   BlockCutter cutter(text, section, damaged);

@@ -73,8 +73,7 @@ void DictCache::Drop(Order::iterator it, Value* dropped) {
   order_.erase(it);
 }
 
-DictCache::Value DictCache::Find(const std::string& key, const FileStamp& stamp,
-                                 CacheKind kind) {
+DictCache::Value DictCache::Find(const std::string& key, const FileStamp& stamp, CacheKind kind) {
   Value stale;  // released after the lock: freeing an entry may take a while
   std::lock_guard<std::mutex> lock(mutex_);
   auto at = index_.find(Key(kind, key));

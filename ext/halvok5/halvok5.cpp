@@ -263,8 +263,7 @@ void RunCall(Call call, const zend_string* text, const char* path, zend_long fla
                                              &r->words, &r->cause);
     // Counted and kept until the call ends: the array is made after it.
     if (ok && call == Call::kCut)
-      halvok5::CallBudget::Charge(
-          TokensArrayBytes(r->tokens, (flags & HALVOK5_FLAG_OFFSETS) != 0));
+      halvok5::CallBudget::Charge(TokensArrayBytes(r->tokens, (flags & HALVOK5_FLAG_OFFSETS) != 0));
     r->status = ok ? CallResult::kDone : CallResult::kUnusable;
   } catch (const halvok5::MemoryLimitExceeded& e) {
     r->status = CallResult::kMemoryLimit;
@@ -279,8 +278,8 @@ void RunCall(Call call, const zend_string* text, const char* path, zend_long fla
 // The array halvok_cut returns: the tokens' bytes, or [token, offset] pairs.
 // One-byte tokens (spaces, punctuation, digits) are the engine's interned
 // one-character strings.
-void TokensToArray(const zend_string* text, const halvok5::Vec<halvok5::Token>& tokens, bool offsets,
-                   zval* out) {
+void TokensToArray(const zend_string* text, const halvok5::Vec<halvok5::Token>& tokens,
+                   bool offsets, zval* out) {
   array_init_size(out, static_cast<uint32_t>(tokens.size()));
   zend_hash_real_init_packed(Z_ARRVAL_P(out));
   ZEND_HASH_FILL_PACKED(Z_ARRVAL_P(out)) {

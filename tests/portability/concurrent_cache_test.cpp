@@ -141,7 +141,8 @@ std::string Cut(DictCache* cache, const std::string& path, const std::string& te
   std::string cause;
   if (!CutText(text, path.c_str(), true, search, cache, &tokens, &cause)) return cause;
   std::string out;
-  for (const Token& t : tokens) out += std::to_string(t.offset) + "+" + std::to_string(t.length) + " ";
+  for (const Token& t : tokens)
+    out += std::to_string(t.offset) + "+" + std::to_string(t.length) + " ";
   return out;
 }
 
