@@ -227,23 +227,25 @@ struct CallResult {
 // memory: its packed slots (a power of two), each token's string (one-byte
 // tokens are interned), each [token, offset] pair's own array, every block
 // rounded up as the engine's allocator may round it, and one more chunk of
-// its heap for the last block.
+// its heap for the last block. Counted in 64 bits and capped at half the
+// address space, which no budget but an unlimited one holds.
 size_t TokensArrayBytes(const halvok5::Vec<halvok5::Token>& tokens, bool offsets) {
   // Small blocks come from bins at most a quarter apart, larger ones in
   // whole pages, huge ones in whole chunks.
-  auto rounded = [](size_t n) {
+  auto rounded = [](uint64_t n) -> uint64_t {
     if (n <= ZEND_MM_MAX_SMALL_SIZE) return n + n / 4 + 8;
-    const size_t unit = n <= ZEND_MM_MAX_LARGE_SIZE ? ZEND_MM_PAGE_SIZE : ZEND_MM_CHUNK_SIZE;
+    const uint64_t unit = n <= ZEND_MM_MAX_LARGE_SIZE ? ZEND_MM_PAGE_SIZE : ZEND_MM_CHUNK_SIZE;
     return (n / unit + 1) * unit;
   };
-  size_t slots = 8;
+  uint64_t slots = 8;
   while (slots < tokens.size()) slots *= 2;
-  size_t bytes = sizeof(zend_array) + rounded(slots * sizeof(zval));
+  uint64_t bytes = sizeof(zend_array) + rounded(slots * sizeof(zval)) + ZEND_MM_CHUNK_SIZE;
   for (const halvok5::Token& t : tokens) {
-    if (t.length != 1) bytes += rounded(_ZSTR_STRUCT_SIZE(t.length));
+    if (t.length != 1) bytes += rounded(_ZSTR_STRUCT_SIZE(uint64_t{t.length}));
     if (offsets) bytes += rounded(sizeof(zend_array)) + rounded(8 * sizeof(zval));
   }
-  return bytes + ZEND_MM_CHUNK_SIZE;
+  const uint64_t cap = static_cast<size_t>(-1) / 2;
+  return static_cast<size_t>(bytes < cap ? bytes : cap);
 }
 
 // Runs the core for one call, with at most room bytes of the working memory
