@@ -170,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   bool damaged = false;
-  const std::vector<Token> tokens = halvok5::Cut(chars, section, search, &damaged);
+  const halvok5::Vec<Token> tokens = halvok5::Cut(chars, section, search, &damaged);
   if (damaged && !damaged_file) Fail("a written section was damaged at cutting");
   size_t covered = 0;
   for (const Token& tok : tokens) {

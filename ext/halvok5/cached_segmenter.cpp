@@ -1,12 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cached_segmenter.h"
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -515,23 +510,6 @@ std::string SegmentCached(const char* input, size_t len, const CachedDictionary&
   return out;
 }
 
-std::string CacheKey(const char* path) {
-  std::string key;
-#ifndef _WIN32
-  if (path[0] != '/') {
-    std::vector<char> dir(256);
-    while (::getcwd(dir.data(), dir.size()) == nullptr) {
-      if (errno != ERANGE || dir.size() > (1u << 20)) return path;  // keyed as given
-      dir.resize(dir.size() * 2);
-    }
-    key = dir.data();
-    key += '/';
-  }
-#endif
-  key += path;
-  return key;
-}
-
 namespace {
 
 // Reads the whole file of dict into *bytes (0xFF past its end, then
@@ -551,7 +529,8 @@ std::string SegmentWithCache(DictCache& cache, const char* path, const char* tex
   FileStamp stamp;
   if (!StampOf(dict.descriptor(), &stamp)) return Segment(text, len, dict, oneword);
   std::string key = CacheKey(path);
-  DictCache::Value entry = cache.Find(key, stamp);
+  // The scan's entries are CachedDictionary (their kind's only type).
+  auto entry = std::static_pointer_cast<const CachedDictionary>(cache.Find(key, stamp));
   if (!entry) {
     if (stamp.size != dict.size() || stamp.size + DictFile::kPadding > cache.limit() ||
         MayChangeUnseen(stamp, cache.Now()))

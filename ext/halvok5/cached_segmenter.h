@@ -37,7 +37,7 @@
 
 namespace halvok5 {
 
-class CachedDictionary {
+class CachedDictionary : public CacheItem {
  public:
   static constexpr uint32_t kEnd = 0xFFFFFFFFu;
 
@@ -111,10 +111,6 @@ std::string SegmentCached(const char* text, size_t len, const CachedDictionary& 
 // is read; those calls, and files that cannot be examined, run Segment.
 std::string SegmentWithCache(DictCache& cache, const char* path, const char* text, size_t len,
                              DictFile& dict, bool oneword);
-
-// The cache key of path: itself when absolute, else joined to the current
-// directory.
-std::string CacheKey(const char* path);
 
 }  // namespace halvok5
 

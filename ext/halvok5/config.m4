@@ -8,7 +8,7 @@ PHP_ARG_ENABLE([halvok5],
 
 if test "$PHP_HALVOK5" != "no"; then
   dnl Every source of the module; keep in step with config.w32.
-  HALVOK5_SOURCES="halvok5.cpp budget.cpp cached_segmenter.cpp cut_call.cpp cutter.cpp dict_cache.cpp dictionary.cpp dictionary_tables.cpp found_list.cpp gbk_table.cpp item_list.cpp seeded_hash.cpp seg_section.cpp segmenter.cpp text_codec.cpp word_index.cpp word_lists.cpp word_table.cpp"
+  HALVOK5_SOURCES="halvok5.cpp budget.cpp cached_cut.cpp cached_segmenter.cpp cut_call.cpp cutter.cpp dict_cache.cpp dictionary.cpp dictionary_tables.cpp found_list.cpp gbk_table.cpp item_list.cpp seeded_hash.cpp seg_section.cpp segmenter.cpp text_codec.cpp word_index.cpp word_lists.cpp word_table.cpp"
 
   PHP_REQUIRE_CXX()
   PHP_CXX_COMPILE_STDCXX([17], [mandatory], [HALVOK5_STDCXX])

@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
+#include "cached_cut.h"
 #include "seg_section.h"
 #include "segmenter.h"
 #include "text_codec.h"
@@ -53,14 +55,14 @@ bool OpenDictionaryFile(const char* path, DictFile* dict, std::string* cause) {
   return false;
 }
 
-bool CutText(std::string_view text, const char* path, bool gbk, bool search,
-             std::vector<Token>* tokens, std::string* cause) {
-  DictFile dict;
-  if (!OpenDictionaryFile(path, &dict, cause)) return false;
-  SegSection section;
-  switch (section.Open(dict, cause)) {
+namespace {
+
+// Opens the section of dict for a call that reads it itself. False with
+// *cause when there is none or it is damaged.
+bool OpenSection(const DictFile& dict, SegSection* section, std::string* cause) {
+  switch (section->Open(dict, cause)) {
     case SegStatus::kOk:
-      break;
+      return true;
     case SegStatus::kAbsent: {
       uint8_t magic[4];
       dict.Read(0, sizeof magic, magic);
@@ -71,21 +73,34 @@ bool CutText(std::string_view text, const char* path, bool gbk, bool search,
       return false;
     }
     case SegStatus::kDamaged:
-      *cause = "damaged: " + *cause;
-      return false;
+      break;
   }
+  *cause = "damaged: " + *cause;
+  return false;
+}
+
+}  // namespace
+
+bool CutText(std::string_view text, const char* path, bool gbk, bool search, DictCache* cache,
+             Vec<Token>* tokens, std::string* cause) {
+  DictFile dict;
+  if (!OpenDictionaryFile(path, &dict, cause)) return false;
+  const std::shared_ptr<const CachedSection> kept =
+      cache ? SectionFromCache(*cache, path, dict) : nullptr;
+  SegSection own;  // read for this call when the cache has none to give
+  if (!kept && !OpenSection(dict, &own, cause)) return false;
   CharText chars;
   if (gbk) {
     DecodeGbk(text, &chars);
   } else {
     DecodeUtf8(text, &chars);
   }
-  if (!section.Load(dict, BlockCharacters(chars))) {
+  if (!kept && !own.Load(dict, BlockCharacters(chars))) {
     *cause = "damaged: a bucket of the segmentation section does not match its table entry";
     return false;
   }
   bool damaged = false;
-  *tokens = Cut(chars, section, search, &damaged);
+  *tokens = Cut(chars, kept ? kept->section() : own, search, &damaged);
   if (damaged) {
     *cause = "damaged: a word of the segmentation section lies outside its bucket";
     return false;

@@ -2,7 +2,8 @@
 // One call of halvok_cut or halvok_find, from the caller's text and the
 // dictionary's path to the tokens or words, without PHP: the module glue
 // checks the arguments, calls these and turns the result into PHP values.
-// Nothing is kept between calls; the dictionary is opened and read afresh.
+// halvok_cut takes its section from the dictionary cache when one is given;
+// otherwise, and for halvok_find, nothing is kept between calls.
 #ifndef HALVOK5_CUT_CALL_H_
 #define HALVOK5_CUT_CALL_H_
 
@@ -11,7 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "budget.h"
 #include "cutter.h"
+#include "dict_cache.h"
 #include "dictionary.h"
 
 namespace halvok5 {
@@ -22,12 +25,14 @@ namespace halvok5 {
 bool OpenDictionaryFile(const char* path, DictFile* dict, std::string* cause);
 
 // halvok_cut: the tokens of text (UTF-8, or GBK when gbk) by the section of
-// the dictionary at path. REQUIRES: a UTF-8 text is well-formed. Returns
-// false with *cause when the dictionary cannot be used (see
-// OpenDictionaryFile; "not a dictionary", no or a damaged section). May throw
+// the dictionary at path, taken from cache (SectionFromCache) unless it is
+// nullptr, with the same tokens and causes either way. REQUIRES: a UTF-8 text
+// is well-formed. Returns false with *cause when the dictionary cannot be used
+// (see OpenDictionaryFile; "not a dictionary", no or a damaged section). The
+// call's arrays count against the thread's CallBudget. May throw
 // std::bad_alloc.
-bool CutText(std::string_view text, const char* path, bool gbk, bool search,
-             std::vector<Token>* tokens, std::string* cause);
+bool CutText(std::string_view text, const char* path, bool gbk, bool search, DictCache* cache,
+             Vec<Token>* tokens, std::string* cause);
 
 // halvok_find: the entries of halvok_fenci's result for text (the words, then
 // with chars the characters), UTF-8 or, when gbk, GBK. A UTF-8 text goes to

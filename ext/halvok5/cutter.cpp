@@ -142,7 +142,7 @@ class BlockCutter {
         log_total_(Rounded(std::log(static_cast<double>(section.total())))) {}
 
   // Appends the tokens of the block of characters [b, e).
-  void Cut(size_t b, size_t e, std::vector<Token>* out) {
+  void Cut(size_t b, size_t e, Vec<Token>* out) {
     BuildGraph(b, e);
     Route(b, e);
     size_t glue_from = e;  // start of the pending run of glued characters
@@ -165,7 +165,7 @@ class BlockCutter {
     return text_.utf8.substr(text_.at[b], text_.at[e] - text_.at[b]);
   }
 
-  void Emit(size_t b, size_t e, std::vector<Token>* out) const {
+  void Emit(size_t b, size_t e, Vec<Token>* out) const {
     out->push_back({text_.Src(b), text_.Src(e) - text_.Src(b)});
   }
 
@@ -266,7 +266,7 @@ bool IsWord(const CharText& text, const SegSection& section, size_t i, size_t le
 
 // Appends, for search mode, the words inside the token of characters [b, e).
 void AddInnerWords(const CharText& text, const SegSection& section, size_t b, size_t e,
-                   bool* damaged, std::vector<Token>* out) {
+                   bool* damaged, Vec<Token>* out) {
   const size_t n = e - b;
   for (size_t len = 2; len <= 3; ++len) {
     if (n <= len) break;
@@ -299,9 +299,8 @@ std::vector<uint32_t> BlockCharacters(const CharText& text) {
   return out;
 }
 
-std::vector<Token> Cut(const CharText& text, const SegSection& section, bool search,
-                       bool* damaged) {
-  std::vector<Token> tokens;
+Vec<Token> Cut(const CharText& text, const SegSection& section, bool search, bool* damaged) {
+  Vec<Token> tokens;
   *damaged = false;
   BlockCutter cutter(text, section, damaged);
   const size_t n = text.size();
@@ -321,7 +320,7 @@ std::vector<Token> Cut(const CharText& text, const SegSection& section, bool sea
     }
   }
   if (!search) return tokens;
-  std::vector<Token> out;
+  Vec<Token> out;
   out.reserve(tokens.size());
   size_t at = 0;
   for (const Token& t : tokens) {

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "budget.h"
 #include "seg_section.h"
 #include "text_codec.h"
 
@@ -46,8 +47,9 @@ std::vector<uint32_t> BlockCharacters(const CharText& text);
 // Cuts text into tokens that cover it in order (search: search mode, where
 // the tokens overlap). *damaged tells whether a word read pointed outside
 // its bucket (the tokens still cover the text). REQUIRES: section loaded for
-// BlockCharacters(text). May throw std::bad_alloc.
-std::vector<Token> Cut(const CharText& text, const SegSection& section, bool search, bool* damaged);
+// BlockCharacters(text). The tokens count against the thread's CallBudget.
+// May throw std::bad_alloc.
+Vec<Token> Cut(const CharText& text, const SegSection& section, bool search, bool* damaged);
 
 }  // namespace halvok5
 

@@ -107,7 +107,7 @@ TEST(Cutter, OffsetsAreInTheCallersBytes) {
   DecodeGbk("\xD6\xD0\xB9\xFAx\x80", &t);
   ASSERT_TRUE(s.Load(f, BlockCharacters(t)));
   bool damaged;
-  const std::vector<Token> tokens = Cut(t, s, false, &damaged);
+  const Vec<Token> tokens = Cut(t, s, false, &damaged);
   ASSERT_EQ(tokens.size(), 3u);
   EXPECT_EQ(tokens[0].offset, 0u);
   EXPECT_EQ(tokens[0].length, 4u);

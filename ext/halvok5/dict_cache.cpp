@@ -3,7 +3,11 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
+#include <cerrno>
 #include <chrono>
 #include <utility>
 #include <vector>
@@ -34,6 +38,23 @@ bool StampOf(int fd, FileStamp* out) {
 }
 #endif
 
+std::string CacheKey(const char* path) {
+  std::string key;
+#ifndef _WIN32
+  if (path[0] != '/') {
+    std::vector<char> dir(256);
+    while (::getcwd(dir.data(), dir.size()) == nullptr) {
+      if (errno != ERANGE || dir.size() > (1u << 20)) return path;  // keyed as given
+      dir.resize(dir.size() * 2);
+    }
+    key = dir.data();
+    key += '/';
+  }
+#endif
+  key += path;
+  return key;
+}
+
 bool MayChangeUnseen(const FileStamp& stamp, int64_t now_sec) {
   int64_t newest = stamp.mtime_sec > stamp.ctime_sec ? stamp.mtime_sec : stamp.ctime_sec;
   return newest > now_sec - kSettleSeconds;
@@ -52,10 +73,10 @@ void DictCache::Drop(Order::iterator it, Value* dropped) {
   order_.erase(it);
 }
 
-DictCache::Value DictCache::Find(const std::string& key, const FileStamp& stamp) {
+DictCache::Value DictCache::Find(const std::string& key, const FileStamp& stamp, CacheKind kind) {
   Value stale;  // released after the lock: freeing an entry may take a while
   std::lock_guard<std::mutex> lock(mutex_);
-  auto at = index_.find(key);
+  auto at = index_.find(Key(kind, key));
   if (at == index_.end()) {
     ++misses_;
     return nullptr;
@@ -71,17 +92,19 @@ DictCache::Value DictCache::Find(const std::string& key, const FileStamp& stamp)
   return it->value;
 }
 
-void DictCache::Put(const std::string& key, const FileStamp& stamp, Value value, size_t bytes) {
+void DictCache::Put(const std::string& key, const FileStamp& stamp, Value value, size_t bytes,
+                    CacheKind kind) {
   std::vector<Value> dropped;  // released after the lock
   std::lock_guard<std::mutex> lock(mutex_);
-  auto at = index_.find(key);
+  Key k(kind, key);
+  auto at = index_.find(k);
   if (at != index_.end()) {
     dropped.emplace_back();
     Drop(at->second, &dropped.back());
   }
   if (bytes > limit_) return;
-  order_.push_front(Entry{key, stamp, std::move(value), bytes});
-  index_.emplace(key, order_.begin());
+  order_.push_front(Entry{k, stamp, std::move(value), bytes});
+  index_.emplace(std::move(k), order_.begin());
   bytes_ += bytes;
   while (bytes_ > limit_) {
     dropped.emplace_back();

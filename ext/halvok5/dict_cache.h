@@ -3,8 +3,10 @@
 // a dictionary file, kept under the path it was opened by and checked at every
 // use against the file's stamp (device, inode, size, modification and
 // status-change times to the nanosecond, from one fstat of the descriptor the
-// call opened). Entries are evicted least recently used first, by bytes,
-// within a fixed limit. Shared by all threads of the process.
+// call opened). A file may have one entry of each kind (the data of the word
+// lists' scan, the segmentation section), each built when first needed and
+// checked on its own. Entries are evicted least recently used first, by
+// bytes, within a fixed limit. Shared by all threads of the process.
 #ifndef HALVOK5_DICT_CACHE_H_
 #define HALVOK5_DICT_CACHE_H_
 
@@ -15,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace halvok5 {
 
@@ -53,20 +56,32 @@ bool MayChangeUnseen(const FileStamp& stamp, int64_t now_sec);
 // Seconds since the epoch, from the system's real-time clock.
 int64_t NowSeconds();
 
-class CachedDictionary;  // cached_segmenter.h
+// What an entry keeps: CachedDictionary (cached_segmenter.h) or CachedSection
+// (cached_cut.h). Never changed once it is put in the cache.
+// The cache key of path: itself when absolute, else joined to the current
+// directory.
+std::string CacheKey(const char* path);
+
+class CacheItem {
+ public:
+  virtual ~CacheItem() = default;
+};
+
+// The kinds of entry a file may have, one of each.
+enum class CacheKind : uint8_t { kScan, kSection };
 
 struct CacheStats {
   size_t limit = 0;  // bytes the entries may take together
   size_t bytes = 0;  // bytes the entries take now
   size_t entries = 0;
   uint64_t hits = 0;           // lookups that found an entry for the file as it is
-  uint64_t misses = 0;         // lookups that found no entry for the path
+  uint64_t misses = 0;         // lookups that found no entry for the path and kind
   uint64_t revalidations = 0;  // lookups that found the path's entry stale (dropped)
 };
 
 class DictCache {
  public:
-  using Value = std::shared_ptr<const CachedDictionary>;
+  using Value = std::shared_ptr<const CacheItem>;
 
   // clock gives the seconds since the epoch that MayChangeUnseen compares
   // file times with (tests pass their own).
@@ -78,23 +93,26 @@ class DictCache {
   size_t limit() const { return limit_; }
   int64_t Now() const { return clock_(); }
 
-  // The entry for key when its stamp equals stamp (then the most recently
-  // used). An entry with another stamp is dropped. nullptr when none is kept.
-  // Thread-safe; an entry handed out stays valid while its holder keeps it,
-  // even after it is evicted.
-  Value Find(const std::string& key, const FileStamp& stamp);
+  // The entry of this kind for key when its stamp equals stamp (then the
+  // most recently used). An entry with another stamp is dropped. nullptr
+  // when none is kept. Thread-safe; an entry handed out stays valid while its
+  // holder keeps it, even after it is evicted.
+  Value Find(const std::string& key, const FileStamp& stamp, CacheKind kind = CacheKind::kScan);
 
-  // Keeps value (bytes in size) for key as the most recently used, in place
-  // of any entry for key, then evicts the least recently used entries until
-  // all fit the limit. A value larger than the limit is not kept (and any
-  // entry for key is dropped). Thread-safe.
-  void Put(const std::string& key, const FileStamp& stamp, Value value, size_t bytes);
+  // Keeps value (bytes in size) for key as the most recently used entry of
+  // its kind, in place of any such entry for key, then evicts the least
+  // recently used entries until all fit the limit. A value larger than the
+  // limit is not kept (and any entry of the kind for key is dropped).
+  // Thread-safe.
+  void Put(const std::string& key, const FileStamp& stamp, Value value, size_t bytes,
+           CacheKind kind = CacheKind::kScan);
 
   CacheStats Stats() const;
 
  private:
+  using Key = std::pair<CacheKind, std::string>;
   struct Entry {
-    std::string key;
+    Key key;
     FileStamp stamp;
     Value value;
     size_t bytes;
@@ -110,7 +128,7 @@ class DictCache {
   mutable std::mutex mutex_;
   Order order_;  // most recently used first
   // Keys come from scripts: an ordered map has a worst-case bound per lookup.
-  std::map<std::string, Order::iterator> index_;
+  std::map<Key, Order::iterator> index_;
   size_t bytes_ = 0;
   uint64_t hits_ = 0, misses_ = 0, revalidations_ = 0;
 };

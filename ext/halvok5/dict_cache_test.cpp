@@ -101,8 +101,34 @@ TEST(DictCache, EvictedEntryStaysValidForItsHolder) {
   DictCache::Value held = cache.Find("/a", Stamp(1));
   cache.Put("/b", Stamp(2), Value(), 10);
   ASSERT_NE(held, nullptr);
-  EXPECT_FALSE(held->indexed());
+  EXPECT_FALSE(static_cast<const CachedDictionary&>(*held).indexed());
   EXPECT_EQ(held.use_count(), 1);
+}
+
+TEST(DictCache, KindsOfOneFileAreEntriesOfTheirOwn) {
+  DictCache cache(100);
+  DictCache::Value scan = Value(), section = Value();
+  cache.Put("/a", Stamp(1), scan, 30, CacheKind::kScan);
+  cache.Put("/a", Stamp(1), section, 40, CacheKind::kSection);
+  EXPECT_EQ(cache.Stats().entries, 2u);
+  EXPECT_EQ(cache.Stats().bytes, 70u);
+  EXPECT_EQ(cache.Find("/a", Stamp(1), CacheKind::kScan), scan);
+  EXPECT_EQ(cache.Find("/a", Stamp(1), CacheKind::kSection), section);
+  // A new version drops the entry of the kind that looks, then the other's.
+  EXPECT_EQ(cache.Find("/a", Stamp(2), CacheKind::kSection), nullptr);
+  EXPECT_EQ(cache.Stats().entries, 1u);
+  EXPECT_EQ(cache.Stats().bytes, 30u);
+  EXPECT_EQ(cache.Find("/a", Stamp(2), CacheKind::kScan), nullptr);
+  EXPECT_EQ(cache.Stats().revalidations, 2u);
+  EXPECT_EQ(cache.Stats().bytes, 0u);
+  // Both kinds share the limit: the least recent of either goes first.
+  cache.Put("/a", Stamp(2), section, 60, CacheKind::kSection);
+  cache.Put("/b", Stamp(3), scan, 30, CacheKind::kScan);
+  cache.Put("/a", Stamp(2), scan, 30, CacheKind::kScan);
+  EXPECT_EQ(cache.Find("/a", Stamp(2), CacheKind::kSection), nullptr);
+  EXPECT_NE(cache.Find("/b", Stamp(3), CacheKind::kScan), nullptr);
+  EXPECT_NE(cache.Find("/a", Stamp(2), CacheKind::kScan), nullptr);
+  EXPECT_EQ(cache.Stats().bytes, 60u);
 }
 
 TEST(DictCache, RecentlyChangedFilesMayChangeUnseen) {

@@ -218,13 +218,40 @@ enum class Call { kCut, kFind };
 struct CallResult {
   enum Status { kDone, kUnusable, kMemoryLimit, kOutOfMemory, kFailed } status = kFailed;
   size_t requested = 0;  // kMemoryLimit: the allocation that did not fit
-  std::vector<halvok5::Token> tokens;
+  halvok5::Vec<halvok5::Token> tokens;
   std::vector<std::string> words;
   std::string cause;
 };
 
+// What the array TokensToArray makes of tokens takes at most in request
+// memory: its packed slots (a power of two), each token's string (one-byte
+// tokens are interned), each [token, offset] pair's own array, every block
+// rounded up as the engine's allocator may round it, and one more chunk of
+// its heap for the last block. Counted in 64 bits and capped at half the
+// address space, which no budget but an unlimited one holds.
+size_t TokensArrayBytes(const halvok5::Vec<halvok5::Token>& tokens, bool offsets) {
+  // Small blocks come from bins at most a quarter apart, larger ones in
+  // whole pages, huge ones in whole chunks.
+  auto rounded = [](uint64_t n) -> uint64_t {
+    if (n <= ZEND_MM_MAX_SMALL_SIZE) return n + n / 4 + 8;
+    const uint64_t unit = n <= ZEND_MM_MAX_LARGE_SIZE ? ZEND_MM_PAGE_SIZE : ZEND_MM_CHUNK_SIZE;
+    return (n / unit + 1) * unit;
+  };
+  uint64_t slots = 8;
+  while (slots < tokens.size()) slots *= 2;
+  uint64_t bytes = sizeof(zend_array) + rounded(slots * sizeof(zval)) + ZEND_MM_CHUNK_SIZE;
+  for (const halvok5::Token& t : tokens) {
+    if (t.length != 1) bytes += rounded(_ZSTR_STRUCT_SIZE(uint64_t{t.length}));
+    if (offsets) bytes += rounded(sizeof(zend_array)) + rounded(8 * sizeof(zval));
+  }
+  const uint64_t cap = static_cast<size_t>(-1) / 2;
+  return static_cast<size_t>(bytes < cap ? bytes : cap);
+}
+
 // Runs the core for one call, with at most room bytes of the working memory
-// the core counts. Makes no Zend call.
+// the core counts; for halvok_cut that includes the array to be made of its
+// tokens (a call whose array would not fit fails as one whose working memory
+// does not). Makes no Zend call.
 void RunCall(Call call, const zend_string* text, const char* path, zend_long flags, size_t room,
              CallResult* r) noexcept {
   try {
@@ -233,9 +260,12 @@ void RunCall(Call call, const zend_string* text, const char* path, zend_long fla
     const bool gbk = (flags & HALVOK5_FLAG_GBK) != 0;
     const bool ok = call == Call::kCut
                         ? halvok5::CutText(t, path, gbk, (flags & HALVOK5_FLAG_SEARCH) != 0,
-                                           &r->tokens, &r->cause)
+                                           dict_cache, &r->tokens, &r->cause)
                         : halvok5::FindWords(t, path, gbk, (flags & HALVOK5_FLAG_CHARS) != 0,
                                              &r->words, &r->cause);
+    // Counted and kept until the call ends: the array is made after it.
+    if (ok && call == Call::kCut)
+      halvok5::CallBudget::Charge(TokensArrayBytes(r->tokens, (flags & HALVOK5_FLAG_OFFSETS) != 0));
     r->status = ok ? CallResult::kDone : CallResult::kUnusable;
   } catch (const halvok5::MemoryLimitExceeded& e) {
     r->status = CallResult::kMemoryLimit;
@@ -250,8 +280,8 @@ void RunCall(Call call, const zend_string* text, const char* path, zend_long fla
 // The array halvok_cut returns: the tokens' bytes, or [token, offset] pairs.
 // One-byte tokens (spaces, punctuation, digits) are the engine's interned
 // one-character strings.
-void TokensToArray(const zend_string* text, const std::vector<halvok5::Token>& tokens, bool offsets,
-                   zval* out) {
+void TokensToArray(const zend_string* text, const halvok5::Vec<halvok5::Token>& tokens,
+                   bool offsets, zval* out) {
   array_init_size(out, static_cast<uint32_t>(tokens.size()));
   zend_hash_real_init_packed(Z_ARRVAL_P(out));
   ZEND_HASH_FILL_PACKED(Z_ARRVAL_P(out)) {

@@ -116,7 +116,7 @@ void ExpectSafe(const std::string& bytes, int* damaged_seen) {
   }
   bool damaged = false;
   for (bool search : {false, true}) {
-    const std::vector<Token> tokens = Cut(t, s, search, &damaged);
+    const Vec<Token> tokens = Cut(t, s, search, &damaged);
     if (search) continue;
     size_t at = 0;
     for (const Token& tok : tokens) {

@@ -1,17 +1,25 @@
 // SPDX-License-Identifier: MIT
 // Writes the files of the fault-injection test into OUTDIR:
 //   text.gbk                 a GBK text (real prose, no ASCII byte in it)
-//   dict_NAME.dat            dictionaries written by tools/dict_writer.h
+//   dict_NAME.dat            dictionaries written by tools/dict_writer.h,
+//                            each with a segmentation section of its words
 //   dict_NAME.expect0/1      the reference segmenter's answer for the text,
 //                            oneword false / true
+//   dict_NAME.cut0/1         halvok_cut's tokens of the text (GBK) without
+//                            the cache, accurate / search mode, joined by
+//                            spaces (the text holds none)
 // Usage: make_fault_dicts OUTDIR. The output is the same on every run.
 #include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "budget.h"
+#include "cut_call.h"
 #include "dict_writer.h"
 #include "reference_segmenter.h"
+#include "seg_section_tool.h"
+#include "text_codec.h"
 
 namespace {
 
@@ -58,6 +66,30 @@ std::vector<std::string> TextWords(const std::string& text, size_t max_chars, si
   return words;
 }
 
+// The segmentation section of these GBK words, with frequencies of their own.
+std::string SectionOf(const std::vector<std::string>& words) {
+  halvok5::SegSectionBuilder b;
+  for (size_t k = 0; k < words.size(); ++k)
+    b.Add(halvok5::GbkToUtf8(words[k]), 10 + k * 37 % 1000, "");
+  return b.Serialize();
+}
+
+// halvok_cut's tokens of text by the dictionary at path, joined by spaces.
+bool CutFile(const std::string& text, const std::string& path, bool search, std::string* out) {
+  halvok5::Vec<halvok5::Token> tokens;
+  std::string cause;
+  if (!halvok5::CutText(text, path.c_str(), true, search, nullptr, &tokens, &cause)) {
+    std::fprintf(stderr, "%s: %s\n", path.c_str(), cause.c_str());
+    return false;
+  }
+  out->clear();
+  for (const halvok5::Token& t : tokens) {
+    if (!out->empty()) *out += ' ';
+    out->append(text, t.offset, t.length);
+  }
+  return true;
+}
+
 bool WriteFile(const std::string& path, const std::string& bytes) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
@@ -80,18 +112,16 @@ int main(int argc, char** argv) {
       "\xD6\xD0\xB9\xFA", "\xD6\xD0\xB9\xFA\xC8\xCB", "\xD6\xD0\xB9\xFA\xC8\xCB\xC3\xF1",
       "\xC8\xCB\xC3\xF1", "\xB1\xB1\xBE\xA9",         "\xB1\xB1\xBE\xA9\xB4\xF3\xD1\xA7",
       "\xB4\xF3\xD1\xA7", "\xD1\xA7\xC9\xFA",         "\xCC\xEC\xC6\xF8\xD4\xA4\xB1\xA8"};
-  const std::vector<std::pair<std::string, DictModel>> dicts = {
-      {"small", ModelOf(real, false)},
-      {"large", ModelOf(TextWords(text, 6, 1), false)},
-      {"sparse", ModelOf(TextWords(text, 4, 3), true)},
-  };
+  const std::vector<std::pair<std::string, std::vector<std::string>>> words = {
+      {"small", real}, {"large", TextWords(text, 6, 1)}, {"sparse", TextWords(text, 4, 3)}};
   if (!WriteFile(out + "/text.gbk", text)) {
     std::fprintf(stderr, "cannot write %s/text.gbk\n", out.c_str());
     return 1;
   }
-  for (const auto& d : dicts) {
+  for (const auto& d : words) {
     const std::string path = out + "/dict_" + d.first + ".dat";
-    std::string bytes = halvok5::SerializeDictionary(d.second);
+    std::string bytes = halvok5::SerializeDictionary(ModelOf(d.second, d.first == "sparse"));
+    if (!bytes.empty()) bytes += SectionOf(d.second);
     if (bytes.empty() || !WriteFile(path, bytes)) {
       std::fprintf(stderr, "cannot write %s\n", path.c_str());
       return 1;
@@ -101,6 +131,12 @@ int main(int argc, char** argv) {
       if (!halvok5::reference::SegmentFile(text, path.c_str(), oneword != 0, &answer) ||
           !WriteFile(out + "/dict_" + d.first + ".expect" + std::to_string(oneword), answer)) {
         std::fprintf(stderr, "cannot segment with %s\n", path.c_str());
+        return 1;
+      }
+      std::string tokens;
+      if (!CutFile(text, path, oneword != 0, &tokens) ||
+          !WriteFile(out + "/dict_" + d.first + ".cut" + std::to_string(oneword), tokens)) {
+        std::fprintf(stderr, "cannot cut with %s\n", path.c_str());
         return 1;
       }
     }

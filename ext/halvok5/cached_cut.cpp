@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: MIT
+#include "cached_cut.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "budget.h"
+
+namespace halvok5 {
+namespace {
+
+// Frees an entry on a budget of its own, so that releasing it never touches
+// the budget of the call that happens to drop the last reference.
+void FreeOutsideCalls(const CachedSection* s) {
+  CallBudget own;
+  delete s;
+}
+
+// Whether every part of the loaded section keeps to its layout: the table,
+// and each bucket word by word.
+bool WholeSectionValid(const SegSection& section) {
+  std::string why;
+  if (!section.ValidateTable(&why)) return false;
+  for (uint32_t k = 0; k < section.bucket_count(); ++k) {
+    BucketView view;
+    if (!section.BucketOf(section.BucketAt(k).first, &view) || !ValidateBucket(view, &why))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::shared_ptr<const CachedSection> CachedSection::Build(const DictFile& dict, size_t limit,
+                                                          size_t* kept_bytes) {
+  if (limit < sizeof(CachedSection)) return nullptr;
+  CallBudget budget(limit - sizeof(CachedSection));
+  try {
+    std::shared_ptr<CachedSection> s(new CachedSection, FreeOutsideCalls);
+    std::string why;
+    if (s->section_.Open(dict, &why) != SegStatus::kOk) return nullptr;
+    const uint32_t count = s->section_.bucket_count();
+    // The list of first characters is the build's own memory too.
+    if (!CallBudget::Fits(size_t{count} * sizeof(uint32_t))) return nullptr;
+    std::vector<uint32_t> firsts(count);
+    for (uint32_t k = 0; k < count; ++k) firsts[k] = s->section_.BucketAt(k).first;
+    std::sort(firsts.begin(), firsts.end());
+    firsts.erase(std::unique(firsts.begin(), firsts.end()), firsts.end());
+    if (!s->section_.Load(dict, firsts) || !WholeSectionValid(s->section_)) return nullptr;
+    s->usable_ = true;
+    *kept_bytes = budget.used() + sizeof(CachedSection);
+    return s;
+  } catch (const MemoryLimitExceeded&) {
+    return nullptr;
+  }
+}
+
+std::shared_ptr<const CachedSection> CachedSection::Unusable() {
+  CallBudget own;  // its empty arrays are not the call's memory either
+  return std::shared_ptr<const CachedSection>(new CachedSection, FreeOutsideCalls);
+}
+
+std::shared_ptr<const CachedSection> SectionFromCache(DictCache& cache, const char* path,
+                                                      const DictFile& dict) {
+  FileStamp stamp;
+  if (!StampOf(dict.descriptor(), &stamp)) return nullptr;
+  const std::string key = CacheKey(path);
+  // The entries of this kind are CachedSection (its only type).
+  auto entry =
+      std::static_pointer_cast<const CachedSection>(cache.Find(key, stamp, CacheKind::kSection));
+  if (!entry) {
+    if (stamp.size != dict.size() || MayChangeUnseen(stamp, cache.Now())) return nullptr;
+    size_t kept = 0;
+    entry = CachedSection::Build(dict, cache.limit(), &kept);
+    FileStamp after;
+    if (!StampOf(dict.descriptor(), &after) || after != stamp) return nullptr;
+    if (!entry) {
+      entry = CachedSection::Unusable();
+      kept = sizeof(CachedSection);
+    }
+    cache.Put(key, stamp, entry, kept + key.size(), CacheKind::kSection);
+  }
+  return entry->usable() ? entry : nullptr;
+}
+
+}  // namespace halvok5

@@ -1,0 +1,306 @@
+// SPDX-License-Identifier: MIT
+#include "cached_cut.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "budget.h"
+#include "cut_call.h"
+#include "dict_writer.h"
+#include "seg_section_tool.h"
+
+namespace halvok5 {
+namespace {
+
+int64_t FarFuture() { return int64_t{1} << 40; }
+
+struct Line {
+  const char* word;
+  uint64_t freq;
+};
+
+// Words of real prose (UTF-8): China, Chinese person, the people, Beijing,
+// Peking University, university, university student, student, today,
+// weather, weather forecast, very, good, the characters alone, and "PHP".
+const Line kWords[] = {
+    {"\xE4\xB8\xAD\xE5\x9B\xBD", 9000},
+    {"\xE4\xB8\xAD\xE5\x9B\xBD\xE4\xBA\xBA", 800},
+    {"\xE4\xBA\xBA\xE6\xB0\x91", 5000},
+    {"\xE5\x8C\x97\xE4\xBA\xAC", 4000},
+    {"\xE5\x8C\x97\xE4\xBA\xAC\xE5\xA4\xA7\xE5\xAD\xA6", 300},
+    {"\xE5\xA4\xA7\xE5\xAD\xA6", 6000},
+    {"\xE5\xA4\xA7\xE5\xAD\xA6\xE7\x94\x9F", 700},
+    {"\xE5\xAD\xA6\xE7\x94\x9F", 5500},
+    {"\xE4\xBB\x8A\xE5\xA4\xA9", 3000},
+    {"\xE5\xA4\xA9\xE6\xB0\x94", 2500},
+    {"\xE5\xA4\xA9\xE6\xB0\x94\xE9\xA2\x84\xE6\x8A\xA5", 90},
+    {"\xE5\xBE\x88", 8000},
+    {"\xE5\xA5\xBD", 7000},
+    {"\xE4\xB8\xAD", 2000},
+    {"\xE5\xA4\xA7", 2000},
+    {"\xE4\xBA\xBA", 3000},
+    {"PHP", 50},
+};
+
+// "Today the Peking University students said: the Chinese people's weather
+// forecast is very good." with ASCII words, digits, a CRLF and a tab; and
+// one with no word of the list.
+const char* const kTexts[] = {
+    "\xE4\xBB\x8A\xE5\xA4\xA9\xE5\x8C\x97\xE4\xBA\xAC\xE5\xA4\xA7\xE5\xAD\xA6\xE7\x94\x9F"
+    "\xE8\xAF\xB4\xEF\xBC\x9A\xE4\xB8\xAD\xE5\x9B\xBD\xE4\xBA\xBA\xE6\xB0\x91\xE7\x9A\x84"
+    "\xE5\xA4\xA9\xE6\xB0\x94\xE9\xA2\x84\xE6\x8A\xA5\xE5\xBE\x88\xE5\xA5\xBD\xE3\x80\x82",
+    "PHP 8.2 \xE5\xA4\xA7\xE5\xAD\xA6\xE7\x94\x9F\r\n2026\t\xE4\xB8\xAD\xE5\x9B\xBDx",
+    "\xE7\x8C\xAB\xE7\x8B\x97 cat",  // cat dog
+    "",
+};
+
+// A dictionary of only a section (the cut never reads the tables).
+std::string SectionFile(const std::vector<Line>& lines) {
+  SegSectionBuilder b;
+  for (const Line& l : lines) EXPECT_TRUE(b.Add(l.word, l.freq, "n"));
+  return std::string("HLVK\0\0\1\0\0\0\0", 11) + b.Serialize();
+}
+
+std::string Dictionary() {
+  return SectionFile(std::vector<Line>(std::begin(kWords), std::end(kWords)));
+}
+
+// The GBK form of UTF-8 text whose characters all have one.
+std::string Gbk(const std::string& utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    uint32_t cp = 0;
+    const size_t n = Utf8CharAt(utf8, i, &cp);
+    EXPECT_GT(n, 0u);
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else {
+      const uint16_t code = UnicodeToGbk(cp);
+      EXPECT_NE(code, 0u);
+      out += static_cast<char>(code >> 8);
+      out += static_cast<char>(code & 0xFF);
+    }
+    i += n;
+  }
+  return out;
+}
+
+// A dictionary file with times of its own for each version, so that every
+// version has its own stamp even on a coarse clock.
+class LiveFile {
+ public:
+  explicit LiveFile(const std::string& name)
+      : path_(testing::TempDir() + "cached_cut_" + std::to_string(getpid()) + "_" + name) {}
+  ~LiveFile() { std::remove(path_.c_str()); }
+  const char* path() const { return path_.c_str(); }
+
+  void Write(const std::string& bytes) {
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(path_, bytes, &error)) << error;
+    struct timespec times[2] = {{1000 + ++version_, 0}, {1000 + version_, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path_.c_str(), times, 0), 0);
+  }
+
+ private:
+  std::string path_;
+  long version_ = 0;
+};
+
+// One call's answer as text: the tokens' offsets and lengths, or the cause.
+std::string Answer(const std::string& text, const char* path, bool gbk, bool search,
+                   DictCache* cache) {
+  Vec<Token> tokens;
+  std::string cause;
+  if (!CutText(text, path, gbk, search, cache, &tokens, &cause)) return "error: " + cause;
+  std::string out;
+  for (const Token& t : tokens)
+    out += std::to_string(t.offset) + "+" + std::to_string(t.length) + " ";
+  return out;
+}
+
+// Every text in both encodings and both modes, with the cache as without it.
+void ExpectSameAnswers(DictCache& cache, const char* path) {
+  for (const char* utf8 : kTexts) {
+    for (bool gbk : {false, true}) {
+      const std::string text = gbk ? Gbk(utf8) : std::string(utf8);
+      for (bool search : {false, true}) {
+        SCOPED_TRACE(testing::Message()
+                     << "text " << text.size() << " bytes, gbk " << gbk << ", search " << search);
+        EXPECT_EQ(Answer(text, path, gbk, search, &cache),
+                  Answer(text, path, gbk, search, nullptr));
+      }
+    }
+  }
+}
+
+TEST(CachedCut, AnswersAsWithoutTheCacheFromOneEntry) {
+  LiveFile file("answers");
+  file.Write(Dictionary());
+  DictCache cache(16u << 20, FarFuture);
+  ExpectSameAnswers(cache, file.path());
+  const CacheStats s = cache.Stats();
+  EXPECT_EQ(s.entries, 1u);
+  EXPECT_EQ(s.misses, 1u);
+  EXPECT_EQ(s.hits, 4u * 2 * 2 - 1);
+  EXPECT_GT(s.bytes, Dictionary().size() / 2);
+  // The first text is cut into words at all: "today" first.
+  EXPECT_EQ(Answer(kTexts[0], file.path(), false, false, &cache).substr(0, 4), "0+6 ");
+}
+
+TEST(CachedCut, AHitReadsNothingAndIsNotTheCallsMemory) {
+  LiveFile file("hit");
+  file.Write(Dictionary());
+  DictCache cache(16u << 20, FarFuture);
+  std::shared_ptr<const CachedSection> first, second;
+  {
+    DictFile dict;
+    ASSERT_TRUE(dict.Open(file.path()));
+    CallBudget call;
+    first = SectionFromCache(cache, file.path(), dict);
+    EXPECT_EQ(call.used(), 0u);  // built on a budget of its own
+  }
+  ASSERT_NE(first, nullptr);
+  {
+    DictFile dict;
+    ASSERT_TRUE(dict.Open(file.path()));
+    second = SectionFromCache(cache, file.path(), dict);
+    EXPECT_EQ(dict.read_calls(), 0u);
+  }
+  EXPECT_EQ(first, second);
+  // Every bucket is in memory.
+  const SegSection& section = second->section();
+  for (uint32_t k = 0; k < section.bucket_count(); ++k) {
+    BucketView view;
+    EXPECT_TRUE(section.BucketOf(section.BucketAt(k).first, &view));
+  }
+  // A call counts its own arrays, the tokens it hands back among them, and
+  // nothing of the entry.
+  CallBudget call;
+  Vec<Token> tokens;
+  std::string cause;
+  ASSERT_TRUE(CutText(kTexts[0], file.path(), false, false, &cache, &tokens, &cause));
+  EXPECT_EQ(call.used(), tokens.capacity() * sizeof(Token));
+}
+
+uint32_t Big(const std::string& f, size_t at) {
+  return static_cast<uint32_t>(GetBig(reinterpret_cast<const uint8_t*>(f.data()) + at, 4));
+}
+
+void PutBig32(std::string* f, size_t at, uint32_t v) {
+  for (int k = 0; k < 4; ++k) (*f)[at + k] = static_cast<char>(v >> (24 - 8 * k));
+}
+
+// Where the parts of the section of file f lie: its start, its bucket table,
+// and for the bucket of one first character its table entry and its entries.
+struct Layout {
+  size_t start, count, table, entry = 0, entries = 0;
+  Layout(const std::string& f, uint32_t cp) {
+    start = f.size() - kSegFooterSize - Big(f, f.size() - 8);
+    count = Big(f, start + 20);
+    table = start + kSegHeaderSize;
+    for (size_t k = 0; k < count; ++k)
+      if (Big(f, table + kSegBucketSize * k) == cp) entry = table + kSegBucketSize * k;
+    EXPECT_NE(entry, 0u);
+    const size_t bucket = table + kSegBucketSize * count + Big(f, entry + 4);
+    entries = bucket + 4 + kSegSecondSize * Big(f, bucket);
+  }
+};
+
+TEST(CachedCut, DamagedOrMissingSectionsFailAsWithoutTheCacheAndAreNotKept) {
+  const std::string good = Dictionary();
+  // The bucket of U+5927 (da, big): da, "university", "university student".
+  const Layout l(good, 0x5927);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"no section", std::string("HLVK\0\0\1\0\0\0\0", 11) + std::string(64, '\0')},
+      {"not a dictionary", std::string(100, 'x')},
+      {"footer past the file", good},
+      {"magic changed", good},
+      {"a bucket claims more words than it holds", good},
+      {"a word's pool offset past its bucket", good},
+      {"two buckets swapped in the table", good},
+      {"the first two words of a bucket swapped", good},
+  };
+  PutBig32(&cases[2].bytes, good.size() - 8, 0x7FFFFFF0);
+  cases[3].bytes[l.start] = 'X';
+  PutBig32(&cases[4].bytes, l.entry + 12, 0xFFFFFF);
+  PutBig32(&cases[5].bytes, l.entries, 0xFFFFFFFF);
+  cases[6].bytes.replace(l.table, kSegBucketSize, good, l.table + kSegBucketSize, kSegBucketSize);
+  cases[6].bytes.replace(l.table + kSegBucketSize, kSegBucketSize, good, l.table, kSegBucketSize);
+  cases[7].bytes.replace(l.entries, kSegEntrySize, good, l.entries + kSegEntrySize, kSegEntrySize);
+  cases[7].bytes.replace(l.entries + kSegEntrySize, kSegEntrySize, good, l.entries, kSegEntrySize);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LiveFile file("damaged");
+    file.Write(c.bytes);
+    DictCache cache(16u << 20, FarFuture);
+    ExpectSameAnswers(cache, file.path());
+    DictFile dict;
+    ASSERT_TRUE(dict.Open(file.path()));
+    EXPECT_EQ(SectionFromCache(cache, file.path(), dict), nullptr);
+    // One mark, found at every call, so the section is not read whole again.
+    EXPECT_EQ(cache.Stats().entries, 1u);
+    EXPECT_EQ(cache.Stats().misses, 1u);
+    EXPECT_LT(cache.Stats().bytes, 1000u);
+  }
+}
+
+TEST(CachedCut, WhatCannotBeKeptIsReadAsWithoutTheCache) {
+  LiveFile file("limits");
+  const std::string bytes = Dictionary();
+  file.Write(bytes);
+  {
+    SCOPED_TRACE("a limit below the section");
+    DictCache small(bytes.size() / 2, FarFuture);
+    ExpectSameAnswers(small, file.path());
+    EXPECT_EQ(small.Stats().hits, 4u * 2 * 2 - 1);  // the mark, a few bytes
+    DictFile dict;
+    ASSERT_TRUE(dict.Open(file.path()));
+    EXPECT_EQ(SectionFromCache(small, file.path(), dict), nullptr);
+  }
+  {
+    SCOPED_TRACE("a limit below even the mark");
+    DictCache tiny(8, FarFuture);
+    ExpectSameAnswers(tiny, file.path());
+    EXPECT_EQ(tiny.Stats().entries, 0u);
+  }
+  {
+    SCOPED_TRACE("a file changed just now");
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(file.path(), bytes, &error)) << error;
+    DictCache cache(16u << 20);  // the real clock
+    ExpectSameAnswers(cache, file.path());
+    EXPECT_EQ(cache.Stats().entries, 0u);
+    EXPECT_EQ(cache.Stats().hits, 0u);
+  }
+}
+
+TEST(CachedCut, ANewVersionIsSeenAtTheNextCall) {
+  LiveFile file("versions");
+  DictCache cache(16u << 20, FarFuture);
+  // Without "university student" the text is cut otherwise.
+  std::vector<Line> fewer(std::begin(kWords), std::end(kWords));
+  fewer.erase(fewer.begin() + 6);
+  const std::string versions[] = {Dictionary(), SectionFile(fewer), Dictionary(), "not one"};
+  std::string before;
+  for (const std::string& v : versions) {
+    file.Write(v);
+    ExpectSameAnswers(cache, file.path());
+    const std::string now = Answer(kTexts[1], file.path(), false, false, &cache);
+    EXPECT_NE(now, before);
+    before = now;
+  }
+  EXPECT_EQ(cache.Stats().revalidations, 3u);
+  EXPECT_EQ(cache.Stats().entries, 1u);
+}
+
+}  // namespace
+}  // namespace halvok5
