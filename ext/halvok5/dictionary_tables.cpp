@@ -129,6 +129,13 @@ class EntrySweep {
         ScanBytes(p, dict_.data() + p, static_cast<size_t>((stop - p) / entry_size_));
         return;
       }
+      if (p < dict_.held()) {  // entries that begin in the bytes held read in place
+        size_t n = static_cast<size_t>(std::min<uint64_t>(
+            (stop - p) / entry_size_, (dict_.held() - p + entry_size_ - 1) / entry_size_));
+        ScanBytes(p, dict_.data() + p, n);
+        p += n * entry_size_;
+        continue;
+      }
       // Entries inside a hole of a sparse file are all 0 bytes, and no key
       // searched for has a lead byte below 0x80: skip them unread (looked
       // for only in stretches too long to read in one piece).

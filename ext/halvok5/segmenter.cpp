@@ -118,9 +118,13 @@ std::string Segment(const char* input, size_t len, DictFile& dict, bool oneword,
       },
       [](size_t) {});
 
-  if (mode == ReadMode::kWhole ||
-      (mode == ReadMode::kAuto && !distinct.empty() && ShouldReadWhole(dict.size(), len)))
+  if (mode == ReadMode::kWhole) {
     dict.LoadWhole();
+  } else if (mode == ReadMode::kAuto && !distinct.empty()) {
+    // The segmentation section after the word lists is never read here.
+    uint64_t end = dict.ScanEnd();
+    if (ShouldReadWhole(end, len)) dict.LoadHead(end);
+  }
   Vec<PairEntry> entries = ResolvePairs(dict, distinct);
   pair_index = FlatMap();
 

@@ -10,6 +10,7 @@
 #include "compare.h"
 #include "dict_writer.h"
 #include "reference_segmenter.h"
+#include "seg_section.h"
 
 namespace halvok5 {
 namespace {
@@ -257,6 +258,59 @@ TEST(Segmenter, ListsThatOverlapInTheFile) {
   EXPECT_NE(want, "");
   EXPECT_EQ(Hex(testgen::ProductResult(d, text, false)), Hex(want));
   EXPECT_EQ(Hex(testgen::ProductFileResult(path, d, text, false)), Hex(want));
+  std::remove(path.c_str());
+}
+
+}  // namespace
+}  // namespace halvok5
+
+namespace halvok5 {
+namespace {
+
+// A text long enough that the call copies the dictionary's scanned parts, but
+// not a file that holds a segmentation section of 64 KiB after them: the copy
+// stops at the section, whose bytes a list offset may still point at (read
+// there as before), and the answer is the same as without the copy.
+TEST(Segmenter, CopyStopsAtTheSegmentationSection) {
+  const std::string section_list = kRen + kMin + kHua + "|" + std::string(1, '\0');
+  auto dictionary = [&](uint32_t section_list_at) {
+    DictModel m = GroupWordsByFirstPair({kZhong + kGuo, kZhong + kGuo + kRen, kGuo + kRen});
+    m.firsts.push_back(
+        DictFirst{Ch(kRen), {DictPair{Ch(kMin), 1, kNoList, true, section_list_at}}});
+    return SerializeDictionary(m);
+  };
+  const std::string head = dictionary(0);
+  const uint32_t list_at = static_cast<uint32_t>(head.size() + kSegHeaderSize);
+  ASSERT_EQ(dictionary(list_at).size(), head.size());
+  std::string section(kSegMagic, sizeof kSegMagic);
+  section += std::string(kSegHeaderSize - sizeof kSegMagic, '\0') + section_list;
+  section += std::string((64 << 10) - section.size(), 'x');
+  std::string footer(kSegFooterMagic, sizeof kSegFooterMagic);
+  PutBig32(&footer, static_cast<uint32_t>(section.size()));
+  PutBig32(&footer, 0);
+  const std::string good = dictionary(list_at) + section + footer;
+  std::string bad_footer = good;
+  bad_footer[good.size() - kSegFooterSize] = 'X';
+
+  std::string text;
+  while (text.size() < 400) text += kZhong + kGuo + kRen + kMin + kHua + "a";
+  ASSERT_LT(text.size() * 64, good.size());
+  struct Case {
+    const char* name;
+    std::string dict;
+    uint64_t held;  // what the call copies
+  } cases[] = {{"valid section", good, head.size()}, {"damaged footer", bad_footer, 0}};
+  std::string path = testing::TempDir() + "segmenter_section_" + std::to_string(getpid()) + ".dat";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string want = testgen::ReferenceResult(path, c.dict, text, false);
+    EXPECT_NE(want.find(kRen + kMin + kHua), std::string::npos);
+    DictFile f;
+    ASSERT_TRUE(f.Open(path.c_str()));
+    EXPECT_EQ(Hex(Segment(text.data(), text.size(), f, false)), Hex(want));
+    EXPECT_EQ(f.held(), c.held);
+    EXPECT_EQ(Hex(testgen::ProductResult(c.dict, text, false)), Hex(want));
+  }
   std::remove(path.c_str());
 }
 
