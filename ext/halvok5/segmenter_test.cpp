@@ -316,3 +316,45 @@ TEST(Segmenter, CopyStopsAtTheSegmentationSection) {
 
 }  // namespace
 }  // namespace halvok5
+
+namespace halvok5 {
+namespace {
+
+// 20,000 one-entry tables 10 bytes apart, so that their starts take every
+// place within a 9-byte entry: the sweep passes over them once per place, and
+// reads them once, in one read.
+TEST(Segmenter, TablesAtEveryAlignmentAreReadOnce) {
+  const uint32_t firsts = 20000;
+  const uint32_t tables_at = 11 + 8 * firsts;
+  std::string d("HLVK\0\0\1", 7);
+  PutBig32(&d, firsts);
+  auto ch = [](uint32_t k) {  // distinct double-byte characters
+    return static_cast<uint16_t>((0x81 + k / 190) << 8 | (0x40 + k % 190));
+  };
+  for (uint32_t k = 0; k < firsts; ++k) FirstEntry{ch(k), tables_at + 10 * k, 1}.EncodeTo(&d);
+  for (uint32_t k = 0; k < firsts; ++k) {
+    SecondEntry{ch(k + 1), kNoWordList, 1}.EncodeTo(&d);
+    d += 'x';
+  }
+  std::string text, want;
+  for (uint32_t k = 0; k < firsts; k += 2) {
+    const char pair[] = {static_cast<char>(ch(k) >> 8), static_cast<char>(ch(k)),
+                         static_cast<char>(ch(k + 1) >> 8), static_cast<char>(ch(k + 1)), 'a'};
+    text.append(pair, 5);
+    want += " " + std::string(pair, 4);
+  }
+  std::string path = testing::TempDir() + "segmenter_aligned_" + std::to_string(getpid()) + ".dat";
+  FILE* fp = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(fp, nullptr);
+  std::fwrite(d.data(), 1, d.size(), fp);
+  std::fclose(fp);
+  DictFile f;
+  ASSERT_TRUE(f.Open(path.c_str()));
+  EXPECT_TRUE(Segment(text.data(), text.size(), f, false, ReadMode::kTables) == want);
+  EXPECT_LE(f.bytes_read(), d.size() + 1024);
+  EXPECT_LE(f.read_calls(), 4u);  // word_total, the first-level table, the tables, the footer
+  std::remove(path.c_str());
+}
+
+}  // namespace
+}  // namespace halvok5
