@@ -163,6 +163,15 @@ bool DictFile::LoadHead(uint64_t end) {
   return true;
 }
 
+void DictFile::DropHead() {
+  if (loaded_ || held_ == 0) return;
+  copy_.reset();
+  CallBudget::Release(charged_);
+  charged_ = 0;
+  held_ = 0;
+  data_ = nullptr;
+}
+
 uint64_t DictFile::ScanEnd() const {
   if (scan_end_ != 0) return scan_end_;
   uint64_t end = size_;

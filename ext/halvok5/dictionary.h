@@ -87,6 +87,10 @@ class DictFile {
   // past size() copies the whole file.
   bool LoadHead(uint64_t end);
 
+  // Gives back the memory of a head copy (not of a whole one, whose file is
+  // closed): reads go back to pread, as before LoadHead.
+  void DropHead();
+
   // Fills out[0..n) with the bytes at pos; bytes at or past the end of the
   // file (or that a shrinking file no longer holds) read as 0xFF.
   void Read(uint64_t pos, size_t n, uint8_t* out) const;

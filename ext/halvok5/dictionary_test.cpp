@@ -145,10 +145,15 @@ TEST(Dictionary, HeadCopyReadsAsTheFile) {
   EXPECT_EQ(reader.ByteAt(499), static_cast<uint8_t>(bytes[499]));
   EXPECT_EQ(reader.ByteAt(500), static_cast<uint8_t>(bytes[500]));
   EXPECT_EQ(reader.ByteAt(1000), 0xFF);
+  f.DropHead();
+  EXPECT_EQ(f.held(), 0u);
+  EXPECT_EQ(f.ByteAt(20), static_cast<uint8_t>(bytes[20]));
   ASSERT_TRUE(f.LoadWhole());
   EXPECT_TRUE(f.whole());
   EXPECT_EQ(f.held(), 1000u);
   EXPECT_EQ(f.ByteAt(700), static_cast<uint8_t>(bytes[700]));
+  f.DropHead();  // a whole copy stays: its file is closed
+  EXPECT_EQ(f.held(), 1000u);
   std::remove(path.c_str());
 }
 

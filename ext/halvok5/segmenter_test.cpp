@@ -267,10 +267,11 @@ TEST(Segmenter, ListsThatOverlapInTheFile) {
 namespace halvok5 {
 namespace {
 
-// A text long enough that the call copies the dictionary's scanned parts, but
-// not a file that holds a segmentation section of 64 KiB after them: the copy
-// stops at the section, whose bytes a list offset may still point at (read
-// there as before), and the answer is the same as without the copy.
+// A text long enough that the call copies the whole of a file that ends in a
+// segmentation section of 64 KiB: the copy stops at the section when the
+// footer places it (a list offset pointing into the section is still read
+// there), and takes the file whole when the footer is damaged. The answers
+// are the same either way.
 TEST(Segmenter, CopyStopsAtTheSegmentationSection) {
   const std::string section_list = kRen + kMin + kHua + "|" + std::string(1, '\0');
   auto dictionary = [&](uint32_t section_list_at) {
@@ -280,11 +281,12 @@ TEST(Segmenter, CopyStopsAtTheSegmentationSection) {
     return SerializeDictionary(m);
   };
   const std::string head = dictionary(0);
-  const uint32_t list_at = static_cast<uint32_t>(head.size() + kSegHeaderSize);
+  const size_t section_bytes = 64 << 10;
+  const uint32_t list_at = static_cast<uint32_t>(head.size() + section_bytes - section_list.size());
   ASSERT_EQ(dictionary(list_at).size(), head.size());
   std::string section(kSegMagic, sizeof kSegMagic);
-  section += std::string(kSegHeaderSize - sizeof kSegMagic, '\0') + section_list;
-  section += std::string((64 << 10) - section.size(), 'x');
+  section += std::string(kSegHeaderSize - sizeof kSegMagic, '\0');
+  section += std::string(section_bytes - section.size() - section_list.size(), 'x') + section_list;
   std::string footer(kSegFooterMagic, sizeof kSegFooterMagic);
   PutBig32(&footer, static_cast<uint32_t>(section.size()));
   PutBig32(&footer, 0);
@@ -293,13 +295,13 @@ TEST(Segmenter, CopyStopsAtTheSegmentationSection) {
   bad_footer[good.size() - kSegFooterSize] = 'X';
 
   std::string text;
-  while (text.size() < 400) text += kZhong + kGuo + kRen + kMin + kHua + "a";
-  ASSERT_LT(text.size() * 64, good.size());
+  while (text.size() * 64 < good.size()) text += kZhong + kGuo + kRen + kMin + kHua + "a";
   struct Case {
     const char* name;
     std::string dict;
-    uint64_t held;  // what the call copies
-  } cases[] = {{"valid section", good, head.size()}, {"damaged footer", bad_footer, 0}};
+    uint64_t min_read, max_read;
+  } cases[] = {{"valid section", good, head.size(), head.size() + 1024},
+               {"damaged footer", bad_footer, good.size(), 2 * good.size()}};
   std::string path = testing::TempDir() + "segmenter_section_" + std::to_string(getpid()) + ".dat";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -308,7 +310,8 @@ TEST(Segmenter, CopyStopsAtTheSegmentationSection) {
     DictFile f;
     ASSERT_TRUE(f.Open(path.c_str()));
     EXPECT_EQ(Hex(Segment(text.data(), text.size(), f, false)), Hex(want));
-    EXPECT_EQ(f.held(), c.held);
+    EXPECT_GE(f.bytes_read(), c.min_read);
+    EXPECT_LE(f.bytes_read(), c.max_read);
     EXPECT_EQ(Hex(testgen::ProductResult(c.dict, text, false)), Hex(want));
   }
   std::remove(path.c_str());
