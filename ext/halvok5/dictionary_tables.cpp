@@ -275,15 +275,31 @@ class EntrySweep {
   Prefetch prefetch_;
 };
 
+// Orders v (pair << 32 | number) by the pairs' first characters, its top 16
+// bits, ascending: one counting pass for many values, else std::sort. Pairs of
+// one first character may come in any order.
+void GroupByFirst(Vec<uint64_t>* v) {
+  if (v->size() < (1u << 14)) {
+    std::sort(v->begin(), v->end());
+    return;
+  }
+  Vec<uint32_t> start(65537, 0);
+  for (uint64_t x : *v) ++start[(x >> 48) + 1];
+  for (size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
+  Vec<uint64_t> grouped(v->size());
+  for (uint64_t x : *v) grouped[start[x >> 48]++] = x;
+  v->swap(grouped);
+}
+
 }  // namespace
 
 Vec<PairEntry> ResolvePairs(DictFile& dict, const Vec<uint32_t>& pairs) {
   Vec<PairEntry> entries(pairs.size());
   if (pairs.empty()) return entries;
   WindowedReader reader(dict);
-  Vec<uint64_t> packed(pairs.size());  // pair << 32 | its number, to sort by pair
+  Vec<uint64_t> packed(pairs.size());  // pair << 32 | its number, to group by first character
   for (uint32_t k = 0; k < pairs.size(); ++k) packed[k] = uint64_t{pairs[k]} << 32 | k;
-  std::sort(packed.begin(), packed.end());
+  GroupByFirst(&packed);
   Vec<uint32_t> sorted(pairs.size());
   for (size_t k = 0; k < packed.size(); ++k) sorted[k] = static_cast<uint32_t>(packed[k] >> 32);
 

@@ -340,7 +340,7 @@ TEST(Segmenter, TablesAtEveryAlignmentAreReadOnce) {
     d += 'x';
   }
   std::string text, want;
-  for (uint32_t k = 0; k < firsts; k += 2) {
+  for (uint32_t k = 0; k < firsts; ++k) {  // enough pairs to sort them by radix
     const char pair[] = {static_cast<char>(ch(k) >> 8), static_cast<char>(ch(k)),
                          static_cast<char>(ch(k + 1) >> 8), static_cast<char>(ch(k + 1)), 'a'};
     text.append(pair, 5);

@@ -112,6 +112,8 @@ class AnchoredTrie {
     uint32_t gram = Load32(p);
     uint64_t hash = HashKey32(gram, keys_);
     filter_.Add(hash);
+    const uint32_t lead = uint32_t{p[0]} << 8 | p[1];
+    leads_[lead >> 6] |= uint64_t{1} << (lead & 63);
     AnchorTable::Slot* anchor = anchors_.Insert(gram, hash, static_cast<uint32_t>(word_.size()));
     uint32_t node = anchor->node;
     if (node == word_.size()) NewNode();
@@ -135,6 +137,8 @@ class AnchoredTrie {
     uint32_t path[kMaxWordBytes];
     const bool remember = n < (uint64_t{1} << 32);  // positions are kept in 32 bits
     for (size_t i = 0; i + 4 <= n; ++i) {
+      const uint32_t lead = uint32_t{text[i]} << 8 | text[i + 1];
+      if (!(leads_[lead >> 6] >> (lead & 63) & 1)) continue;
       uint32_t gram = Load32(text + i);
       uint64_t hash = HashKey32(gram, keys_);
       if (!filter_.MayHold(hash)) continue;
@@ -184,6 +188,9 @@ class AnchoredTrie {
   }
 
   const HashKeys& keys_ = ProcessHashKeys();
+  // Bit per first two bytes of the words: most places of a text are passed
+  // over on this alone (half of GBK text's places start inside a character).
+  Vec<uint64_t> leads_ = Vec<uint64_t>(65536 / 64, 0);
   GramFilter filter_;
   AnchorTable anchors_;
   BasicFlatMap<EdgeKey> edges_;  // node << 8 | byte -> child node
