@@ -279,7 +279,7 @@ class EntrySweep {
 // bits, ascending: one counting pass for many values, else std::sort. Pairs of
 // one first character may come in any order.
 void GroupByFirst(Vec<uint64_t>* v) {
-  if (v->size() < (1u << 14)) {
+  if (v->size() < (1u << 11)) {
     std::sort(v->begin(), v->end());
     return;
   }
