@@ -241,10 +241,15 @@ class EntrySweep {
 
   void ScanBytes(uint64_t p, const uint8_t* bytes, size_t n) {
     const uint64_t* maybe = maybe_.data();
-    for (size_t j = 0; j < n; ++j) {
-      const uint8_t* entry = bytes + j * entry_size_;
-      uint16_t k = KeyFn::Of(entry);
-      if (maybe[k >> 6] >> (k & 63) & 1) Settle(p + j * entry_size_, entry, k);
+    for (size_t j = 0;; ++j) {
+      // Most entries match no pending key: test them in a loop of their own.
+      uint16_t k = 0;
+      for (; j < n; ++j) {
+        k = KeyFn::Of(bytes + j * entry_size_);
+        if (maybe[k >> 6] >> (k & 63) & 1) break;
+      }
+      if (j == n) return;
+      Settle(p + j * entry_size_, bytes + j * entry_size_, k);
     }
   }
 
