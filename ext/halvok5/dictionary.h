@@ -123,7 +123,7 @@ class DictFile {
   uint64_t held_ = 0;
   mutable uint64_t scan_end_ = 0;    // 0: not read yet
   std::vector<uint8_t> bytes_;       // bytes given to OpenBytes
-  std::unique_ptr<uint8_t[]> copy_;  // the whole file, left uninitialised until read
+  std::unique_ptr<uint8_t[]> copy_;  // the held bytes and padding, left uninitialised until read
   size_t charged_ = 0;               // bytes of copy_ counted against a budget
   mutable uint64_t bytes_read_ = 0;
   mutable uint64_t read_calls_ = 0;
