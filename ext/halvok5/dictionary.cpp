@@ -13,6 +13,8 @@
 #include <cstring>
 #include <new>
 
+#include "seg_section.h"
+
 namespace halvok5 {
 namespace {
 
@@ -89,6 +91,8 @@ void DictFile::Close() {
 bool DictFile::Open(const char* path) {
   Close();
   loaded_ = false;
+  held_ = 0;
+  scan_end_ = 0;
   bytes_.clear();
   copy_.reset();
   CallBudget::Release(charged_);
@@ -117,34 +121,74 @@ void DictFile::OpenBytes(std::vector<uint8_t> bytes) {
   charged_ = 0;
   data_ = bytes_.data();
   loaded_ = true;
+  held_ = size_;
+  scan_end_ = 0;
 }
 
-bool DictFile::LoadWhole() {
+bool DictFile::LoadWhole() { return LoadHead(size_); }
+
+bool DictFile::LoadHead(uint64_t end) {
   if (loaded_) return true;
   if (fd_ < 0) return false;
-  CallBudget::Charge(size_ + kPadding);
-  std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[size_ + kPadding]);
+  if (end > size_) end = size_;
+  if (end <= held_ && end < size_) return true;
+  const uint64_t want = end + kPadding;
+  CallBudget::Charge(want);
+  std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[want]);
   if (!buf) {  // no room for a copy: reads stay on pread
-    CallBudget::Release(size_ + kPadding);
+    CallBudget::Release(want);
     return false;
   }
-  charged_ = size_ + kPadding;
+  const uint64_t avail = size_ < want ? size_ : want;  // the file's bytes among them
   uint64_t got = 0;
-  while (got < size_) {
-    long long r = ReadAt(fd_, buf.get() + got, size_ - got, got);
+  while (got < avail) {
+    long long r = ReadAt(fd_, buf.get() + got, avail - got, got);
     ++read_calls_;
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) break;  // the file shrank: the rest reads as past the end
     got += static_cast<uint64_t>(r);
   }
   // Bytes a shrinking file no longer holds read as past the end.
-  std::memset(buf.get() + got, kPastEnd, size_ + kPadding - got);
+  std::memset(buf.get() + got, kPastEnd, want - got);
   bytes_read_ += got;
+  CallBudget::Release(charged_);
+  charged_ = want;
   copy_ = std::move(buf);
   data_ = copy_.get();
-  loaded_ = true;
-  Close();
+  held_ = end;
+  if (end == size_) {
+    loaded_ = true;
+    Close();
+  }
   return true;
+}
+
+void DictFile::DropHead() {
+  if (loaded_ || held_ == 0) return;
+  copy_.reset();
+  CallBudget::Release(charged_);
+  charged_ = 0;
+  held_ = 0;
+  data_ = nullptr;
+}
+
+uint64_t DictFile::ScanEnd() const {
+  if (scan_end_ != 0) return scan_end_;
+  uint64_t end = size_;
+  if (size_ >= kFirstTableOffset + kSegFooterSize) {
+    uint8_t footer[kSegFooterSize];
+    Read(size_ - kSegFooterSize, sizeof footer, footer);
+    const uint64_t section = GetBig(footer + 8, 4);
+    if (std::memcmp(footer, kSegFooterMagic, sizeof kSegFooterMagic) == 0 &&
+        section >= kSegHeaderSize && section <= size_ - kSegFooterSize - kFirstTableOffset) {
+      const uint64_t start = size_ - kSegFooterSize - section;
+      uint8_t magic[sizeof kSegMagic];
+      Read(start, sizeof magic, magic);
+      if (std::memcmp(magic, kSegMagic, sizeof magic) == 0) end = start;
+    }
+  }
+  scan_end_ = end;
+  return end;
 }
 
 void DictFile::Read(uint64_t pos, size_t n, uint8_t* out) const {
@@ -157,21 +201,25 @@ void DictFile::Read(uint64_t pos, size_t n, uint8_t* out) const {
     if (inside) std::memcpy(out, data_ + pos, inside);
   } else if (inside) {
     size_t got = 0;
+    if (pos < held_) {
+      got = inside < held_ - pos ? inside : static_cast<size_t>(held_ - pos);
+      std::memcpy(out, data_ + pos, got);
+    }
     while (got < inside && fd_ >= 0) {
       long long r = ReadAt(fd_, out + got, inside - got, pos + got);
       ++read_calls_;
       if (r < 0 && errno == EINTR) continue;
       if (r <= 0) break;
       got += static_cast<size_t>(r);
+      bytes_read_ += static_cast<uint64_t>(r);
     }
     inside = got;
-    bytes_read_ += got;
   }
   if (n > inside) std::memset(out + inside, kPastEnd, n - inside);
 }
 
 uint64_t DictFile::NextDataAt(uint64_t pos) const {
-  if (loaded_ || fd_ < 0 || pos >= size_) return pos;
+  if (loaded_ || fd_ < 0 || pos >= size_ || pos < held_) return pos;
   return DataAt(fd_, pos, size_);
 }
 
@@ -192,18 +240,23 @@ uint32_t DictFile::getValue(uint64_t start, int length) const {
 }
 
 void WindowedReader::MaybeLoadWhole() {
-  if (dict_.whole() || dict_.bytes_read() / 2 < dict_.size() || dict_.size() > kWholeFileLimit)
-    return;
-  if (!CallBudget::Fits(dict_.size() + DictFile::kPadding)) return;
-  if (dict_.LoadWhole()) buffer_ = Vec<uint8_t>();
-}
-
-void WindowedReader::Fill(uint64_t pos) {
-  MaybeLoadWhole();
-  if (dict_.whole()) {
-    start_ = 0;
+  if (dict_.whole()) return;
+  const uint64_t half = dict_.bytes_read() / 2;
+  const uint64_t size = dict_.size();
+  if (half >= size && size <= kWholeFileLimit && CallBudget::Fits(size + DictFile::kPadding)) {
+    if (dict_.LoadWhole()) buffer_ = Vec<uint8_t>();
     return;
   }
+  const uint64_t end = dict_.ScanEnd();
+  if (dict_.held() >= end || half < end || end > kWholeFileLimit ||
+      !CallBudget::Fits(end + DictFile::kPadding))
+    return;
+  if (dict_.LoadHead(end)) buffer_ = Vec<uint8_t>();
+}
+
+void WindowedReader::Fill(uint64_t pos, size_t n) {
+  MaybeLoadWhole();
+  if (dict_.whole() || pos + n <= dict_.held()) return;
   start_ = pos;
   buffer_.resize(window_);
   dict_.Read(pos, window_, buffer_.data());
@@ -211,13 +264,13 @@ void WindowedReader::Fill(uint64_t pos) {
 
 void WindowedReader::Read(uint64_t pos, size_t n, uint8_t* out) {
   MaybeLoadWhole();
-  if (dict_.whole() || n > window_) {
+  if (dict_.whole() || n > window_ || pos + n <= dict_.held()) {
     dict_.Read(pos, n, out);
     return;
   }
   if (pos < start_ || pos - start_ + n > buffer_.size()) {
-    Fill(pos);
-    if (dict_.whole()) {
+    Fill(pos, n);
+    if (dict_.whole() || pos + n <= dict_.held()) {
       dict_.Read(pos, n, out);
       return;
     }

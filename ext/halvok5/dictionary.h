@@ -63,6 +63,15 @@ class DictFile {
   // True once the whole file is held in memory.
   bool whole() const { return loaded_; }
 
+  // How many bytes from the file's start are held in memory: size() once
+  // whole(), the head LoadHead copied, or 0.
+  uint64_t held() const { return held_; }
+
+  // Where the parts the text scan reads end: the start of the segmentation
+  // section (seg_section.h) when the file's footer and the section's magic
+  // bytes place it, else size(). Read once (two small reads), then kept.
+  uint64_t ScanEnd() const;
+
   // The open file's descriptor, or -1 (bytes given to OpenBytes, or the file
   // closed once held whole). Owned by this object: for fstat, never to close.
   int descriptor() const { return fd_; }
@@ -72,6 +81,15 @@ class DictFile {
   // file is closed; one that does not fit throws MemoryLimitExceeded. Returns
   // false when no memory is to be had for the copy (reads then stay on pread).
   bool LoadWhole();
+
+  // As LoadWhole, for the file's first `end` bytes only: reads below held()
+  // then cost no system call, reads from there on stay on pread. end at or
+  // past size() copies the whole file.
+  bool LoadHead(uint64_t end);
+
+  // Gives back the memory of a head copy (not of a whole one, whose file is
+  // closed): reads go back to pread, as before LoadHead.
+  void DropHead();
 
   // Fills out[0..n) with the bytes at pos; bytes at or past the end of the
   // file (or that a shrinking file no longer holds) read as 0xFF.
@@ -90,8 +108,9 @@ class DictFile {
   // 4294967295.
   uint32_t getValue(uint64_t start, int length) const;
 
-  // Pointer to the whole file's bytes, followed by kPadding bytes of 0xFF so
-  // that an entry which begins inside the file reads in place. REQUIRES: whole().
+  // Pointer to the held bytes, followed by kPadding more bytes as the file
+  // has them (0xFF past its end), so that an entry which begins below held()
+  // reads in place. REQUIRES: whole() or held() > 0.
   const uint8_t* data() const { return data_; }
   static constexpr size_t kPadding = 16;
 
@@ -101,8 +120,10 @@ class DictFile {
   int fd_ = -1;
   uint64_t size_ = 0;
   bool loaded_ = false;
+  uint64_t held_ = 0;
+  mutable uint64_t scan_end_ = 0;    // 0: not read yet
   std::vector<uint8_t> bytes_;       // bytes given to OpenBytes
-  std::unique_ptr<uint8_t[]> copy_;  // the whole file, left uninitialised until read
+  std::unique_ptr<uint8_t[]> copy_;  // the held bytes and padding, left uninitialised until read
   size_t charged_ = 0;               // bytes of copy_ counted against a budget
   mutable uint64_t bytes_read_ = 0;
   mutable uint64_t read_calls_ = 0;
@@ -111,10 +132,11 @@ class DictFile {
 
 // Reads a dictionary through one window of it, so that small reads which lie
 // close together in the file (the tables and lists of one call) cost one
-// system call between them. Reads of a file held whole go straight to it.
-// Once a call has read twice as many bytes as the file holds, the file is
-// copied whole (when the call's budget has room), so that reads jumping about
-// the file never cost more than the file three times over.
+// system call between them. Reads of bytes held in memory go straight to them.
+// Once a call has read twice as many bytes as the scanned parts hold, those
+// are copied (and the whole file once it has read twice the file; each when
+// the call's budget has room), so that reads jumping about the file never cost
+// more than the file six times over.
 class WindowedReader {
  public:
   explicit WindowedReader(DictFile& dict, size_t window = 64 << 10)
@@ -126,14 +148,18 @@ class WindowedReader {
   // As DictFile::ByteAt.
   uint8_t ByteAt(uint64_t pos) {
     if (pos - start_ < buffer_.size() && pos >= start_) return buffer_[pos - start_];
-    if (!dict_.whole()) Fill(pos);
-    if (dict_.whole()) return pos < dict_.size() ? dict_.data()[pos] : kPastEnd;
+    if (!InMemory(pos)) Fill(pos, 1);
+    if (InMemory(pos)) return pos < dict_.size() ? dict_.data()[pos] : kPastEnd;
     return buffer_[0];
   }
 
  private:
-  void Fill(uint64_t pos);
-  // Copies the file whole once the reads so far add up to its size.
+  bool InMemory(uint64_t pos) const { return dict_.whole() || pos < dict_.held(); }
+  // Reads the window at pos, unless pos[0..n) is held in memory by then.
+  void Fill(uint64_t pos, size_t n);
+  // Copies the parts the scan reads (DictFile::ScanEnd) once the reads so far
+  // add up to twice their size, and the whole file once they add up to twice
+  // the file.
   void MaybeLoadWhole();
 
   DictFile& dict_;
@@ -142,8 +168,8 @@ class WindowedReader {
   Vec<uint8_t> buffer_;  // the file's bytes from start_ (0xFF past its end)
 };
 
-// Whether a call on a text of text_size bytes should copy a file of file_size
-// bytes whole: one read of the whole file costs about as much as a few hundred
+// Whether a call on a text of text_size bytes should copy file_size bytes of
+// a file (its ScanEnd) whole: one read of the whole file costs about as much as a few hundred
 // reads of single tables, but holds a copy of the file besides the call's
 // indexes, so it is taken only when the text's own allowance (64 bytes per
 // text byte) covers it; a short text never copies a large dictionary.

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <utility>
 
 namespace halvok5 {
@@ -10,12 +12,82 @@ namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr size_t kChunkBytes = 1u << 20;
+// A read costs about as much as copying 32 to 64 KiB of the page cache:
+// tables closer together than this are read with one read between them.
+constexpr uint64_t kMergeGap = 32u << 10;
+// Tables of one sweep are read ahead of it up to this many bytes in all.
+constexpr uint64_t kPrefetchLimit = 4u << 20;
+
+// The bytes of the tables one sweep needs, read before it: runs of tables
+// that lie close together with one read each, so that the sweep's passes (one
+// per entry alignment) over the same bytes read them once. Nothing is read
+// when they add up to more than kPrefetchLimit or the call's budget lacks room.
+class Prefetch {
+ public:
+  // extents: [start, end) of each table, ascending by start.
+  void Load(const DictFile& dict, const Vec<std::pair<uint64_t, uint64_t>>& extents) {
+    Vec<Run> runs;
+    uint64_t total = 0;
+    for (const auto& e : extents) {
+      if (!runs.empty() && e.first <= runs.back().end + kMergeGap) {
+        if (e.second > runs.back().end) {
+          total += e.second - runs.back().end;
+          runs.back().end = e.second;
+        }
+      } else {
+        runs.push_back(Run{e.first, e.second, 0});
+        total += e.second - e.first;
+      }
+      if (total > kPrefetchLimit) return;
+    }
+    if (total == 0 || !CallBudget::Fits(total)) return;
+    // Left uninitialised: every byte is read into.
+    std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[total]);
+    if (!bytes) return;
+    CallBudget::Charge(total);
+    charged_ = total;
+    bytes_ = std::move(bytes);
+    size_t at = 0;
+    for (Run& r : runs) {
+      r.at = at;
+      dict.Read(r.start, r.end - r.start, bytes_.get() + at);
+      at += r.end - r.start;
+    }
+    runs_ = std::move(runs);
+  }
+
+  Prefetch() = default;
+  Prefetch(const Prefetch&) = delete;
+  Prefetch& operator=(const Prefetch&) = delete;
+  ~Prefetch() { CallBudget::Release(charged_); }
+
+  // The bytes [pos, pos + n) when one run holds them all, else nullptr.
+  const uint8_t* At(uint64_t pos, uint64_t n) const {
+    auto it = std::upper_bound(runs_.begin(), runs_.end(), pos,
+                               [](uint64_t p, const Run& r) { return p < r.start; });
+    if (it == runs_.begin()) return nullptr;
+    --it;
+    if (pos + n > it->end) return nullptr;
+    return bytes_.get() + it->at + (pos - it->start);
+  }
+
+ private:
+  struct Run {
+    uint64_t start, end;
+    size_t at;  // in bytes_
+  };
+  Vec<Run> runs_;
+  std::unique_ptr<uint8_t[]> bytes_;
+  size_t charged_ = 0;
+};
 
 struct FirstKey {
-  uint16_t operator()(const uint8_t* entry) const { return FirstEntry::KeyOf(entry); }
+  static constexpr size_t kSize = kFirstEntrySize;
+  static uint16_t Of(const uint8_t* entry) { return FirstEntry::KeyOf(entry); }
 };
 struct SecondKey {
-  uint16_t operator()(const uint8_t* entry) const { return SecondEntry::KeyOf(entry); }
+  static constexpr size_t kSize = kSecondEntrySize;
+  static uint16_t Of(const uint8_t* entry) { return SecondEntry::KeyOf(entry); }
 };
 
 // Entries of one table: `count` entries of the sweep's size from `start`.
@@ -45,8 +117,7 @@ struct FoundEntry {
 template <typename KeyFn>
 class EntrySweep {
  public:
-  EntrySweep(const DictFile& dict, WindowedReader* reader, size_t entry_size)
-      : dict_(dict), reader_(reader), entry_size_(entry_size) {}
+  EntrySweep(const DictFile& dict, WindowedReader* reader) : dict_(dict), reader_(reader) {}
 
   Vec<FoundEntry> Run(const Vec<Range>& ranges, const Vec<Query>& queries) {
     Vec<FoundEntry> found(queries.size());
@@ -70,6 +141,16 @@ class EntrySweep {
       uint64_t ca = ranges[a].start % entry_size_, cb = ranges[b].start % entry_size_;
       return ca != cb ? ca < cb : ranges[a].start < ranges[b].start;
     });
+    if (!dict_.whole()) {
+      Vec<std::pair<uint64_t, uint64_t>> extents;
+      extents.reserve(order.size());
+      for (uint32_t r : order) {
+        uint64_t start = std::max(ranges[r].start, dict_.held());
+        if (start < End(r)) extents.emplace_back(start, End(r));
+      }
+      std::sort(extents.begin(), extents.end());
+      prefetch_.Load(dict_, extents);
+    }
     pending_next_.assign(queries.size(), kNone);
     maybe_.assign(65536 / 64, 0);
     for (size_t i = 0; i < order.size();) {
@@ -129,6 +210,17 @@ class EntrySweep {
         ScanBytes(p, dict_.data() + p, static_cast<size_t>((stop - p) / entry_size_));
         return;
       }
+      if (p < dict_.held()) {  // entries that begin in the bytes held read in place
+        size_t n = static_cast<size_t>(std::min<uint64_t>(
+            (stop - p) / entry_size_, (dict_.held() - p + entry_size_ - 1) / entry_size_));
+        ScanBytes(p, dict_.data() + p, n);
+        p += n * entry_size_;
+        continue;
+      }
+      if (const uint8_t* bytes = prefetch_.At(p, stop - p)) {
+        ScanBytes(p, bytes, static_cast<size_t>((stop - p) / entry_size_));
+        return;
+      }
       // Entries inside a hole of a sparse file are all 0 bytes, and no key
       // searched for has a lead byte below 0x80: skip them unread (looked
       // for only in stretches too long to read in one piece).
@@ -148,26 +240,35 @@ class EntrySweep {
   }
 
   void ScanBytes(uint64_t p, const uint8_t* bytes, size_t n) {
-    for (size_t j = 0; j < n; ++j, p += entry_size_) {
-      const uint8_t* entry = bytes + j * entry_size_;
-      uint16_t k = key_(entry);
-      if (!(maybe_[k >> 6] >> (k & 63) & 1)) continue;
-      maybe_[k >> 6] &= ~(uint64_t{1} << (k & 63));
-      uint32_t q = pending_head_.Find(uint32_t{k} + 1);
-      pending_head_.Assign(uint32_t{k} + 1, kNone);
-      for (; q != kNone; q = pending_next_[q]) {
-        if (p >= End((*queries_)[q].range)) continue;
-        FoundEntry& f = (*found_)[q];
-        f.ok = true;
-        std::memcpy(f.bytes, entry, entry_size_);
+    const uint64_t* maybe = maybe_.data();
+    for (size_t j = 0;; ++j) {
+      // Most entries match no pending key: test them in a loop of their own.
+      uint16_t k = 0;
+      for (; j < n; ++j) {
+        k = KeyFn::Of(bytes + j * entry_size_);
+        if (maybe[k >> 6] >> (k & 63) & 1) break;
       }
+      if (j == n) return;
+      Settle(p + j * entry_size_, bytes + j * entry_size_, k);
+    }
+  }
+
+  // Settles the queries pending for key k with the entry at p.
+  void Settle(uint64_t p, const uint8_t* entry, uint16_t k) {
+    maybe_[k >> 6] &= ~(uint64_t{1} << (k & 63));
+    uint32_t q = pending_head_.Find(uint32_t{k} + 1);
+    pending_head_.Assign(uint32_t{k} + 1, kNone);
+    for (; q != kNone; q = pending_next_[q]) {
+      if (p >= End((*queries_)[q].range)) continue;
+      FoundEntry& f = (*found_)[q];
+      f.ok = true;
+      std::memcpy(f.bytes, entry, entry_size_);
     }
   }
 
   const DictFile& dict_;
   WindowedReader* reader_;
-  size_t entry_size_;
-  KeyFn key_;
+  static constexpr size_t entry_size_ = KeyFn::kSize;
   Vec<FoundEntry>* found_ = nullptr;
   const Vec<Range>* ranges_ = nullptr;
   const Vec<Query>* queries_ = nullptr;
@@ -176,7 +277,24 @@ class EntrySweep {
   Vec<uint32_t> pending_next_;
   Vec<uint64_t> maybe_;  // bit per key: some query is pending for it
   Vec<uint8_t> chunk_;
+  Prefetch prefetch_;
 };
+
+// Orders v (pair << 32 | number) by the pairs' first characters, its top 16
+// bits, ascending: one counting pass for many values, else std::sort. Pairs of
+// one first character may come in any order.
+void GroupByFirst(Vec<uint64_t>* v) {
+  if (v->size() < (1u << 11)) {
+    std::sort(v->begin(), v->end());
+    return;
+  }
+  Vec<uint32_t> start(65537, 0);
+  for (uint64_t x : *v) ++start[(x >> 48) + 1];
+  for (size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
+  Vec<uint64_t> grouped(v->size());
+  for (uint64_t x : *v) grouped[start[x >> 48]++] = x;
+  v->swap(grouped);
+}
 
 }  // namespace
 
@@ -184,9 +302,9 @@ Vec<PairEntry> ResolvePairs(DictFile& dict, const Vec<uint32_t>& pairs) {
   Vec<PairEntry> entries(pairs.size());
   if (pairs.empty()) return entries;
   WindowedReader reader(dict);
-  Vec<uint64_t> packed(pairs.size());  // pair << 32 | its number, to sort by pair
+  Vec<uint64_t> packed(pairs.size());  // pair << 32 | its number, to group by first character
   for (uint32_t k = 0; k < pairs.size(); ++k) packed[k] = uint64_t{pairs[k]} << 32 | k;
-  std::sort(packed.begin(), packed.end());
+  GroupByFirst(&packed);
   Vec<uint32_t> sorted(pairs.size());
   for (size_t k = 0; k < packed.size(); ++k) sorted[k] = static_cast<uint32_t>(packed[k] >> 32);
 
@@ -202,8 +320,7 @@ Vec<PairEntry> ResolvePairs(DictFile& dict, const Vec<uint32_t>& pairs) {
                                              kFirstEntrySize, dict.size())});
   Vec<Query> first_queries(firsts.size());
   for (size_t f = 0; f < firsts.size(); ++f) first_queries[f] = Query{0, firsts[f]};
-  Vec<FoundEntry> tables =
-      EntrySweep<FirstKey>(dict, &reader, kFirstEntrySize).Run(first_range, first_queries);
+  Vec<FoundEntry> tables = EntrySweep<FirstKey>(dict, &reader).Run(first_range, first_queries);
   first_queries = Vec<Query>();
 
   // Second-level tables: one range per first character found, one query per pair.
@@ -219,8 +336,7 @@ Vec<PairEntry> ResolvePairs(DictFile& dict, const Vec<uint32_t>& pairs) {
     while (firsts[f] != static_cast<uint16_t>(sorted[k] >> 16)) ++f;
     queries[k] = Query{static_cast<uint32_t>(f), static_cast<uint16_t>(sorted[k])};
   }
-  Vec<FoundEntry> found =
-      EntrySweep<SecondKey>(dict, &reader, kSecondEntrySize).Run(ranges, queries);
+  Vec<FoundEntry> found = EntrySweep<SecondKey>(dict, &reader).Run(ranges, queries);
 
   // Back to the callers' order.
   for (size_t k = 0; k < sorted.size(); ++k) {

@@ -6,8 +6,11 @@
 //
 // Cost: every entry of the tables the text needs is read and tested once, so
 // resolving costs a constant times the pairs and the table bytes read,
-// whatever those bytes are. Memory: a few bytes per pair of the text, and at
-// most one chunk of a table at a time when the file is not held whole.
+// whatever those bytes are. Reads: when the file is not held whole, the bytes
+// of the tables each level needs are read ahead, tables that lie close
+// together with one read between them, so that the sweep's passes over them
+// read them once. Memory: a few bytes per pair of the text, and those bytes
+// (at most 4 MiB; tables beyond are read a chunk at a time).
 #ifndef HALVOK5_DICTIONARY_TABLES_H_
 #define HALVOK5_DICTIONARY_TABLES_H_
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "seg_section.h"
+
 namespace halvok5 {
 namespace {
 
@@ -66,6 +68,92 @@ TEST(Dictionary, FileReadsMatchWholeCopy) {
   EXPECT_EQ(a, b);
   EXPECT_EQ(a[19], (999 * 7) & 0xFF);
   EXPECT_EQ(a[20], 0xFF);
+  std::remove(path.c_str());
+}
+
+// A section of `body` bytes after `head`, as halvok-dict appends one: its
+// header, the body, then the footer giving its length.
+std::string WithSection(const std::string& head, size_t body) {
+  std::string section(kSegMagic, sizeof kSegMagic);
+  section += std::string(kSegHeaderSize - sizeof kSegMagic, '\0') + std::string(body, 'x');
+  std::string footer(kSegFooterMagic, sizeof kSegFooterMagic);
+  PutBig32(&footer, static_cast<uint32_t>(section.size()));
+  PutBig32(&footer, 0);
+  return head + section + footer;
+}
+
+std::vector<uint8_t> AsBytes(const std::string& s) {
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+TEST(Dictionary, ScanEndIsWhereAValidSectionStarts) {
+  const std::string head = "HLVK\0\0\1" + std::string(40, 'h');
+  const std::string good = WithSection(head, 100);
+  const size_t footer_at = good.size() - kSegFooterSize;
+  std::string bad_footer = good, bad_magic = good, too_long = good, too_short = good;
+  bad_footer[footer_at] = 'X';
+  bad_magic[head.size()] = 'X';
+  SetBig32(&too_long, footer_at + 8, static_cast<uint32_t>(good.size()));
+  SetBig32(&too_short, footer_at + 8, kSegHeaderSize - 1);
+  struct Case {
+    const char* name;
+    std::string file;
+    uint64_t expected;
+  } cases[] = {
+      {"valid section", good, head.size()},
+      {"no section", head, head.size()},
+      {"footer magic damaged", bad_footer, good.size()},
+      {"section magic damaged", bad_magic, good.size()},
+      {"length past the start of the file", too_long, good.size()},
+      {"length shorter than a header", too_short, good.size()},
+      {"file shorter than a footer", "HLVKCUT1", 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DictFile f;
+    f.OpenBytes(AsBytes(c.file));
+    EXPECT_EQ(f.ScanEnd(), c.expected);
+  }
+}
+
+TEST(Dictionary, HeadCopyReadsAsTheFile) {
+  std::string path = testing::TempDir() + "dictionary_head_" + std::to_string(getpid()) + ".bin";
+  std::string bytes;
+  for (int k = 0; k < 1000; ++k) bytes += static_cast<char>(k * 7 & 0xFF);
+  FILE* fp = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(fp, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), fp);
+  std::fclose(fp);
+
+  DictFile f;
+  ASSERT_TRUE(f.Open(path.c_str()));
+  ASSERT_TRUE(f.LoadHead(500));
+  EXPECT_FALSE(f.whole());
+  EXPECT_EQ(f.held(), 500u);
+  EXPECT_EQ(f.bytes_read(), 500u + DictFile::kPadding);
+  // The padding after the head holds the file's own bytes.
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(f.data()), 500 + DictFile::kPadding),
+            bytes.substr(0, 500 + DictFile::kPadding));
+  for (uint64_t at : {0u, 480u, 499u, 500u, 990u}) {
+    SCOPED_TRACE(at);
+    std::vector<uint8_t> got(40);
+    f.Read(at, got.size(), got.data());
+    for (size_t k = 0; k < got.size(); ++k)
+      EXPECT_EQ(got[k], at + k < bytes.size() ? static_cast<uint8_t>(bytes[at + k]) : 0xFF);
+  }
+  WindowedReader reader(f, 64);
+  EXPECT_EQ(reader.ByteAt(499), static_cast<uint8_t>(bytes[499]));
+  EXPECT_EQ(reader.ByteAt(500), static_cast<uint8_t>(bytes[500]));
+  EXPECT_EQ(reader.ByteAt(1000), 0xFF);
+  f.DropHead();
+  EXPECT_EQ(f.held(), 0u);
+  EXPECT_EQ(f.ByteAt(20), static_cast<uint8_t>(bytes[20]));
+  ASSERT_TRUE(f.LoadWhole());
+  EXPECT_TRUE(f.whole());
+  EXPECT_EQ(f.held(), 1000u);
+  EXPECT_EQ(f.ByteAt(700), static_cast<uint8_t>(bytes[700]));
+  f.DropHead();  // a whole copy stays: its file is closed
+  EXPECT_EQ(f.held(), 1000u);
   std::remove(path.c_str());
 }
 

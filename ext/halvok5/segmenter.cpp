@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The scan walks the text twice. The first walk collects the text's distinct
-// pairs, which are then looked up in the dictionary all together. The second
-// walk fills the lists of characters and of pair words and records, in order
-// of discovery, the word lists the pairs open. Those lists are parsed, the
-// words of all of them are looked for in the text with one more walk over it,
-// and the lists are then replayed in order against the list of words found.
+// The scan walks the text once, collecting its distinct pairs in order of
+// first sight, which are then looked up in the dictionary all together. In
+// that order they fill the lists of characters and of pair words and record,
+// in order of discovery, the word lists the pairs open. Those lists are
+// parsed, the words of all of them are looked for in the text with one more
+// walk over it, and the lists are then replayed in order against the list of
+// words found.
 //
 // A pair met again needs no work: its character and its pair entry are already
 // in their lists, and every word of its list that occurs in the text was added
@@ -72,6 +73,8 @@ Bytes CollectListWords(DictFile& dict, const Vec<uint32_t>& offsets, const uint8
   for (uint64_t e : by_offset) heads[static_cast<uint32_t>(e)] = lists.Add(e >> 32);
   by_offset = Vec<uint64_t>();
   lists.DoneAdding();
+  // The lists are read: what follows needs the call's memory more than the copy.
+  dict.DropHead();
   if (words.size() == 0) return Bytes();
 
   Vec<bool> in_text =
@@ -102,54 +105,66 @@ std::string Segment(const char* input, size_t len, DictFile& dict, bool oneword,
   const uint8_t* s = reinterpret_cast<const uint8_t*>(text.c_str());
   const char* t = text.c_str();
 
-  // First walk: the distinct pairs, and for every pair position its pair's number.
-  // Texts repeat their pairs: the index starts small and grows with the
-  // distinct pairs, while every pair position gets its number.
+  // The one walk: the distinct pairs in order of first sight (texts repeat
+  // their pairs: the index starts small and grows with the distinct pairs)
+  // and, with oneword, the characters that start no pair, each with the
+  // number of distinct pairs seen before it, so that the characters of both
+  // kinds can be listed in the order of the text.
+  struct Single {
+    size_t pairs_before;
+    size_t at;
+  };
   FlatMap pair_index(std::min<size_t>(len / 8, 1 << 16));
-  Vec<uint32_t> distinct, sequence;
-  sequence.reserve(len / 2);
+  Vec<uint32_t> distinct;
+  Vec<Single> singles;
   WalkText(
       s, len,
       [&](size_t i) {
+        uint32_t pair = PairAt(s + i);
         uint32_t fresh = static_cast<uint32_t>(distinct.size());
-        uint32_t k = pair_index.Insert(PairAt(s + i), fresh);
-        if (k == fresh) distinct.push_back(PairAt(s + i));
-        sequence.push_back(k);
+        if (pair_index.Insert(pair, fresh) == fresh) distinct.push_back(pair);
       },
-      [](size_t) {});
-
-  if (mode == ReadMode::kWhole ||
-      (mode == ReadMode::kAuto && !distinct.empty() && ShouldReadWhole(dict.size(), len)))
-    dict.LoadWhole();
-  Vec<PairEntry> entries = ResolvePairs(dict, distinct);
+      [&](size_t i) {
+        if (oneword) singles.push_back(Single{distinct.size(), i});
+      });
   pair_index = FlatMap();
 
-  // Second walk: the lists, in the order of the text.
+  if (mode == ReadMode::kWhole) {
+    dict.LoadWhole();
+  } else if (mode == ReadMode::kAuto && !distinct.empty()) {
+    // The segmentation section after the word lists is never read here.
+    uint64_t end = dict.ScanEnd();
+    if (ShouldReadWhole(end, len)) dict.LoadHead(end);
+  }
+  Vec<PairEntry> entries = ResolvePairs(dict, distinct);
+
+  // The lists, in the order of the text: a pair met again adds nothing, so
+  // each distinct pair is taken at its first sight.
   // Prose holds about one distinct character or pair word for every few pairs.
   ItemList string1(2, oneword ? distinct.size() / 4 : 0), string2(4, distinct.size() / 4);
   FlatMap lists_seen(distinct.size() / 2);
   Vec<uint32_t> list_offsets;
-  Vec<bool> visited(distinct.size(), false);
-  size_t next_pair = 0;
-  WalkText(
-      s, len,
-      [&](size_t i) {
-        uint32_t k = sequence[next_pair++];
-        if (visited[k]) return;
-        visited[k] = true;
-        const PairEntry& p = entries[k];
-        if (oneword) string1.AppendIfAbsent(t + i);
-        if (p.list == kNotFound) return;
-        if (p.flag != 0) string2.AppendIfAbsent(t + i);
-        uint32_t fresh = static_cast<uint32_t>(list_offsets.size());
-        // p.list is never kNotFound here, so p.list + 1 is never 0.
-        if (p.list != kNoWordList && lists_seen.Insert(p.list + 1, fresh) == fresh)
-          list_offsets.push_back(p.list);
-      },
-      [&](size_t i) {
-        if (oneword) string1.AppendIfAbsent(t + i);
-      });
-  sequence = Vec<uint32_t>();
+  size_t next_single = 0;
+  for (uint32_t k = 0; k < distinct.size(); ++k) {
+    const char pair[4] = {static_cast<char>(distinct[k] >> 24),
+                          static_cast<char>(distinct[k] >> 16), static_cast<char>(distinct[k] >> 8),
+                          static_cast<char>(distinct[k])};
+    if (oneword) {
+      for (; next_single < singles.size() && singles[next_single].pairs_before <= k; ++next_single)
+        string1.AppendIfAbsent(t + singles[next_single].at);
+      string1.AppendIfAbsent(pair);
+    }
+    const PairEntry& p = entries[k];
+    if (p.list == kNotFound) continue;
+    if (p.flag != 0) string2.AppendIfAbsent(pair);
+    uint32_t fresh = static_cast<uint32_t>(list_offsets.size());
+    // p.list is never kNotFound here, so p.list + 1 is never 0.
+    if (p.list != kNoWordList && lists_seen.Insert(p.list + 1, fresh) == fresh)
+      list_offsets.push_back(p.list);
+  }
+  for (; next_single < singles.size(); ++next_single)
+    string1.AppendIfAbsent(t + singles[next_single].at);
+  singles = Vec<Single>();
   Bytes string3 = CollectListWords(dict, list_offsets, s, len);
 
   size_t size = string3.size() + string2.bytes().size() + (oneword ? string1.bytes().size() : 0);

@@ -10,6 +10,7 @@
 #include "compare.h"
 #include "dict_writer.h"
 #include "reference_segmenter.h"
+#include "seg_section.h"
 
 namespace halvok5 {
 namespace {
@@ -257,6 +258,104 @@ TEST(Segmenter, ListsThatOverlapInTheFile) {
   EXPECT_NE(want, "");
   EXPECT_EQ(Hex(testgen::ProductResult(d, text, false)), Hex(want));
   EXPECT_EQ(Hex(testgen::ProductFileResult(path, d, text, false)), Hex(want));
+  std::remove(path.c_str());
+}
+
+}  // namespace
+}  // namespace halvok5
+
+namespace halvok5 {
+namespace {
+
+// A text long enough that the call copies the whole of a file that ends in a
+// segmentation section of 64 KiB: the copy stops at the section when the
+// footer places it (a list offset pointing into the section is still read
+// there), and takes the file whole when the footer is damaged. The answers
+// are the same either way.
+TEST(Segmenter, CopyStopsAtTheSegmentationSection) {
+  const std::string section_list = kRen + kMin + kHua + "|" + std::string(1, '\0');
+  auto dictionary = [&](uint32_t section_list_at) {
+    DictModel m = GroupWordsByFirstPair({kZhong + kGuo, kZhong + kGuo + kRen, kGuo + kRen});
+    m.firsts.push_back(
+        DictFirst{Ch(kRen), {DictPair{Ch(kMin), 1, kNoList, true, section_list_at}}});
+    return SerializeDictionary(m);
+  };
+  const std::string head = dictionary(0);
+  const size_t section_bytes = 64 << 10;
+  const uint32_t list_at = static_cast<uint32_t>(head.size() + section_bytes - section_list.size());
+  ASSERT_EQ(dictionary(list_at).size(), head.size());
+  std::string section(kSegMagic, sizeof kSegMagic);
+  section += std::string(kSegHeaderSize - sizeof kSegMagic, '\0');
+  section += std::string(section_bytes - section.size() - section_list.size(), 'x') + section_list;
+  std::string footer(kSegFooterMagic, sizeof kSegFooterMagic);
+  PutBig32(&footer, static_cast<uint32_t>(section.size()));
+  PutBig32(&footer, 0);
+  const std::string good = dictionary(list_at) + section + footer;
+  std::string bad_footer = good;
+  bad_footer[good.size() - kSegFooterSize] = 'X';
+
+  std::string text;
+  while (text.size() * 64 < good.size()) text += kZhong + kGuo + kRen + kMin + kHua + "a";
+  struct Case {
+    const char* name;
+    std::string dict;
+    uint64_t min_read, max_read;
+  } cases[] = {{"valid section", good, head.size(), head.size() + 1024},
+               {"damaged footer", bad_footer, good.size(), 2 * good.size()}};
+  std::string path = testing::TempDir() + "segmenter_section_" + std::to_string(getpid()) + ".dat";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string want = testgen::ReferenceResult(path, c.dict, text, false);
+    EXPECT_NE(want.find(kRen + kMin + kHua), std::string::npos);
+    DictFile f;
+    ASSERT_TRUE(f.Open(path.c_str()));
+    EXPECT_EQ(Hex(Segment(text.data(), text.size(), f, false)), Hex(want));
+    EXPECT_GE(f.bytes_read(), c.min_read);
+    EXPECT_LE(f.bytes_read(), c.max_read);
+    EXPECT_EQ(Hex(testgen::ProductResult(c.dict, text, false)), Hex(want));
+  }
+  std::remove(path.c_str());
+}
+
+}  // namespace
+}  // namespace halvok5
+
+namespace halvok5 {
+namespace {
+
+// 20,000 one-entry tables 10 bytes apart, so that their starts take every
+// place within a 9-byte entry: the sweep passes over them once per place, and
+// reads them once, in one read.
+TEST(Segmenter, TablesAtEveryAlignmentAreReadOnce) {
+  const uint32_t firsts = 20000;
+  const uint32_t tables_at = 11 + 8 * firsts;
+  std::string d("HLVK\0\0\1", 7);
+  PutBig32(&d, firsts);
+  auto ch = [](uint32_t k) {  // distinct double-byte characters
+    return static_cast<uint16_t>((0x81 + k / 190) << 8 | (0x40 + k % 190));
+  };
+  for (uint32_t k = 0; k < firsts; ++k) FirstEntry{ch(k), tables_at + 10 * k, 1}.EncodeTo(&d);
+  for (uint32_t k = 0; k < firsts; ++k) {
+    SecondEntry{ch(k + 1), kNoWordList, 1}.EncodeTo(&d);
+    d += 'x';
+  }
+  std::string text, want;
+  for (uint32_t k = 0; k < firsts; ++k) {  // enough pairs to sort them by radix
+    const char pair[] = {static_cast<char>(ch(k) >> 8), static_cast<char>(ch(k)),
+                         static_cast<char>(ch(k + 1) >> 8), static_cast<char>(ch(k + 1)), 'a'};
+    text.append(pair, 5);
+    want += " " + std::string(pair, 4);
+  }
+  std::string path = testing::TempDir() + "segmenter_aligned_" + std::to_string(getpid()) + ".dat";
+  FILE* fp = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(fp, nullptr);
+  std::fwrite(d.data(), 1, d.size(), fp);
+  std::fclose(fp);
+  DictFile f;
+  ASSERT_TRUE(f.Open(path.c_str()));
+  EXPECT_TRUE(Segment(text.data(), text.size(), f, false, ReadMode::kTables) == want);
+  EXPECT_LE(f.bytes_read(), d.size() + 1024);
+  EXPECT_LE(f.read_calls(), 4u);  // word_total, the first-level table, the tables, the footer
   std::remove(path.c_str());
 }
 

@@ -43,7 +43,9 @@ class GramFilter {
 // First four bytes of words -> trie node, in one array of slots so that a
 // lookup touches one cache line. Grams of words are never 0 (words hold no 0
 // byte), so 0 marks an empty slot. A node whose words are all found is marked
-// dead in place. Each slot also keeps which bytes the last walk from it read.
+// dead in place. Each slot also keeps which bytes the last walk from it read,
+// and which fifth bytes its words have, so that most places where the gram
+// occurs are passed over without leaving the slot.
 class AnchorTable {
  public:
   static constexpr uint32_t kNone = 0xFFFFFFFFu;
@@ -51,20 +53,30 @@ class AnchorTable {
     uint32_t gram;
     uint32_t node;      // kNone once dead
     uint32_t last_at;   // where the last walk from this anchor started
-    uint32_t last_len;  // how many bytes from there it read (0: no walk yet)
+    uint16_t last_len;  // how many bytes from there it read (0: no walk yet)
+    uint8_t own;        // a word of just the gram may be left to find
+    uint8_t unused;
+    uint64_t next[2];  // bit (b & 127): some longer word goes on with byte b
+
+    // Whether a walk from here with byte b next (kNoByte: the text ends) can
+    // find a word.
+    bool MayFind(uint32_t b) const {
+      return own || (b != kNoByte && (next[b >> 6 & 1] >> (b & 63) & 1));
+    }
   };
+  static constexpr uint32_t kNoByte = 0x100;
 
   explicit AnchorTable(size_t expected) : keys_(ProcessHashKeys()) {
     size_t c = 16;
-    while (c < expected * 2) c *= 2;
-    slots_.assign(c, Slot{0, kNone, 0, 0});
+    while (c < expected + expected / 2) c *= 2;
+    slots_.assign(c, Slot{0, kNone, 0, 0, 0, 0, {0, 0}});
   }
-  // The node for gram (hash: its HashKey32), inserting fresh if absent (and
-  // returning it).
-  uint32_t Insert(uint32_t gram, uint64_t hash, uint32_t fresh) {
+  // The slot for gram (hash: its HashKey32), inserting one for node fresh if
+  // absent.
+  Slot* Insert(uint32_t gram, uint64_t hash, uint32_t fresh) {
     Slot& s = slots_[Probe(gram, hash)];
-    if (s.gram == 0) s = Slot{gram, fresh, 0, 0};
-    return s.node;
+    if (s.gram == 0) s = Slot{gram, fresh, 0, 0, 0, 0, {0, 0}};
+    return &s;
   }
   // The slot of gram (hash: its HashKey32), or nullptr.
   Slot* Find(uint32_t gram, uint64_t hash) {
@@ -100,9 +112,16 @@ class AnchoredTrie {
     uint32_t gram = Load32(p);
     uint64_t hash = HashKey32(gram, keys_);
     filter_.Add(hash);
-    uint32_t node = anchors_.Insert(gram, hash, static_cast<uint32_t>(word_.size()));
+    const uint32_t lead = uint32_t{p[0]} << 8 | p[1];
+    leads_[lead >> 6] |= uint64_t{1} << (lead & 63);
+    AnchorTable::Slot* anchor = anchors_.Insert(gram, hash, static_cast<uint32_t>(word_.size()));
+    uint32_t node = anchor->node;
     if (node == word_.size()) NewNode();
     ++live_[node];
+    if (n == 4)
+      anchor->own = 1;
+    else
+      anchor->next[p[4] >> 6 & 1] |= uint64_t{1} << (p[4] & 63);
     for (size_t k = 4; k < n; ++k) {
       EdgeKey key = static_cast<EdgeKey>(node) << 8 | p[k];
       uint32_t child = edges_.Insert(key, static_cast<uint32_t>(word_.size()));
@@ -118,11 +137,14 @@ class AnchoredTrie {
     uint32_t path[kMaxWordBytes];
     const bool remember = n < (uint64_t{1} << 32);  // positions are kept in 32 bits
     for (size_t i = 0; i + 4 <= n; ++i) {
+      const uint32_t lead = uint32_t{text[i]} << 8 | text[i + 1];
+      if (!(leads_[lead >> 6] >> (lead & 63) & 1)) continue;
       uint32_t gram = Load32(text + i);
       uint64_t hash = HashKey32(gram, keys_);
       if (!filter_.MayHold(hash)) continue;
       AnchorTable::Slot* anchor = anchors_.Find(gram, hash);
       if (!anchor || anchor->node == AnchorTable::kNone) continue;
+      if (!anchor->MayFind(i + 4 < n ? text[i + 4] : AnchorTable::kNoByte)) continue;
       // A walk over the same bytes as the last walk from this anchor follows
       // the same edges, and the words it could find were marked then (live
       // counts only fall): it finds nothing new. This keeps a text that
@@ -151,9 +173,10 @@ class AnchoredTrie {
         path[depth++] = node;
       }
       // The walk read text[i..j] (j == n: up to the end, which no later walk
-      // can match).
+      // can match), and found the gram's own word if it had one.
       anchor->last_at = static_cast<uint32_t>(i);
-      anchor->last_len = static_cast<uint32_t>(j + 1 - i);
+      anchor->last_len = static_cast<uint16_t>(j + 1 - i);
+      anchor->own = 0;
     }
   }
 
@@ -165,6 +188,9 @@ class AnchoredTrie {
   }
 
   const HashKeys& keys_ = ProcessHashKeys();
+  // Bit per first two bytes of the words: most places of a text are passed
+  // over on this alone (half of GBK text's places start inside a character).
+  Vec<uint64_t> leads_ = Vec<uint64_t>(65536 / 64, 0);
   GramFilter filter_;
   AnchorTable anchors_;
   BasicFlatMap<EdgeKey> edges_;  // node << 8 | byte -> child node

@@ -48,6 +48,33 @@ TEST(WordsInText, ARepeatedPrefixThatEndsDifferentlyIsWalkedAgain) {
   }
 }
 
+// Anchors that occur often enough to go to the trie: a place is passed over
+// only when no word under the anchor goes on with the byte that follows it
+// (or the text ends there and no word is just the anchor).
+TEST(WordsInText, AnAnchorIsPassedOverOnlyWhereNoWordGoesOn) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> words;
+    std::string unit, tail;  // the text: unit 12 times, then tail
+  } cases[] = {
+      {"a longer word, then the anchor's own word", {"ABCDE", "ABCD"}, "ABCDx", "ABCDE"},
+      {"the anchor's own word where no longer word goes on", {"ABCD", "ABCDE"}, "ABCDx", ""},
+      {"the anchor's own word at the end of the text", {"ABCD", "ABCDE"}, "ABCx", "ABCD"},
+      {"no own word, the anchor at the end of the text", {"ABCDE"}, "ABCDx", "ABCD"},
+      {"fifth bytes 64 apart", {"ABCD\x01", "ABCD\x41"}, "ABCDx", "ABCD\x41"},
+      {"fifth bytes 128 apart", {"ABCD\x48Q", "ABCD\xC8R"}, "ABCD\x48x", "ABCD\xC8R"},
+      {"a double-byte fifth character", {"ABCD\xC8\xCB", "ABCD\xC8\xCC"}, "ABCDy", "ABCD\xC8\xCB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text;
+    for (int k = 0; k < 12; ++k) text += c.unit;
+    text += c.tail;
+    EXPECT_EQ(Found(c.words, text), Plain(c.words, text));
+    EXPECT_EQ(Found(c.words, c.tail + text), Plain(c.words, c.tail + text));
+  }
+}
+
 // Texts made of one unit repeated, with one byte changed at each place in
 // turn, against a plain substring search.
 TEST(WordsInText, RepetitiveTextsAgreeWithASubstringSearch) {
