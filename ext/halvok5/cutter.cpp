@@ -2,6 +2,7 @@
 #include "cutter.h"
 
 #include "budget.h"
+#include "flat_hash.h"
 #include <cfloat>
 #include <cmath>
 #include <string_view>
@@ -25,121 +26,136 @@ bool IsAsciiAlnum(uint32_t c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// A character that belongs to a block.
-inline bool InBlock(uint32_t c) {
-  if (c >= 0x80) return c >= 0x4E00 && c <= 0x9FD5;
-  return IsAsciiAlnum(c) || c == '+' || c == '#' || c == '&' || c == '.' || c == '_' || c == '%' ||
-         c == '-';
-}
+inline bool InBlock(uint32_t c) { return IsSegBlockChar(c); }
 
 struct Edge {
   size_t end;     // one past the word's last character
   uint64_t freq;  // 0: a character that is no word
 };
 
-// Lookups in one bucket, narrowing a range [lo, hi) of its words, sorted by
-// their tails, to those that go on with given characters.
-class Narrower {
+// The words of the section a call has met, each looked up once: a
+// character's own frequency, and for a pair its frequency and its longer
+// words, decoded. Keyed by the process's seeded hash, so a text cannot make
+// the lookups collide.
+class Lexicon {
  public:
-  Narrower(const BucketView& b, bool* damaged) : b_(b), damaged_(damaged) {}
+  static constexpr uint32_t kNone = FlatMap::kAbsent - 1;
 
-  // The words whose second character is cp.
-  void BySecond(uint32_t cp, uint32_t* lo, uint32_t* hi) const { b_.SecondRange(cp, lo, hi); }
+  struct Pair {
+    uint64_t freq;   // of the pair as a word
+    uint32_t begin;  // its longer words: words()[begin, end)
+    uint32_t end;
+  };
 
-  // Keeps the words whose tail holds c at skip. REQUIRES: every word of the
-  // range holds the same skip bytes before. Gallops from both ends, so a step
-  // that keeps most of the range costs a few comparisons, not a search of it.
-  void ByTail(size_t skip, std::string_view c, uint32_t* lo, uint32_t* hi) const {
-    // The first word not below c, then the first word above it, from the back.
-    const uint32_t a = Gallop(*lo, *hi, [&](uint32_t j) { return Compare(j, skip, c) < 0; });
-    const uint32_t e = GallopBack(a, *hi, [&](uint32_t j) { return Compare(j, skip, c) > 0; });
-    *lo = a;
-    *hi = e;
+  Lexicon(const SegSection& section, bool* damaged) : section_(section), damaged_(damaged) {}
+
+  // The frequency of character c as a word (0: none).
+  uint64_t CharFreq(uint32_t c) {
+    const uint32_t k = chars_.Find(c);
+    if (k != FlatMap::kAbsent) return char_freq_[k];
+    CharRecord r;
+    const uint64_t f = section_.BucketOf(c, &r) ? r.freq() : 0;
+    chars_.Insert(c, static_cast<uint32_t>(char_freq_.size()));
+    char_freq_.push_back(f);
+    return f;
   }
-  // The frequency of word j when its tail holds exactly n bytes, else 0.
-  uint64_t FreqIfLength(uint32_t j, size_t n) const {
-    std::string_view t;
-    if (!b_.Tail(j, &t)) {
-      *damaged_ = true;
-      return 0;
+
+  // The pair c1 c2 (both characters of blocks), or nullptr when no word
+  // begins with it.
+  const Pair* PairOf(uint32_t c1, uint32_t c2) {
+    const uint32_t key = c1 << 16 | c2;
+    uint32_t k = pairs_.Find(key);
+    if (k == FlatMap::kAbsent) {
+      k = Decode(c1, c2);
+      pairs_.Insert(key, k);
     }
-    return t.size() == n ? b_.Freq(j) : 0;
+    return k == kNone ? nullptr : &pair_list_[k];
   }
+
+  const Vec<GroupWord>& words() const { return words_; }
 
  private:
-  // Compares the tail's bytes [skip, skip + c.size()) with c; a tail that
-  // ends sooner compares by what it holds, shorter first.
-  int Compare(uint32_t j, size_t skip, std::string_view c) const {
-    std::string_view t;
-    if (!b_.Tail(j, &t)) {
-      *damaged_ = true;
-      return -1;
-    }
-    if (t.size() <= skip) return -1;
-    // c is one character (1 to 4 bytes): compared byte by byte, a tail that
-    // ends inside it is below it.
-    const size_t n = t.size() - skip < c.size() ? t.size() - skip : c.size();
-    for (size_t k = 0; k < n; ++k) {
-      const unsigned char x = static_cast<unsigned char>(t[skip + k]),
-                          y = static_cast<unsigned char>(c[k]);
-      if (x != y) return x < y ? -1 : 1;
-    }
-    return n < c.size() ? -1 : 0;
+  uint32_t Decode(uint32_t c1, uint32_t c2) {
+    CharRecord r;
+    const uint8_t *b, *e;
+    if (!section_.BucketOf(c1, &r) || !r.FindPair(c2, &b, &e, damaged_)) return kNone;
+    Pair p{0, static_cast<uint32_t>(words_.size()), 0};
+    if (!DecodeGroup(b, e, &p.freq, &words_)) *damaged_ = true;
+    p.end = static_cast<uint32_t>(words_.size());
+    pair_list_.push_back(p);
+    return static_cast<uint32_t>(pair_list_.size() - 1);
   }
 
-  // The first j in [lo, hi) where below(j) is false (below holds for a
-  // prefix of the range), searching forward in steps 1, 2, 4, ...
-  template <typename Below>
-  static uint32_t Gallop(uint32_t lo, uint32_t hi, Below below) {
-    uint32_t step = 1, a = lo;
-    while (a < hi && below(a)) {
-      lo = a + 1;
-      a = hi - a > step ? a + step : hi;
-      step *= 2;
-    }
-    // below is false at a (or a == hi) and true before lo.
-    while (lo < a) {
-      const uint32_t mid = lo + (a - lo) / 2;
-      if (below(mid))
-        lo = mid + 1;
-      else
-        a = mid;
-    }
-    return lo;
-  }
-
-  // The first j in [lo, hi) where above(j) is true (above holds for a
-  // suffix of the range), searching backward from hi.
-  template <typename Above>
-  static uint32_t GallopBack(uint32_t lo, uint32_t hi, Above above) {
-    uint32_t step = 1, z = hi;
-    while (z > lo && above(z - 1)) {
-      hi = z - 1;
-      z = z - lo > step ? z - step : lo;
-      step *= 2;
-    }
-    // above is false at z - 1 (or z == lo) and true from hi on.
-    while (z < hi) {
-      const uint32_t mid = z + (hi - z) / 2;
-      if (above(mid))
-        hi = mid;
-      else
-        z = mid + 1;
-    }
-    return hi;
-  }
-
-  const BucketView& b_;
+  const SegSection& section_;
   bool* damaged_;
+  FlatMap chars_;
+  Vec<uint64_t> char_freq_;
+  FlatMap pairs_;
+  Vec<Pair> pair_list_;
+  Vec<GroupWord> words_;
 };
+
+// Unit d (the character d places after the pair) of word w, or -1 when the
+// word ends sooner (it sorts first).
+inline int32_t UnitAt(const GroupWord& w, uint32_t d) {
+  return d < w.n ? static_cast<int32_t>(w.units[2 * d] << 8 | w.units[2 * d + 1]) : -1;
+}
+
+// The first j in [lo, hi) where below(j) is false (below holds for a
+// prefix of the range), searching forward in steps 1, 2, 4, ...
+template <typename Below>
+uint32_t Gallop(uint32_t lo, uint32_t hi, Below below) {
+  uint32_t step = 1, a = lo;
+  while (a < hi && below(a)) {
+    lo = a + 1;
+    a = hi - a > step ? a + step : hi;
+    step *= 2;
+  }
+  // below is false at a (or a == hi) and true before lo.
+  while (lo < a) {
+    const uint32_t mid = lo + (a - lo) / 2;
+    if (below(mid))
+      lo = mid + 1;
+    else
+      a = mid;
+  }
+  return lo;
+}
+
+// The first j in [lo, hi) where above(j) is true (above holds for a
+// suffix of the range), searching backward from hi.
+template <typename Above>
+uint32_t GallopBack(uint32_t lo, uint32_t hi, Above above) {
+  uint32_t step = 1, z = hi;
+  while (z > lo && above(z - 1)) {
+    hi = z - 1;
+    z = z - lo > step ? z - step : lo;
+    step *= 2;
+  }
+  // above is false at z - 1 (or z == lo) and true from hi on.
+  while (z < hi) {
+    const uint32_t mid = z + (hi - z) / 2;
+    if (above(mid))
+      hi = mid;
+    else
+      z = mid + 1;
+  }
+  return hi;
+}
+
+// Keeps, of the words [*lo, *hi) (sorted, sharing their first d characters
+// after the pair), those whose character d is c. Gallops from both ends, so
+// a step that keeps most of the range costs a few comparisons.
+inline void Narrow(const Vec<GroupWord>& w, uint32_t d, int32_t c, uint32_t* lo, uint32_t* hi) {
+  const uint32_t a = Gallop(*lo, *hi, [&](uint32_t j) { return UnitAt(w[j], d) < c; });
+  *hi = GallopBack(a, *hi, [&](uint32_t j) { return UnitAt(w[j], d) > c; });
+  *lo = a;
+}
 
 class BlockCutter {
  public:
-  BlockCutter(const CharText& text, const SegSection& section, bool* damaged)
-      : text_(text),
-        section_(section),
-        damaged_(damaged),
-        log_total_(Rounded(std::log(static_cast<double>(section.total())))) {}
+  BlockCutter(const CharText& text, Lexicon* lexicon, uint64_t total)
+      : text_(text), lexicon_(*lexicon), log_total_(Rounded(std::log(static_cast<double>(total)))) {}
 
   // Appends the tokens of the block of characters [b, e).
   void Cut(size_t b, size_t e, std::vector<Token>* out) {
@@ -161,43 +177,36 @@ class BlockCutter {
   }
 
  private:
-  std::string_view Chars(size_t b, size_t e) const {
-    return text_.utf8.substr(text_.at[b], text_.at[e] - text_.at[b]);
-  }
-
   void Emit(size_t b, size_t e, std::vector<Token>* out) const {
     out->push_back({text_.Src(b), text_.Src(e) - text_.Src(b)});
   }
 
-  // Every word starting at each position: narrows the range of words that
-  // begin with the characters seen so far, one character at a time.
+  // Every word starting at each position: the character, the pair, then
+  // the pair's longer words narrowed one character at a time.
   void BuildGraph(size_t b, size_t e) {
     edges_.clear();
-    first_edge_.assign(e - b + 1, 0);
+    first_edge_.resize(e - b + 1);
+    const uint32_t* cp = text_.cp.data();
+    const Vec<GroupWord>& words = lexicon_.words();
     for (size_t k = b; k < e; ++k) {
-      first_edge_[k - b] = edges_.size();
-      BucketView view;
-      bool any = false;
-      if (section_.BucketOf(text_.cp[k], &view)) {
-        const Narrower nw(view, damaged_);
-        uint32_t lo = 0, hi = view.words();
-        size_t tail = 0;  // bytes of the characters after k matched so far
-        for (size_t i = k;;) {
-          if (const uint64_t f = nw.FreqIfLength(lo, tail)) {
-            edges_.push_back({i + 1, f});
-            any = true;
+      const size_t before = edges_.size();
+      first_edge_[k - b] = before;
+      if (const uint64_t f = lexicon_.CharFreq(cp[k])) edges_.push_back({k + 1, f});
+      if (k + 1 < e) {
+        if (const Lexicon::Pair* p = lexicon_.PairOf(cp[k], cp[k + 1])) {
+          if (p->freq) edges_.push_back({k + 2, p->freq});
+          uint32_t lo = p->begin, hi = p->end;
+          const size_t last = e - k < kSegMaxWordChars ? e : k + kSegMaxWordChars;
+          for (size_t i = k + 2; lo < hi && i < last; ++i) {
+            const uint32_t d = static_cast<uint32_t>(i - k - 2);
+            Narrow(words, d, static_cast<int32_t>(cp[i]), &lo, &hi);
+            // The word that ends here sorts first of those left.
+            if (lo < hi && words[lo].n == d + 1 && words[lo].freq)
+              edges_.push_back({i + 1, words[lo].freq});
           }
-          if (++i >= e || i - k >= kSegMaxWordChars) break;
-          if (i == k + 1) {
-            nw.BySecond(text_.cp[i], &lo, &hi);
-          } else {
-            nw.ByTail(tail, Chars(i, i + 1), &lo, &hi);
-          }
-          if (lo == hi) break;
-          tail += text_.at[i + 1] - text_.at[i];
         }
       }
-      if (!any) edges_.push_back({k + 1, 0});
+      if (edges_.size() == before) edges_.push_back({k + 1, 0});
     }
     first_edge_[e - b] = edges_.size();
   }
@@ -238,8 +247,7 @@ class BlockCutter {
   static constexpr size_t kSmallFreqs = 1024;
 
   const CharText& text_;
-  const SegSection& section_;
-  bool* damaged_;
+  Lexicon& lexicon_;
   const double log_total_;
   Vec<double> small_logs_;  // log(f) for f < kSmallFreqs, -1 until needed
   Vec<Edge> edges_;
@@ -250,29 +258,24 @@ class BlockCutter {
 
 // True when characters [i, i + len) of text (len 2 or 3) are a word with a
 // frequency above 0.
-bool IsWord(const CharText& text, const SegSection& section, size_t i, size_t len, bool* damaged) {
-  BucketView view;
-  if (!section.BucketOf(text.cp[i], &view)) return false;
-  const Narrower nw(view, damaged);
-  uint32_t lo = 0, hi = view.words();
-  nw.BySecond(text.cp[i + 1], &lo, &hi);
-  size_t tail = text.at[i + 2] - text.at[i + 1];
-  if (len == 3 && lo < hi) {
-    nw.ByTail(tail, text.utf8.substr(text.at[i + 2], text.at[i + 3] - text.at[i + 2]), &lo, &hi);
-    tail += text.at[i + 3] - text.at[i + 2];
-  }
-  return lo < hi && nw.FreqIfLength(lo, tail) > 0;
+bool IsWord(const CharText& text, Lexicon* lexicon, size_t i, size_t len) {
+  const Lexicon::Pair* p = lexicon->PairOf(text.cp[i], text.cp[i + 1]);
+  if (!p) return false;
+  if (len == 2) return p->freq > 0;
+  uint32_t lo = p->begin, hi = p->end;
+  const Vec<GroupWord>& words = lexicon->words();
+  Narrow(words, 0, static_cast<int32_t>(text.cp[i + 2]), &lo, &hi);
+  return lo < hi && words[lo].n == 1 && words[lo].freq > 0;
 }
 
 // Appends, for search mode, the words inside the token of characters [b, e).
-void AddInnerWords(const CharText& text, const SegSection& section, size_t b, size_t e,
-                   bool* damaged, std::vector<Token>* out) {
+void AddInnerWords(const CharText& text, Lexicon* lexicon, size_t b, size_t e,
+                   std::vector<Token>* out) {
   const size_t n = e - b;
   for (size_t len = 2; len <= 3; ++len) {
     if (n <= len) break;
     for (size_t i = b; i + len <= e; ++i)
-      if (IsWord(text, section, i, len, damaged))
-        out->push_back({text.Src(i), text.Src(i + len) - text.Src(i)});
+      if (IsWord(text, lexicon, i, len)) out->push_back({text.Src(i), text.Src(i + len) - text.Src(i)});
   }
 }
 
@@ -303,7 +306,8 @@ std::vector<Token> Cut(const CharText& text, const SegSection& section, bool sea
                        bool* damaged) {
   std::vector<Token> tokens;
   *damaged = false;
-  BlockCutter cutter(text, section, damaged);
+  Lexicon lexicon(section, damaged);
+  BlockCutter cutter(text, &lexicon, section.total());
   const size_t n = text.size();
   for (size_t i = 0; i < n;) {
     const uint32_t c = text.cp[i];
@@ -327,7 +331,7 @@ std::vector<Token> Cut(const CharText& text, const SegSection& section, bool sea
   for (const Token& t : tokens) {
     const size_t b = CharIndexAt(text, t.offset, at);
     const size_t e = CharIndexAt(text, t.offset + t.length, b);
-    AddInnerWords(text, section, b, e, damaged, &out);
+    AddInnerWords(text, &lexicon, b, e, &out);
     out.push_back(t);
     at = e;
   }

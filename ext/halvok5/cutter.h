@@ -16,10 +16,13 @@
 // Search mode puts before each token of more than two characters its
 // two-character, then (over three characters) its three-character runs that
 // are words, left to right.
-// Cost: linear in the text; each position walks at most kSegMaxWordChars
-// (32) characters, each step a galloping search that costs a few comparisons
-// when it keeps most of its range, and the route takes at most that many
-// edges per position.
+// Cost: linear in the text. Each distinct character and pair of the text is
+// looked up in the section once a call (a seeded hash map remembers it, and
+// a pair's words are decoded then, so decoding costs at most the bytes
+// loaded); each position then walks at most kSegMaxWordChars (32)
+// characters, each step a galloping search over the pair's words that costs
+// a few comparisons when it keeps most of its range, and the route takes at
+// most that many edges per position.
 #ifndef HALVOK5_CUTTER_H_
 #define HALVOK5_CUTTER_H_
 
