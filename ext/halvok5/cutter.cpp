@@ -3,6 +3,8 @@
 
 #include "budget.h"
 #include "flat_hash.h"
+#include "seeded_hash.h"
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <string_view>
@@ -29,71 +31,152 @@ bool IsAsciiAlnum(uint32_t c) {
 inline bool InBlock(uint32_t c) { return IsSegBlockChar(c); }
 
 struct Edge {
-  size_t end;     // one past the word's last character
-  uint64_t freq;  // 0: a character that is no word
+  uint32_t end;   // one past the word's last character, from the block's start
+  double weight;  // log(freq or 1) - log(total), rounded
 };
 
 // The words of the section a call has met, each looked up once: a
-// character's own frequency, and for a pair its frequency and its longer
-// words, decoded. Keyed by the process's seeded hash, so a text cannot make
-// the lookups collide.
+// character's own weight and record, and for a pair its weight and its
+// longer words, decoded. Keyed by the process's seeded hash (seeded_hash.h),
+// so a text cannot make the lookups collide.
 class Lexicon {
  public:
-  static constexpr uint32_t kNone = FlatMap::kAbsent - 1;
-
   struct Pair {
-    uint64_t freq;   // of the pair as a word
     uint32_t begin;  // its longer words: words()[begin, end)
     uint32_t end;
+    bool word;       // the pair is a word itself, of this weight:
+    double weight;
+  };
+  struct Char {
+    CharRecord record;
+    bool has_record;
+    bool word;
+    double weight;
   };
 
-  Lexicon(const SegSection& section, bool* damaged) : section_(section), damaged_(damaged) {}
-
-  // The frequency of character c as a word (0: none).
-  uint64_t CharFreq(uint32_t c) {
-    const uint32_t k = chars_.Find(c);
-    if (k != FlatMap::kAbsent) return char_freq_[k];
-    CharRecord r;
-    const uint64_t f = section_.BucketOf(c, &r) ? r.freq() : 0;
-    chars_.Insert(c, static_cast<uint32_t>(char_freq_.size()));
-    char_freq_.push_back(f);
-    return f;
+  Lexicon(const SegSection& section, bool* damaged)
+      : section_(section),
+        damaged_(damaged),
+        keys_(ProcessHashKeys()),
+        log_total_(Rounded(std::log(static_cast<double>(section.total())))) {
+    slots_.resize(kFirstSlots, Slot{0, 0});
   }
 
-  // The pair c1 c2 (both characters of blocks), or nullptr when no word
-  // begins with it.
-  const Pair* PairOf(uint32_t c1, uint32_t c2) {
-    const uint32_t key = c1 << 16 | c2;
-    uint32_t k = pairs_.Find(key);
+  double Weight(uint64_t freq) { return Rounded(LogFreq(freq) - log_total_); }
+
+  // The character c (of a block).
+  const Char& CharOf(uint32_t c) {
+    uint32_t k = chars_.Find(c);
     if (k == FlatMap::kAbsent) {
-      k = Decode(c1, c2);
-      pairs_.Insert(key, k);
+      Char info{};
+      info.has_record = section_.BucketOf(c, &info.record);
+      const uint64_t f = info.has_record ? info.record.freq() : 0;
+      info.word = f > 0;
+      info.weight = Weight(f);
+      k = static_cast<uint32_t>(char_list_.size());
+      char_list_.push_back(info);
+      chars_.Insert(c, k);
     }
-    return k == kNone ? nullptr : &pair_list_[k];
+    return char_list_[k];
+  }
+
+  // The pair c1 c2 (both characters of blocks; ch is CharOf(c1)).
+  const Pair& PairOf(const Char& ch, uint32_t c1, uint32_t c2) {
+    const uint32_t key = c1 << 16 | c2;
+    size_t i = Home(key);
+    while (slots_[i].key != key) {
+      if (slots_[i].key == 0) return Insert(ch, key, i);
+      i = (i + 1) & (slots_.size() - 1);
+    }
+    return slots_[i].pair == kNoPair ? kNone : pairs_[slots_[i].pair];
+  }
+
+  // Brings the slot of pair c1 c2 into the cache ahead of its use.
+  void Prefetch(uint32_t c1, uint32_t c2) const {
+    __builtin_prefetch(&slots_[Home(c1 << 16 | c2)]);
   }
 
   const Vec<GroupWord>& words() const { return words_; }
 
  private:
-  uint32_t Decode(uint32_t c1, uint32_t c2) {
-    CharRecord r;
+  static constexpr size_t kFirstSlots = 64;
+  static constexpr size_t kSmallFreqs = 1024;
+
+  size_t Home(uint32_t key) const {
+    return static_cast<size_t>(HashKey32(key, keys_)) & (slots_.size() - 1);
+  }
+
+  // A slot of the pair table: the pair's key (c1 << 16 | c2, 0: empty) and
+  // its place in pairs_ (kNoPair: no word begins with it).
+  struct Slot {
+    uint32_t key;
+    uint32_t pair;
+  };
+  static constexpr uint32_t kNoPair = 0xFFFFFFFFu;
+  static const Pair kNone;
+
+  const Pair& Insert(const Char& ch, uint32_t key, size_t i) {
+    uint32_t at = kNoPair;
     const uint8_t *b, *e;
-    if (!section_.BucketOf(c1, &r) || !r.FindPair(c2, &b, &e, damaged_)) return kNone;
-    Pair p{0, static_cast<uint32_t>(words_.size()), 0};
-    if (!DecodeGroup(b, e, &p.freq, &words_)) *damaged_ = true;
-    p.end = static_cast<uint32_t>(words_.size());
-    pair_list_.push_back(p);
-    return static_cast<uint32_t>(pair_list_.size() - 1);
+    if (ch.has_record && ch.record.FindPair(key & 0xFFFF, &b, &e, damaged_)) {
+      Pair p{static_cast<uint32_t>(words_.size()), 0, false, 0.0};
+      uint64_t f = 0;
+      if (!DecodeGroup(b, e, &f, &words_)) *damaged_ = true;
+      p.end = static_cast<uint32_t>(words_.size());
+      p.word = f > 0;
+      p.weight = Weight(f);
+      at = static_cast<uint32_t>(pairs_.size());
+      pairs_.push_back(p);
+    }
+    if ((used_ + 1) * 4 > slots_.size() * 3) {
+      Grow();
+      i = Home(key);
+      while (slots_[i].key != 0) i = (i + 1) & (slots_.size() - 1);
+    }
+    ++used_;
+    slots_[i] = {key, at};
+    return at == kNoPair ? kNone : pairs_[at];
+  }
+
+  void Grow() {
+    Vec<Slot> slots(slots_.size() * 2, Slot{0, 0});
+    slots.swap(slots_);
+    for (const Slot& p : slots) {
+      if (p.key == 0) continue;
+      size_t i = Home(p.key);
+      while (slots_[i].key != 0) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = p;
+    }
+  }
+
+  // log(freq), 0 for a character that is no word (jieba's "freq or 1"); the
+  // logs of small frequencies, which most words have, computed once a call.
+  double LogFreq(uint64_t freq) {
+    if (freq <= 1) return 0.0;
+    if (freq >= kSmallFreqs) return Rounded(std::log(static_cast<double>(freq)));
+    if (small_logs_.empty()) small_logs_.assign(kSmallFreqs, -1.0);
+    double& v = small_logs_[freq];
+    if (v < 0) v = Rounded(std::log(static_cast<double>(freq)));
+    return v;
   }
 
   const SegSection& section_;
   bool* damaged_;
+  const HashKeys& keys_;
+  const double log_total_;
   FlatMap chars_;
-  Vec<uint64_t> char_freq_;
-  FlatMap pairs_;
-  Vec<Pair> pair_list_;
+  Vec<Char> char_list_;
+  Vec<Slot> slots_;  // open addressing, at most 3/4 full
+  size_t used_ = 0;
+  Vec<Pair> pairs_;
   Vec<GroupWord> words_;
+  Vec<double> small_logs_;  // log(f) for f < kSmallFreqs, -1 until needed
 };
+
+// Texts of fewer characters list theirs by sorting them.
+constexpr size_t kSortedCharsBelow = 8192;
+
+const Lexicon::Pair Lexicon::kNone = {0, 0, false, 0.0};
 
 // Unit d (the character d places after the pair) of word w, or -1 when the
 // word ends sooner (it sorts first).
@@ -154,16 +237,15 @@ inline void Narrow(const Vec<GroupWord>& w, uint32_t d, int32_t c, uint32_t* lo,
 
 class BlockCutter {
  public:
-  BlockCutter(const CharText& text, Lexicon* lexicon, uint64_t total)
-      : text_(text), lexicon_(*lexicon), log_total_(Rounded(std::log(static_cast<double>(total)))) {}
+  BlockCutter(const CharText& text, Lexicon* lexicon) : text_(text), lexicon_(*lexicon) {}
 
   // Appends the tokens of the block of characters [b, e).
   void Cut(size_t b, size_t e, std::vector<Token>* out) {
     BuildGraph(b, e);
-    Route(b, e);
+    Route(e - b);
     size_t glue_from = e;  // start of the pending run of glued characters
     for (size_t x = b; x < e;) {
-      const size_t y = next_[x - b];
+      const size_t y = b + next_[x - b];
       if (y == x + 1 && IsAsciiAlnum(text_.cp[x])) {
         if (glue_from == e) glue_from = x;
       } else {
@@ -177,55 +259,66 @@ class BlockCutter {
   }
 
  private:
+  // Positions looked ahead of for the pair table.
+  static constexpr size_t kPrefetchAhead = 8;
+
   void Emit(size_t b, size_t e, std::vector<Token>* out) const {
     out->push_back({text_.Src(b), text_.Src(e) - text_.Src(b)});
   }
 
   // Every word starting at each position: the character, the pair, then
-  // the pair's longer words narrowed one character at a time.
+  // the pair's longer words narrowed one character at a time. Ends are
+  // counted from b (a block holds fewer than 2^32 characters: the text is
+  // below 2^31 bytes).
   void BuildGraph(size_t b, size_t e) {
-    edges_.clear();
-    first_edge_.resize(e - b + 1);
-    const uint32_t* cp = text_.cp.data();
+    const size_t n = e - b;
+    first_edge_.resize(n + 1);
+    // Every position adds at most kSegMaxWordChars edges.
+    if (edges_.size() < 64) edges_.resize(64);
+    size_t count = 0;
+    const uint32_t* cp = text_.cp.data() + b;
     const Vec<GroupWord>& words = lexicon_.words();
-    for (size_t k = b; k < e; ++k) {
-      const size_t before = edges_.size();
-      first_edge_[k - b] = before;
-      if (const uint64_t f = lexicon_.CharFreq(cp[k])) edges_.push_back({k + 1, f});
-      if (k + 1 < e) {
-        if (const Lexicon::Pair* p = lexicon_.PairOf(cp[k], cp[k + 1])) {
-          if (p->freq) edges_.push_back({k + 2, p->freq});
-          uint32_t lo = p->begin, hi = p->end;
-          const size_t last = e - k < kSegMaxWordChars ? e : k + kSegMaxWordChars;
-          for (size_t i = k + 2; lo < hi && i < last; ++i) {
-            const uint32_t d = static_cast<uint32_t>(i - k - 2);
-            Narrow(words, d, static_cast<int32_t>(cp[i]), &lo, &hi);
-            // The word that ends here sorts first of those left.
-            if (lo < hi && words[lo].n == d + 1 && words[lo].freq)
-              edges_.push_back({i + 1, words[lo].freq});
-          }
+    for (size_t k = 0; k < n; ++k) {
+      if (edges_.size() < count + kSegMaxWordChars + 1)
+        edges_.resize(2 * (count + kSegMaxWordChars + 1));
+      Edge* out = edges_.data();
+      const size_t before = count;
+      first_edge_[k] = count;
+      if (k + 1 + kPrefetchAhead < n) lexicon_.Prefetch(cp[k + kPrefetchAhead], cp[k + kPrefetchAhead + 1]);
+      const Lexicon::Char& ch = lexicon_.CharOf(cp[k]);
+      if (ch.word) out[count++] = {static_cast<uint32_t>(k + 1), ch.weight};
+      if (k + 1 < n && ch.has_record) {
+        const Lexicon::Pair& p = lexicon_.PairOf(ch, cp[k], cp[k + 1]);
+        if (p.word) out[count++] = {static_cast<uint32_t>(k + 2), p.weight};
+        uint32_t lo = p.begin, hi = p.end;
+        const size_t last = n - k < kSegMaxWordChars ? n : k + kSegMaxWordChars;
+        for (size_t i = k + 2; lo < hi && i < last; ++i) {
+          const uint32_t d = static_cast<uint32_t>(i - k - 2);
+          Narrow(words, d, static_cast<int32_t>(cp[i]), &lo, &hi);
+          // The word that ends here sorts first of those left.
+          if (lo < hi && words[lo].n == d + 1 && words[lo].freq)
+            out[count++] = {static_cast<uint32_t>(i + 1), lexicon_.Weight(words[lo].freq)};
         }
       }
-      if (edges_.size() == before) edges_.push_back({k + 1, 0});
+      if (count == before) out[count++] = {static_cast<uint32_t>(k + 1), ch.weight};
     }
-    first_edge_[e - b] = edges_.size();
+    first_edge_[n] = count;
   }
 
-  void Route(size_t b, size_t e) {
-    const size_t n = e - b;
-    score_.assign(n + 1, 0.0);
-    next_.assign(n, 0);
+  void Route(size_t n) {
+    score_.resize(n + 1);
+    next_.resize(n);
+    score_[n] = 0.0;
+    const Edge* edges = edges_.data();
     for (size_t i = n; i-- > 0;) {
       double best = 0;
-      size_t best_end = 0;
-      bool first = true;
+      uint32_t best_end = 0;
       for (size_t k = first_edge_[i]; k < first_edge_[i + 1]; ++k) {
-        const Edge& ed = edges_[k];
-        const double s = Rounded(Rounded(LogFreq(ed.freq) - log_total_) + score_[ed.end - b]);
-        if (first || s > best || (s == best && ed.end > best_end)) {
+        const Edge& ed = edges[k];
+        const double s = Rounded(ed.weight + score_[ed.end]);
+        if (best_end == 0 || s > best || (s == best && ed.end > best_end)) {
           best = s;
           best_end = ed.end;
-          first = false;
         }
       }
       score_[i] = best;
@@ -233,36 +326,22 @@ class BlockCutter {
     }
   }
 
-  // log(freq), 0 for a character that is no word (jieba's "freq or 1"); the
-  // logs of small frequencies, which most words have, computed once a call.
-  double LogFreq(uint64_t freq) {
-    if (freq <= 1) return 0.0;
-    if (freq >= kSmallFreqs) return Rounded(std::log(static_cast<double>(freq)));
-    if (small_logs_.empty()) small_logs_.assign(kSmallFreqs, -1.0);
-    double& v = small_logs_[freq];
-    if (v < 0) v = Rounded(std::log(static_cast<double>(freq)));
-    return v;
-  }
-
-  static constexpr size_t kSmallFreqs = 1024;
-
   const CharText& text_;
   Lexicon& lexicon_;
-  const double log_total_;
-  Vec<double> small_logs_;  // log(f) for f < kSmallFreqs, -1 until needed
   Vec<Edge> edges_;
   Vec<size_t> first_edge_;  // edges of position b + i: [first_edge_[i], first_edge_[i + 1])
   Vec<double> score_;
-  Vec<size_t> next_;  // end of the word the route takes from b + i
+  Vec<uint32_t> next_;  // end of the word the route takes from b + i, from b
 };
 
 // True when characters [i, i + len) of text (len 2 or 3) are a word with a
 // frequency above 0.
 bool IsWord(const CharText& text, Lexicon* lexicon, size_t i, size_t len) {
-  const Lexicon::Pair* p = lexicon->PairOf(text.cp[i], text.cp[i + 1]);
-  if (!p) return false;
-  if (len == 2) return p->freq > 0;
-  uint32_t lo = p->begin, hi = p->end;
+  const Lexicon::Char& ch = lexicon->CharOf(text.cp[i]);
+  if (!ch.has_record) return false;
+  const Lexicon::Pair& p = lexicon->PairOf(ch, text.cp[i], text.cp[i + 1]);
+  if (len == 2) return p.word;
+  uint32_t lo = p.begin, hi = p.end;
   const Vec<GroupWord>& words = lexicon->words();
   Narrow(words, 0, static_cast<int32_t>(text.cp[i + 2]), &lo, &hi);
   return lo < hi && words[lo].n == 1 && words[lo].freq > 0;
@@ -288,26 +367,34 @@ size_t CharIndexAt(const CharText& text, size_t src_offset, size_t from) {
 }  // namespace
 
 std::vector<uint32_t> BlockCharacters(const CharText& text) {
-  // Block characters are all below U+10000: one bit each.
+  std::vector<uint32_t> out;
+  // A short text: its characters sorted; a long one: one bit for each
+  // character below U+10000 (all block characters are).
+  if (text.size() < kSortedCharsBelow) {
+    for (uint32_t c : text.cp)
+      if (InBlock(c)) out.push_back(c);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+  }
   std::vector<uint64_t> seen(0x10000 / 64, 0);
   for (uint32_t c : text.cp)
     if (InBlock(c)) seen[c >> 6] |= uint64_t{1} << (c & 63);
-  std::vector<uint32_t> out;
   for (uint32_t w = 0; w < seen.size(); ++w)
-    for (uint64_t bits = seen[w]; bits; bits &= bits - 1) {
-      uint32_t low = 0;
-      while (!(bits >> low & 1)) ++low;
-      out.push_back(w * 64 + low);
-    }
+    for (uint64_t bits = seen[w]; bits; bits &= bits - 1)
+      out.push_back(w * 64 + static_cast<uint32_t>(__builtin_ctzll(bits)));
   return out;
 }
 
 std::vector<Token> Cut(const CharText& text, const SegSection& section, bool search,
                        bool* damaged) {
   std::vector<Token> tokens;
+  // Every token holds a character at least; pages of what stays unused are
+  // never touched.
+  tokens.reserve(text.size());
   *damaged = false;
   Lexicon lexicon(section, damaged);
-  BlockCutter cutter(text, &lexicon, section.total());
+  BlockCutter cutter(text, &lexicon);
   const size_t n = text.size();
   for (size_t i = 0; i < n;) {
     const uint32_t c = text.cp[i];
