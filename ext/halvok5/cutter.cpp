@@ -42,10 +42,16 @@ struct Edge {
 class Lexicon {
  public:
   struct Pair {
-    uint32_t begin;  // its longer words: words()[begin, end)
-    uint32_t end;
-    bool word;       // the pair is a word itself, of this weight:
+    bool word;  // the pair is a word itself, of this weight:
     double weight;
+    // Its longer words: until met a second time, in place in the bytes
+    // [rest, rest_end); from then on decoded, words()[begin, end).
+    bool decoded;
+    bool met;  // walked in place once
+    const uint8_t* rest;
+    const uint8_t* rest_end;
+    uint32_t begin;
+    uint32_t end;
   };
   struct Char {
     CharRecord record;
@@ -80,15 +86,53 @@ class Lexicon {
     return char_list_[k];
   }
 
-  // The pair c1 c2 (both characters of blocks; ch is CharOf(c1)).
-  const Pair& PairOf(const Char& ch, uint32_t c1, uint32_t c2) {
+  // The pair c1 c2 (both characters of blocks; ch is CharOf(c1)), or
+  // nullptr when no word begins with it.
+  Pair* PairOf(const Char& ch, uint32_t c1, uint32_t c2) {
     const uint32_t key = c1 << 16 | c2;
     size_t i = Home(key);
     while (slots_[i].key != key) {
       if (slots_[i].key == 0) return Insert(ch, key, i);
       i = (i + 1) & (slots_.size() - 1);
     }
-    return slots_[i].pair == kNoPair ? kNone : pairs_[slots_[i].pair];
+    return slots_[i].pair == kNoPair ? nullptr : &pairs_[slots_[i].pair];
+  }
+
+  // Decodes the longer words of p (once).
+  void Decode(Pair* p) {
+    p->begin = static_cast<uint32_t>(words_.size());
+    if (!DecodeGroupWords(p->rest, p->rest_end, &words_)) *damaged_ = true;
+    p->end = static_cast<uint32_t>(words_.size());
+    p->decoded = true;
+  }
+
+  // Calls found(n, freq) for each longer word of p, in place, whose n
+  // characters after the pair are text[0, n) (avail of them at most).
+  template <typename Found>
+  void WalkInPlace(const Pair& p, const uint32_t* text, size_t avail, Found found) {
+    const uint8_t* q = p.rest;
+    const uint8_t* end = p.rest_end;
+    while (q < end) {
+      const uint32_t n = *q++;
+      if (n == 0 || static_cast<size_t>(end - q) < size_t{2} * n) {
+        *damaged_ = true;
+        return;
+      }
+      const uint8_t* units = q;
+      q += size_t{2} * n;
+      uint64_t freq = 0;
+      if (!GetVarint(&q, end, &freq)) {
+        *damaged_ = true;
+        return;
+      }
+      const uint32_t u0 = uint32_t{units[0]} << 8 | units[1];
+      // The words ascend: none further on begins with text[0].
+      if (u0 > text[0]) return;
+      if (u0 < text[0] || n > avail) continue;
+      uint32_t d = 1;
+      while (d < n && (uint32_t{units[2 * d]} << 8 | units[2 * d + 1]) == text[d]) ++d;
+      if (d == n && freq) found(n, freq);
+    }
   }
 
   // Brings the slot of pair c1 c2 into the cache ahead of its use.
@@ -113,20 +157,18 @@ class Lexicon {
     uint32_t pair;
   };
   static constexpr uint32_t kNoPair = 0xFFFFFFFFu;
-  static const Pair kNone;
 
-  const Pair& Insert(const Char& ch, uint32_t key, size_t i) {
+  Pair* Insert(const Char& ch, uint32_t key, size_t i) {
     uint32_t at = kNoPair;
     const uint8_t *b, *e;
     if (ch.has_record && ch.record.FindPair(key & 0xFFFF, &b, &e, damaged_)) {
-      Pair p{static_cast<uint32_t>(words_.size()), 0, false, 0.0};
       uint64_t f = 0;
-      if (!DecodeGroup(b, e, &f, &words_)) *damaged_ = true;
-      p.end = static_cast<uint32_t>(words_.size());
-      p.word = f > 0;
-      p.weight = Weight(f);
+      if (!GetVarint(&b, e, &f)) {
+        *damaged_ = true;
+        b = e;
+      }
       at = static_cast<uint32_t>(pairs_.size());
-      pairs_.push_back(p);
+      pairs_.push_back({f > 0, Weight(f), false, false, b, e, 0, 0});
     }
     if ((used_ + 1) * 4 > slots_.size() * 3) {
       Grow();
@@ -135,7 +177,7 @@ class Lexicon {
     }
     ++used_;
     slots_[i] = {key, at};
-    return at == kNoPair ? kNone : pairs_[at];
+    return at == kNoPair ? nullptr : &pairs_[at];
   }
 
   void Grow() {
@@ -175,8 +217,6 @@ class Lexicon {
 
 // Texts of fewer characters list theirs by sorting them.
 constexpr size_t kSortedCharsBelow = 8192;
-
-const Lexicon::Pair Lexicon::kNone = {0, 0, false, 0.0};
 
 // Unit d (the character d places after the pair) of word w, or -1 when the
 // word ends sooner (it sorts first).
@@ -273,14 +313,14 @@ class BlockCutter {
   void BuildGraph(size_t b, size_t e) {
     const size_t n = e - b;
     first_edge_.resize(n + 1);
-    // Every position adds at most kSegMaxWordChars edges.
+    // Every position adds at most kSegMaxWordChars + 1 edges.
     if (edges_.size() < 64) edges_.resize(64);
     size_t count = 0;
     const uint32_t* cp = text_.cp.data() + b;
     const Vec<GroupWord>& words = lexicon_.words();
     for (size_t k = 0; k < n; ++k) {
-      if (edges_.size() < count + kSegMaxWordChars + 1)
-        edges_.resize(2 * (count + kSegMaxWordChars + 1));
+      if (edges_.size() < count + kSegMaxWordChars + 2)
+        edges_.resize(2 * (count + kSegMaxWordChars + 2));
       Edge* out = edges_.data();
       const size_t before = count;
       first_edge_[k] = count;
@@ -288,16 +328,30 @@ class BlockCutter {
       const Lexicon::Char& ch = lexicon_.CharOf(cp[k]);
       if (ch.word) out[count++] = {static_cast<uint32_t>(k + 1), ch.weight};
       if (k + 1 < n && ch.has_record) {
-        const Lexicon::Pair& p = lexicon_.PairOf(ch, cp[k], cp[k + 1]);
-        if (p.word) out[count++] = {static_cast<uint32_t>(k + 2), p.weight};
-        uint32_t lo = p.begin, hi = p.end;
-        const size_t last = n - k < kSegMaxWordChars ? n : k + kSegMaxWordChars;
-        for (size_t i = k + 2; lo < hi && i < last; ++i) {
-          const uint32_t d = static_cast<uint32_t>(i - k - 2);
-          Narrow(words, d, static_cast<int32_t>(cp[i]), &lo, &hi);
-          // The word that ends here sorts first of those left.
-          if (lo < hi && words[lo].n == d + 1 && words[lo].freq)
-            out[count++] = {static_cast<uint32_t>(i + 1), lexicon_.Weight(words[lo].freq)};
+        if (Lexicon::Pair* p = lexicon_.PairOf(ch, cp[k], cp[k + 1])) {
+          if (p->word) out[count++] = {static_cast<uint32_t>(k + 2), p->weight};
+          const size_t last = n - k < kSegMaxWordChars ? n : k + kSegMaxWordChars;
+          if (k + 2 < last) {
+            if (!p->decoded && !p->met) {
+              // Met once: walked in place; decoded when met again.
+              p->met = true;
+              lexicon_.WalkInPlace(*p, cp + k + 2, last - k - 2, [&](uint32_t len, uint64_t f) {
+                // A damaged group may repeat a word: no more edges than lengths.
+                if (count - before < kSegMaxWordChars)
+                  out[count++] = {static_cast<uint32_t>(k + 2 + len), lexicon_.Weight(f)};
+              });
+            } else {
+              if (!p->decoded) lexicon_.Decode(p);
+              uint32_t lo = p->begin, hi = p->end;
+              for (size_t i = k + 2; lo < hi && i < last; ++i) {
+                const uint32_t d = static_cast<uint32_t>(i - k - 2);
+                Narrow(words, d, static_cast<int32_t>(cp[i]), &lo, &hi);
+                // The word that ends here sorts first of those left.
+                if (lo < hi && words[lo].n == d + 1 && words[lo].freq)
+                  out[count++] = {static_cast<uint32_t>(i + 1), lexicon_.Weight(words[lo].freq)};
+              }
+            }
+          }
         }
       }
       if (count == before) out[count++] = {static_cast<uint32_t>(k + 1), ch.weight};
@@ -339,9 +393,11 @@ class BlockCutter {
 bool IsWord(const CharText& text, Lexicon* lexicon, size_t i, size_t len) {
   const Lexicon::Char& ch = lexicon->CharOf(text.cp[i]);
   if (!ch.has_record) return false;
-  const Lexicon::Pair& p = lexicon->PairOf(ch, text.cp[i], text.cp[i + 1]);
-  if (len == 2) return p.word;
-  uint32_t lo = p.begin, hi = p.end;
+  Lexicon::Pair* p = lexicon->PairOf(ch, text.cp[i], text.cp[i + 1]);
+  if (!p) return false;
+  if (len == 2) return p->word;
+  if (!p->decoded) lexicon->Decode(p);
+  uint32_t lo = p->begin, hi = p->end;
   const Vec<GroupWord>& words = lexicon->words();
   Narrow(words, 0, static_cast<int32_t>(text.cp[i + 2]), &lo, &hi);
   return lo < hi && words[lo].n == 1 && words[lo].freq > 0;

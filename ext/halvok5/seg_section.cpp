@@ -13,7 +13,7 @@ namespace {
 constexpr uint64_t kWholeShareDivisor = 3;
 // Records closer than this in the file are read with one read: a read call
 // costs about as much as copying this many bytes more.
-constexpr uint64_t kMergeGap = 8192;
+constexpr uint64_t kMergeGap = 16384;
 // Past this many records a call looks them up by a table, not a search.
 constexpr size_t kSlotTableFrom = 512;
 
@@ -50,7 +50,10 @@ bool GetVarint(const uint8_t** p, const uint8_t* end, uint64_t* v) {
 }
 
 bool DecodeGroup(const uint8_t* p, const uint8_t* end, uint64_t* pair_freq, Vec<GroupWord>* out) {
-  if (!GetVarint(&p, end, pair_freq)) return false;
+  return GetVarint(&p, end, pair_freq) && DecodeGroupWords(p, end, out);
+}
+
+bool DecodeGroupWords(const uint8_t* p, const uint8_t* end, Vec<GroupWord>* out) {
   while (p < end) {
     const uint32_t n = *p++;
     if (n == 0 || static_cast<size_t>(end - p) < size_t{2} * n) return false;

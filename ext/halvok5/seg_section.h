@@ -115,6 +115,9 @@ struct GroupWord {
 // the pair's own frequency in *pair_freq. False (with what was read so far)
 // when the bytes break the layout. May throw std::bad_alloc.
 bool DecodeGroup(const uint8_t* p, const uint8_t* end, uint64_t* pair_freq, Vec<GroupWord>* out);
+// The same for the longer words alone: [p, end) starts after the pair's
+// frequency.
+bool DecodeGroupWords(const uint8_t* p, const uint8_t* end, Vec<GroupWord>* out);
 
 // One character's record as read into memory, in place.
 class CharRecord {
