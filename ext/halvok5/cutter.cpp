@@ -266,10 +266,23 @@ uint32_t GallopBack(uint32_t lo, uint32_t hi, Above above) {
   return hi;
 }
 
+// Ranges of at most this many words are narrowed by a scan.
+constexpr uint32_t kScanAtMost = 8;
+
 // Keeps, of the words [*lo, *hi) (sorted, sharing their first d characters
-// after the pair), those whose character d is c. Gallops from both ends, so
-// a step that keeps most of the range costs a few comparisons.
+// after the pair), those whose character d is c. A short range is scanned; a
+// longer one gallops from both ends, so a step that keeps most of the range
+// costs a few comparisons.
 inline void Narrow(const Vec<GroupWord>& w, uint32_t d, int32_t c, uint32_t* lo, uint32_t* hi) {
+  if (*hi - *lo <= kScanAtMost) {
+    uint32_t a = *lo;
+    while (a < *hi && UnitAt(w[a], d) < c) ++a;
+    uint32_t z = a;
+    while (z < *hi && UnitAt(w[z], d) == c) ++z;
+    *lo = a;
+    *hi = z;
+    return;
+  }
   const uint32_t a = Gallop(*lo, *hi, [&](uint32_t j) { return UnitAt(w[j], d) < c; });
   *hi = GallopBack(a, *hi, [&](uint32_t j) { return UnitAt(w[j], d) > c; });
   *lo = a;
