@@ -10,10 +10,12 @@ namespace {
 
 // Read record by record while the records needed hold less than this share
 // of all of them; past it, one read of the whole is cheaper.
-constexpr uint64_t kWholeShareDivisor = 3;
-// Records closer than this in the file are read with one read: a read call
-// costs about as much as copying this many bytes more.
-constexpr uint64_t kMergeGap = 16384;
+constexpr uint64_t kWholeShareDivisor = 2;
+// Records closer than this in the file are read with one read. A read call
+// costs about as much as copying 16 KB more when the caches are warm, but a
+// call among other work pays for every byte read with page faults and cache
+// misses too: measured both ways, this gap costs little either way.
+constexpr uint64_t kMergeGap = 4096;
 // Past this many records a call looks them up by a table, not a search.
 constexpr size_t kSlotTableFrom = 512;
 
