@@ -37,8 +37,9 @@ struct Edge {
 
 // The words of the section a call has met, each looked up once: a
 // character's own weight and record, and for a pair its weight and its
-// longer words, decoded. Keyed by the process's seeded hash (seeded_hash.h),
-// so a text cannot make the lookups collide.
+// longer words (matched in place when the pair is met the first time,
+// decoded when it is met again). Keyed by the process's seeded hash
+// (seeded_hash.h), so a text cannot make the lookups collide.
 class Lexicon {
  public:
   struct Pair {
@@ -137,7 +138,12 @@ class Lexicon {
 
   // Brings the slot of pair c1 c2 into the cache ahead of its use.
   void Prefetch(uint32_t c1, uint32_t c2) const {
+#if defined(__GNUC__) || defined(__clang__)
     __builtin_prefetch(&slots_[Home(c1 << 16 | c2)]);
+#else
+    (void)c1;
+    (void)c2;
+#endif
   }
 
   const Vec<GroupWord>& words() const { return words_; }
@@ -214,6 +220,17 @@ class Lexicon {
   Vec<GroupWord> words_;
   Vec<double> small_logs_;  // log(f) for f < kSmallFreqs, -1 until needed
 };
+
+// The index of the lowest bit set. REQUIRES: bits != 0.
+inline uint32_t LowestBit(uint64_t bits) {
+#if defined(__GNUC__) || defined(__clang__)
+  return static_cast<uint32_t>(__builtin_ctzll(bits));
+#else
+  uint32_t k = 0;
+  while (!(bits >> k & 1)) ++k;
+  return k;
+#endif
+}
 
 // Texts of fewer characters list theirs by sorting them.
 constexpr size_t kSortedCharsBelow = 8192;
@@ -451,7 +468,7 @@ std::vector<uint32_t> BlockCharacters(const CharText& text) {
     if (InBlock(c)) seen[c >> 6] |= uint64_t{1} << (c & 63);
   for (uint32_t w = 0; w < seen.size(); ++w)
     for (uint64_t bits = seen[w]; bits; bits &= bits - 1)
-      out.push_back(w * 64 + static_cast<uint32_t>(__builtin_ctzll(bits)));
+      out.push_back(w * 64 + LowestBit(bits));
   return out;
 }
 
