@@ -230,8 +230,8 @@ SegWalk WalkSegSection(
     while (d < built.size() && d < stored.size() && built[d] == stored[d]) ++d;
     uint32_t cp = 0;
     if (d < table.size()) {
-      cp = static_cast<uint32_t>(
-          GetBig(reinterpret_cast<const uint8_t*>(table.data()) + d / kSegCharSize * kSegCharSize, 2));
+      cp = static_cast<uint32_t>(GetBig(
+          reinterpret_cast<const uint8_t*>(table.data()) + d / kSegCharSize * kSegCharSize, 2));
     } else {
       for (size_t k = 0; k * kSegCharSize < table.size(); ++k) {
         const auto* e = reinterpret_cast<const uint8_t*>(table.data()) + k * kSegCharSize;
@@ -239,8 +239,8 @@ SegWalk WalkSegSection(
         cp = static_cast<uint32_t>(GetBig(e, 2));
       }
     }
-    walk.problem = "the index of the segmentation section does not match its word list at " +
-                   CodePoint(cp);
+    walk.problem =
+        "the index of the segmentation section does not match its word list at " + CodePoint(cp);
     return walk;
   }
   walk.status = SegStatus::kOk;

@@ -354,7 +354,8 @@ class BlockCutter {
       Edge* out = edges_.data();
       const size_t before = count;
       first_edge_[k] = count;
-      if (k + 1 + kPrefetchAhead < n) lexicon_.Prefetch(cp[k + kPrefetchAhead], cp[k + kPrefetchAhead + 1]);
+      if (k + 1 + kPrefetchAhead < n)
+        lexicon_.Prefetch(cp[k + kPrefetchAhead], cp[k + kPrefetchAhead + 1]);
       const Lexicon::Char& ch = lexicon_.CharOf(cp[k]);
       if (ch.word) out[count++] = {static_cast<uint32_t>(k + 1), ch.weight};
       if (k + 1 < n && ch.has_record) {
@@ -440,7 +441,8 @@ void AddInnerWords(const CharText& text, Lexicon* lexicon, size_t b, size_t e,
   for (size_t len = 2; len <= 3; ++len) {
     if (n <= len) break;
     for (size_t i = b; i + len <= e; ++i)
-      if (IsWord(text, lexicon, i, len)) out->push_back({text.Src(i), text.Src(i + len) - text.Src(i)});
+      if (IsWord(text, lexicon, i, len))
+        out->push_back({text.Src(i), text.Src(i + len) - text.Src(i)});
   }
 }
 
@@ -467,8 +469,7 @@ std::vector<uint32_t> BlockCharacters(const CharText& text) {
   for (uint32_t c : text.cp)
     if (InBlock(c)) seen[c >> 6] |= uint64_t{1} << (c & 63);
   for (uint32_t w = 0; w < seen.size(); ++w)
-    for (uint64_t bits = seen[w]; bits; bits &= bits - 1)
-      out.push_back(w * 64 + LowestBit(bits));
+    for (uint64_t bits = seen[w]; bits; bits &= bits - 1) out.push_back(w * 64 + LowestBit(bits));
   return out;
 }
 
