@@ -233,7 +233,7 @@ inline uint32_t LowestBit(uint64_t bits) {
 }
 
 // Texts of fewer characters list theirs by sorting them.
-constexpr size_t kSortedCharsBelow = 8192;
+constexpr size_t kSortedCharsBelow = 256;
 
 // Unit d (the character d places after the pair) of word w, or -1 when the
 // word ends sooner (it sorts first).

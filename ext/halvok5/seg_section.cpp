@@ -180,8 +180,14 @@ bool SegSection::ValidateTable(std::string* why) const {
   return true;
 }
 
-SegStatus SegSection::FindBucket(uint32_t cp, SegBucket* out) const {
-  uint32_t lo = 0, hi = count_;
+SegStatus SegSection::FindBucket(uint32_t cp, uint32_t* from, SegBucket* out) const {
+  // Gallop from *from, then search between the last two steps.
+  uint32_t lo = *from, step = 1, hi = lo;
+  while (hi < count_ && GetBig(table() + size_t{hi} * kSegCharSize, 2) < cp) {
+    lo = hi + 1;
+    hi = count_ - hi > step ? hi + step : count_;
+    step *= 2;
+  }
   while (lo < hi) {
     const uint32_t mid = lo + (hi - lo) / 2;
     if (GetBig(table() + size_t{mid} * kSegCharSize, 2) < cp) {
@@ -190,6 +196,7 @@ SegStatus SegSection::FindBucket(uint32_t cp, SegBucket* out) const {
       hi = mid;
     }
   }
+  *from = lo;
   if (lo == count_) return SegStatus::kAbsent;
   const SegBucket b = BucketAt(lo);
   if (b.first != cp) return SegStatus::kAbsent;
@@ -202,9 +209,14 @@ bool SegSection::Load(const DictFile& dict, const std::vector<uint32_t>& firsts)
   std::vector<SegBucket> need;
   need.reserve(firsts.size());
   uint64_t need_bytes = 0;
+  uint32_t from = 0, prev = 0;
   for (uint32_t cp : firsts) {
     SegBucket b;
-    const SegStatus st = FindBucket(cp, &b);
+    // The characters ascend, and so do the table's: each search starts
+    // where the last one ended (from the start for a list out of order).
+    if (cp <= prev) from = 0;
+    prev = cp;
+    const SegStatus st = FindBucket(cp, &from, &b);
     if (st == SegStatus::kDamaged) return false;
     if (st == SegStatus::kAbsent) continue;
     need.push_back(b);

@@ -190,9 +190,10 @@ class SegSection {
     RawByte() {}
     uint8_t v;
   };
-  // The entry of character cp: kOk, kAbsent when there is none, kDamaged
+  // The entry of character cp, searched from entry *from on (left at the
+  // first entry not below cp): kOk, kAbsent when there is none, kDamaged
   // when its record does not lie within the records.
-  SegStatus FindBucket(uint32_t cp, SegBucket* out) const;
+  SegStatus FindBucket(uint32_t cp, uint32_t* from, SegBucket* out) const;
   const uint8_t* table() const { return &table_.data()->v; }
 
   uint64_t table_at_ = 0;    // file offset of the character table
