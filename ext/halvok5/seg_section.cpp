@@ -16,8 +16,6 @@ constexpr uint64_t kWholeShareDivisor = 2;
 // call among other work pays for every byte read with page faults and cache
 // misses too: measured both ways, this gap costs little either way.
 constexpr uint64_t kMergeGap = 4096;
-// Past this many records a call looks them up by a table, not a search.
-constexpr size_t kSlotTableFrom = 512;
 
 std::string Num(uint64_t v) { return std::to_string(v); }
 
@@ -259,27 +257,14 @@ bool SegSection::Load(const DictFile& dict, const std::vector<uint32_t>& firsts)
   }
   for (Loaded& l : index_)
     if (!l.view.Init(&bytes_.data()->v + l.at, l.bucket)) return false;
-  slot_.clear();
-  if (index_.size() >= kSlotTableFrom) {
-    slot_.assign(0x10000, -1);
-    for (size_t k = 0; k < index_.size(); ++k)
-      if (index_[k].first < 0x10000) slot_[index_[k].first] = static_cast<int32_t>(k);
-  }
   return true;
 }
 
 bool SegSection::BucketOf(uint32_t cp, CharRecord* out) const {
-  size_t k;
-  if (!slot_.empty() && cp < 0x10000) {
-    if (slot_[cp] < 0) return false;
-    k = static_cast<size_t>(slot_[cp]);
-  } else {
-    auto it = std::lower_bound(index_.begin(), index_.end(), cp,
-                               [](const Loaded& l, uint32_t c) { return l.first < c; });
-    if (it == index_.end() || it->first != cp) return false;
-    k = static_cast<size_t>(it - index_.begin());
-  }
-  *out = index_[k].view;
+  auto it = std::lower_bound(index_.begin(), index_.end(), cp,
+                             [](const Loaded& l, uint32_t c) { return l.first < c; });
+  if (it == index_.end() || it->first != cp) return false;
+  *out = it->view;
   return true;
 }
 

@@ -174,7 +174,7 @@ class SegSection {
   bool Load(const DictFile& dict, const std::vector<uint32_t>& firsts);
 
   // The loaded record of character cp; false when cp has none or it was not
-  // loaded.
+  // loaded. A binary search: a cut looks each character up once.
   bool BucketOf(uint32_t cp, CharRecord* out) const;
 
   // The section's word list, read whole (for check, info and dump): false
@@ -212,7 +212,6 @@ class SegSection {
     CharRecord view;
   };
   Vec<Loaded> index_;  // ascending by first
-  Vec<int32_t> slot_;  // index_ position by code point below 2^16 (large loads), -1: none
 };
 
 }  // namespace halvok5
