@@ -30,11 +30,6 @@ bool IsAsciiAlnum(uint32_t c) {
 
 inline bool InBlock(uint32_t c) { return IsSegBlockChar(c); }
 
-struct Edge {
-  uint32_t end;   // one past the word's last character, from the block's start
-  double weight;  // log(freq or 1) - log(total), rounded
-};
-
 // The words of the section a call has met, each looked up once: a
 // character's own weight and record, and for a pair its weight and its
 // longer words (matched in place when the pair is met the first time,
@@ -311,8 +306,7 @@ class BlockCutter {
 
   // Appends the tokens of the block of characters [b, e).
   void Cut(size_t b, size_t e, std::vector<Token>* out) {
-    BuildGraph(b, e);
-    Route(e - b);
+    Route(b, e);
     size_t glue_from = e;  // start of the pending run of glued characters
     for (size_t x = b; x < e;) {
       const size_t y = b + next_[x - b];
@@ -336,40 +330,45 @@ class BlockCutter {
     out->push_back({text_.Src(b), text_.Src(e) - text_.Src(b)});
   }
 
-  // Every word starting at each position: the character, the pair, then
-  // the pair's longer words narrowed one character at a time. Ends are
-  // counted from b (a block holds fewer than 2^32 characters: the text is
-  // below 2^31 bytes).
-  void BuildGraph(size_t b, size_t e) {
+  // The route over the word graph, from the block's end backwards: at each
+  // position, the words starting there (the character, the pair, then the
+  // pair's longer words narrowed one character at a time) are the edges,
+  // met as they are found, so the graph is never held. Ends are counted
+  // from b (a block holds fewer than 2^32 characters: the text is below
+  // 2^31 bytes).
+  void Route(size_t b, size_t e) {
     const size_t n = e - b;
-    first_edge_.resize(n + 1);
-    // Every position adds at most kSegMaxWordChars + 1 edges.
-    if (edges_.size() < 64) edges_.resize(64);
-    size_t count = 0;
+    score_.resize(n + 1);
+    next_.resize(n);
+    score_[n] = 0.0;
     const uint32_t* cp = text_.cp.data() + b;
     const Vec<GroupWord>& words = lexicon_.words();
-    for (size_t k = 0; k < n; ++k) {
-      if (edges_.size() < count + kSegMaxWordChars + 2)
-        edges_.resize(2 * (count + kSegMaxWordChars + 2));
-      Edge* out = edges_.data();
-      const size_t before = count;
-      first_edge_[k] = count;
-      if (k + 1 + kPrefetchAhead < n)
-        lexicon_.Prefetch(cp[k + kPrefetchAhead], cp[k + kPrefetchAhead + 1]);
+    for (size_t k = n; k-- > 0;) {
+      double best = 0;
+      uint32_t best_end = 0;
+      // The edge to end of this weight: the larger score wins, on a tie the
+      // farther end.
+      auto edge = [&](size_t end, double weight) {
+        const double v = Rounded(weight + score_[end]);
+        if (best_end == 0 || v > best || (v == best && end > best_end)) {
+          best = v;
+          best_end = static_cast<uint32_t>(end);
+        }
+      };
+      if (k >= kPrefetchAhead)
+        lexicon_.Prefetch(cp[k - kPrefetchAhead], cp[k - kPrefetchAhead + 1]);
       const Lexicon::Char& ch = lexicon_.CharOf(cp[k]);
-      if (ch.word) out[count++] = {static_cast<uint32_t>(k + 1), ch.weight};
+      if (ch.word) edge(k + 1, ch.weight);
       if (k + 1 < n && ch.has_record) {
         if (Lexicon::Pair* p = lexicon_.PairOf(ch, cp[k], cp[k + 1])) {
-          if (p->word) out[count++] = {static_cast<uint32_t>(k + 2), p->weight};
+          if (p->word) edge(k + 2, p->weight);
           const size_t last = n - k < kSegMaxWordChars ? n : k + kSegMaxWordChars;
           if (k + 2 < last) {
             if (!p->decoded && !p->met) {
               // Met once: walked in place; decoded when met again.
               p->met = true;
               lexicon_.WalkInPlace(*p, cp + k + 2, last - k - 2, [&](uint32_t len, uint64_t f) {
-                // A damaged group may repeat a word: no more edges than lengths.
-                if (count - before < kSegMaxWordChars)
-                  out[count++] = {static_cast<uint32_t>(k + 2 + len), lexicon_.Weight(f)};
+                edge(k + 2 + len, lexicon_.Weight(f));
               });
             } else {
               if (!p->decoded) lexicon_.Decode(p);
@@ -379,42 +378,20 @@ class BlockCutter {
                 Narrow(words, d, static_cast<int32_t>(cp[i]), &lo, &hi);
                 // The word that ends here sorts first of those left.
                 if (lo < hi && words[lo].n == d + 1 && words[lo].freq)
-                  out[count++] = {static_cast<uint32_t>(i + 1), lexicon_.Weight(words[lo].freq)};
+                  edge(i + 1, lexicon_.Weight(words[lo].freq));
               }
             }
           }
         }
       }
-      if (count == before) out[count++] = {static_cast<uint32_t>(k + 1), ch.weight};
-    }
-    first_edge_[n] = count;
-  }
-
-  void Route(size_t n) {
-    score_.resize(n + 1);
-    next_.resize(n);
-    score_[n] = 0.0;
-    const Edge* edges = edges_.data();
-    for (size_t i = n; i-- > 0;) {
-      double best = 0;
-      uint32_t best_end = 0;
-      for (size_t k = first_edge_[i]; k < first_edge_[i + 1]; ++k) {
-        const Edge& ed = edges[k];
-        const double s = Rounded(ed.weight + score_[ed.end]);
-        if (best_end == 0 || s > best || (s == best && ed.end > best_end)) {
-          best = s;
-          best_end = ed.end;
-        }
-      }
-      score_[i] = best;
-      next_[i] = best_end;
+      if (best_end == 0) edge(k + 1, ch.weight);
+      score_[k] = best;
+      next_[k] = best_end;
     }
   }
 
   const CharText& text_;
   Lexicon& lexicon_;
-  Vec<Edge> edges_;
-  Vec<size_t> first_edge_;  // edges of position b + i: [first_edge_[i], first_edge_[i + 1])
   Vec<double> score_;
   Vec<uint32_t> next_;  // end of the word the route takes from b + i, from b
 };

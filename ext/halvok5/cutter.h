@@ -16,6 +16,8 @@
 // Search mode puts before each token of more than two characters its
 // two-character, then (over three characters) its three-character runs that
 // are words, left to right.
+// The graph is never held: the route meets each position's edges as the
+// words starting there are found, from the block's end backwards.
 // Cost: linear in the text. Each distinct character and pair of the text is
 // looked up in the section once a call (a seeded hash map remembers it, and
 // a pair's words are decoded then, so decoding costs at most the bytes
@@ -47,9 +49,10 @@ struct Token {
 std::vector<uint32_t> BlockCharacters(const CharText& text);
 
 // Cuts text into tokens that cover it in order (search: search mode, where
-// the tokens overlap). *damaged tells whether a word read pointed outside
-// its bucket (the tokens still cover the text). REQUIRES: section loaded for
-// BlockCharacters(text). May throw std::bad_alloc.
+// the tokens overlap). *damaged tells whether a pair's words read broke the
+// layout or lay outside their record (the tokens still cover the text).
+// REQUIRES: section loaded for BlockCharacters(text). May throw
+// std::bad_alloc.
 std::vector<Token> Cut(const CharText& text, const SegSection& section, bool search, bool* damaged);
 
 }  // namespace halvok5
