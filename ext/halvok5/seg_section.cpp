@@ -141,7 +141,7 @@ SegStatus SegSection::Open(const DictFile& dict, std::string* why) {
   records_at_ = table_at_ + count * kSegCharSize;
   count_ = static_cast<uint32_t>(count);
   table_.resize(static_cast<size_t>(count * kSegCharSize));
-  if (!table_.empty()) dict.Read(table_at_, table_.size(), &table_.data()->v);
+  if (!table_.empty()) dict.Read(table_at_, table_.size(), Raw(&table_));
   return SegStatus::kOk;
 }
 
@@ -225,7 +225,7 @@ bool SegSection::Load(const DictFile& dict, const std::vector<uint32_t>& firsts)
   index_.reserve(need.size());
   if (whole) {
     bytes_.resize(static_cast<size_t>(records_bytes_));
-    if (!bytes_.empty()) dict.Read(records_at_, bytes_.size(), &bytes_.data()->v);
+    if (!bytes_.empty()) dict.Read(records_at_, bytes_.size(), Raw(&bytes_));
     for (const SegBucket& b : need) index_.push_back({b.first, b.offset, b, CharRecord()});
   } else {
     // Records are read in the order of their characters; a run of records
@@ -247,7 +247,8 @@ bool SegSection::Load(const DictFile& dict, const std::vector<uint32_t>& firsts)
       while (e < need.size() && joins(e)) ++e;
       const uint64_t from = need[k].offset;
       const uint64_t to = uint64_t{need[e - 1].offset} + need[e - 1].bytes;
-      dict.Read(records_at_ + from, static_cast<size_t>(to - from), &bytes_.data()->v + at);
+      if (to > from)
+        dict.Read(records_at_ + from, static_cast<size_t>(to - from), Raw(&bytes_) + at);
       for (size_t j = k; j < e; ++j)
         index_.push_back({need[j].first, at + static_cast<size_t>(need[j].offset - from), need[j],
                           CharRecord()});
@@ -256,7 +257,7 @@ bool SegSection::Load(const DictFile& dict, const std::vector<uint32_t>& firsts)
     }
   }
   for (Loaded& l : index_)
-    if (!l.view.Init(&bytes_.data()->v + l.at, l.bucket)) return false;
+    if (!l.view.Init(Raw(&bytes_) + l.at, l.bucket)) return false;
   return true;
 }
 

@@ -194,7 +194,9 @@ class SegSection {
   // first entry not below cp): kOk, kAbsent when there is none, kDamaged
   // when its record does not lie within the records.
   SegStatus FindBucket(uint32_t cp, uint32_t* from, SegBucket* out) const;
-  const uint8_t* table() const { return &table_.data()->v; }
+  // The bytes of v (nullptr when it is empty: never dereferenced then).
+  static uint8_t* Raw(Vec<RawByte>* v) { return reinterpret_cast<uint8_t*>(v->data()); }
+  const uint8_t* table() const { return reinterpret_cast<const uint8_t*>(table_.data()); }
 
   uint64_t table_at_ = 0;    // file offset of the character table
   uint64_t records_at_ = 0;  // file offset of the records
