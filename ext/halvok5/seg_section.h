@@ -119,7 +119,8 @@ bool DecodeGroup(const uint8_t* p, const uint8_t* end, uint64_t* pair_freq, Vec<
 // frequency.
 bool DecodeGroupWords(const uint8_t* p, const uint8_t* end, Vec<GroupWord>* out);
 
-// One character's record as read into memory, in place.
+// One character's record as read into memory, in place. The accessors
+// REQUIRE that Init succeeded.
 class CharRecord {
  public:
   CharRecord() = default;
