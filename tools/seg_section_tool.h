@@ -10,6 +10,8 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "dictionary.h"
 #include "seg_section.h"
@@ -33,6 +35,12 @@ class SegSectionBuilder {
   // empty when it would reach 2^31 bytes.
   std::string Serialize() const;
 
+  // The index of a section (its character table and records) for these
+  // words, given ascending by UTF-8 bytes, none twice, each valid UTF-8;
+  // false when it would reach 2^31 bytes.
+  static bool IndexOf(const std::vector<std::pair<std::string_view, uint64_t>>& words,
+                      std::string* table, std::string* records);
+
  private:
   struct Entry {
     uint64_t freq;
@@ -49,14 +57,15 @@ struct SegWalk {
   uint64_t bytes = 0;   // section and footer
   uint64_t total = 0;
   uint64_t words = 0;
-  uint64_t characters = 0;    // buckets (distinct first characters)
+  uint64_t characters = 0;    // distinct first characters of the words
   uint64_t longest_word = 0;  // bytes
   uint64_t zero_freq = 0;     // words whose frequency is 0 (prefixes only)
 };
 
-// Reads the whole section of dict, checks every bucket (ValidateBucket) and
-// calls each (when given) for every word
-// in the section's order, with its UTF-8 bytes, frequency and tag.
+// Reads the whole section of dict, checks its character table and word
+// list, rebuilds the index from the list and compares it with the one stored,
+// and calls each (when given) for every word in the list's order, with its
+// UTF-8 bytes, frequency and tag.
 SegWalk WalkSegSection(
     const DictFile& dict,
     const std::function<void(std::string_view, uint64_t, std::string_view)>& each);

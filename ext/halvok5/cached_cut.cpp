@@ -18,17 +18,12 @@ void FreeOutsideCalls(const CachedSection* s) {
   delete s;
 }
 
-// Whether every part of the loaded section keeps to its layout: the table,
-// and each bucket word by word.
+// Whether the loaded section's table keeps to its layout (Load has checked
+// the head of every record): a cut over it then reads the same bytes, and so
+// answers the same, as a cut that loads only the records its text needs.
 bool WholeSectionValid(const SegSection& section) {
   std::string why;
-  if (!section.ValidateTable(&why)) return false;
-  for (uint32_t k = 0; k < section.bucket_count(); ++k) {
-    BucketView view;
-    if (!section.BucketOf(section.BucketAt(k).first, &view) || !ValidateBucket(view, &why))
-      return false;
-  }
-  return true;
+  return section.ValidateTable(&why);
 }
 
 }  // namespace

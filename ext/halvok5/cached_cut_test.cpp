@@ -173,11 +173,11 @@ TEST(CachedCut, AHitReadsNothingAndIsNotTheCallsMemory) {
     EXPECT_EQ(dict.read_calls(), 0u);
   }
   EXPECT_EQ(first, second);
-  // Every bucket is in memory.
+  // Every character's record is in memory.
   const SegSection& section = second->section();
   for (uint32_t k = 0; k < section.bucket_count(); ++k) {
-    BucketView view;
-    EXPECT_TRUE(section.BucketOf(section.BucketAt(k).first, &view));
+    CharRecord record;
+    EXPECT_TRUE(section.BucketOf(section.BucketAt(k).first, &record));
   }
   // A call counts its own arrays, the tokens it hands back among them, and
   // nothing of the entry.
@@ -196,53 +196,55 @@ void PutBig32(std::string* f, size_t at, uint32_t v) {
   for (int k = 0; k < 4; ++k) (*f)[at + k] = static_cast<char>(v >> (24 - 8 * k));
 }
 
-// Where the parts of the section of file f lie: its start, its bucket table,
-// and for the bucket of one first character its table entry and its entries.
+// Where the parts of the section of file f lie: its start, its character
+// table, and for one character its table entry and its record.
 struct Layout {
-  size_t start, count, table, entry = 0, entries = 0;
+  size_t start, count, table, entry = 0, record = 0;
   Layout(const std::string& f, uint32_t cp) {
     start = f.size() - kSegFooterSize - Big(f, f.size() - 8);
     count = Big(f, start + 20);
     table = start + kSegHeaderSize;
     for (size_t k = 0; k < count; ++k)
-      if (Big(f, table + kSegBucketSize * k) == cp) entry = table + kSegBucketSize * k;
+      if (GetBig(reinterpret_cast<const uint8_t*>(f.data()) + table + kSegCharSize * k, 2) == cp)
+        entry = table + kSegCharSize * k;
     EXPECT_NE(entry, 0u);
-    const size_t bucket = table + kSegBucketSize * count + Big(f, entry + 4);
-    entries = bucket + 4 + kSegSecondSize * Big(f, bucket);
+    record = table + kSegCharSize * count + Big(f, entry + 2);
   }
 };
 
 TEST(CachedCut, DamagedOrMissingSectionsFailAsWithoutTheCacheAndAreNotKept) {
   const std::string good = Dictionary();
-  // The bucket of U+5927 (da, big): da, "university", "university student".
+  // The record of U+5927 (da, big): da, "university", "university student".
   const Layout l(good, 0x5927);
   struct Case {
     const char* what;
     std::string bytes;
+    bool kept_as_mark;  // the section cannot be opened or its table is broken
   } cases[] = {
-      {"no section", std::string("HLVK\0\0\1\0\0\0\0", 11) + std::string(64, '\0')},
-      {"not a dictionary", std::string(100, 'x')},
-      {"footer past the file", good},
-      {"magic changed", good},
-      {"a bucket claims more words than it holds", good},
-      {"a word's pool offset past its bucket", good},
-      {"two buckets swapped in the table", good},
-      {"the first two words of a bucket swapped", good},
+      {"no section", std::string("HLVK\0\0\1\0\0\0\0", 11) + std::string(64, '\0'), true},
+      {"not a dictionary", std::string(100, 'x'), true},
+      {"footer past the file", good, true},
+      {"magic changed", good, true},
+      {"two characters swapped in the table", good, true},
+      {"a character claims more pairs than its record holds", good, false},
+      {"a pair's group ends past its record", good, false},
+      {"a record's frequency bytes cut by the next record", good, false},
   };
   PutBig32(&cases[2].bytes, good.size() - 8, 0x7FFFFFF0);
   cases[3].bytes[l.start] = 'X';
-  PutBig32(&cases[4].bytes, l.entry + 12, 0xFFFFFF);
-  PutBig32(&cases[5].bytes, l.entries, 0xFFFFFFFF);
-  cases[6].bytes.replace(l.table, kSegBucketSize, good, l.table + kSegBucketSize, kSegBucketSize);
-  cases[6].bytes.replace(l.table + kSegBucketSize, kSegBucketSize, good, l.table, kSegBucketSize);
-  cases[7].bytes.replace(l.entries, kSegEntrySize, good, l.entries + kSegEntrySize, kSegEntrySize);
-  cases[7].bytes.replace(l.entries + kSegEntrySize, kSegEntrySize, good, l.entries, kSegEntrySize);
+  cases[4].bytes.replace(l.table, kSegCharSize, good, l.table + kSegCharSize, kSegCharSize);
+  cases[4].bytes.replace(l.table + kSegCharSize, kSegCharSize, good, l.table, kSegCharSize);
+  cases[5].bytes[l.entry + 6] = '\xFF';
+  cases[5].bytes[l.entry + 7] = '\xFF';
+  PutBig32(&cases[6].bytes, l.record + kSegRecordHead + 2, 0xFFFFFFF0);
+  PutBig32(&cases[7].bytes, l.entry + 2 + kSegCharSize, Big(good, l.entry + 2) + 3);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     LiveFile file("damaged");
     file.Write(c.bytes);
     DictCache cache(16u << 20, FarFuture);
     ExpectSameAnswers(cache, file.path());
+    if (!c.kept_as_mark) continue;
     DictFile dict;
     ASSERT_TRUE(dict.Open(file.path()));
     EXPECT_EQ(SectionFromCache(cache, file.path(), dict), nullptr);

@@ -2,6 +2,9 @@
 #include "cutter.h"
 
 #include "budget.h"
+#include "flat_hash.h"
+#include "seeded_hash.h"
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <string_view>
@@ -25,202 +28,167 @@ bool IsAsciiAlnum(uint32_t c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// A character that belongs to a block.
-inline bool InBlock(uint32_t c) {
-  if (c >= 0x80) return c >= 0x4E00 && c <= 0x9FD5;
-  return IsAsciiAlnum(c) || c == '+' || c == '#' || c == '&' || c == '.' || c == '_' || c == '%' ||
-         c == '-';
-}
+inline bool InBlock(uint32_t c) { return IsSegBlockChar(c); }
 
-struct Edge {
-  size_t end;     // one past the word's last character
-  uint64_t freq;  // 0: a character that is no word
-};
-
-// Lookups in one bucket, narrowing a range [lo, hi) of its words, sorted by
-// their tails, to those that go on with given characters.
-class Narrower {
+// The words of the section a call has met, each looked up once: a
+// character's own weight and record, and for a pair its weight and its
+// longer words (matched in place when the pair is met the first time,
+// decoded when it is met again). Keyed by the process's seeded hash
+// (seeded_hash.h), so a text cannot make the lookups collide.
+class Lexicon {
  public:
-  Narrower(const BucketView& b, bool* damaged) : b_(b), damaged_(damaged) {}
+  struct Pair {
+    bool word;  // the pair is a word itself, of this weight:
+    double weight;
+    // Its longer words: until met a second time, in place in the bytes
+    // [rest, rest_end); from then on decoded, words()[begin, end).
+    bool decoded;
+    bool met;  // walked in place once
+    const uint8_t* rest;
+    const uint8_t* rest_end;
+    uint32_t begin;
+    uint32_t end;
+  };
+  struct Char {
+    CharRecord record;
+    bool has_record;
+    bool word;
+    double weight;
+  };
 
-  // The words whose second character is cp.
-  void BySecond(uint32_t cp, uint32_t* lo, uint32_t* hi) const { b_.SecondRange(cp, lo, hi); }
-
-  // Keeps the words whose tail holds c at skip. REQUIRES: every word of the
-  // range holds the same skip bytes before. Gallops from both ends, so a step
-  // that keeps most of the range costs a few comparisons, not a search of it.
-  void ByTail(size_t skip, std::string_view c, uint32_t* lo, uint32_t* hi) const {
-    // The first word not below c, then the first word above it, from the back.
-    const uint32_t a = Gallop(*lo, *hi, [&](uint32_t j) { return Compare(j, skip, c) < 0; });
-    const uint32_t e = GallopBack(a, *hi, [&](uint32_t j) { return Compare(j, skip, c) > 0; });
-    *lo = a;
-    *hi = e;
-  }
-  // The frequency of word j when its tail holds exactly n bytes, else 0.
-  uint64_t FreqIfLength(uint32_t j, size_t n) const {
-    std::string_view t;
-    if (!b_.Tail(j, &t)) {
-      *damaged_ = true;
-      return 0;
-    }
-    return t.size() == n ? b_.Freq(j) : 0;
-  }
-
- private:
-  // Compares the tail's bytes [skip, skip + c.size()) with c; a tail that
-  // ends sooner compares by what it holds, shorter first.
-  int Compare(uint32_t j, size_t skip, std::string_view c) const {
-    std::string_view t;
-    if (!b_.Tail(j, &t)) {
-      *damaged_ = true;
-      return -1;
-    }
-    if (t.size() <= skip) return -1;
-    // c is one character (1 to 4 bytes): compared byte by byte, a tail that
-    // ends inside it is below it.
-    const size_t n = t.size() - skip < c.size() ? t.size() - skip : c.size();
-    for (size_t k = 0; k < n; ++k) {
-      const unsigned char x = static_cast<unsigned char>(t[skip + k]),
-                          y = static_cast<unsigned char>(c[k]);
-      if (x != y) return x < y ? -1 : 1;
-    }
-    return n < c.size() ? -1 : 0;
-  }
-
-  // The first j in [lo, hi) where below(j) is false (below holds for a
-  // prefix of the range), searching forward in steps 1, 2, 4, ...
-  template <typename Below>
-  static uint32_t Gallop(uint32_t lo, uint32_t hi, Below below) {
-    uint32_t step = 1, a = lo;
-    while (a < hi && below(a)) {
-      lo = a + 1;
-      a = hi - a > step ? a + step : hi;
-      step *= 2;
-    }
-    // below is false at a (or a == hi) and true before lo.
-    while (lo < a) {
-      const uint32_t mid = lo + (a - lo) / 2;
-      if (below(mid))
-        lo = mid + 1;
-      else
-        a = mid;
-    }
-    return lo;
-  }
-
-  // The first j in [lo, hi) where above(j) is true (above holds for a
-  // suffix of the range), searching backward from hi.
-  template <typename Above>
-  static uint32_t GallopBack(uint32_t lo, uint32_t hi, Above above) {
-    uint32_t step = 1, z = hi;
-    while (z > lo && above(z - 1)) {
-      hi = z - 1;
-      z = z - lo > step ? z - step : lo;
-      step *= 2;
-    }
-    // above is false at z - 1 (or z == lo) and true from hi on.
-    while (z < hi) {
-      const uint32_t mid = z + (hi - z) / 2;
-      if (above(mid))
-        hi = mid;
-      else
-        z = mid + 1;
-    }
-    return hi;
-  }
-
-  const BucketView& b_;
-  bool* damaged_;
-};
-
-class BlockCutter {
- public:
-  BlockCutter(const CharText& text, const SegSection& section, bool* damaged)
-      : text_(text),
-        section_(section),
+  Lexicon(const SegSection& section, bool* damaged)
+      : section_(section),
         damaged_(damaged),
-        log_total_(Rounded(std::log(static_cast<double>(section.total())))) {}
-
-  // Appends the tokens of the block of characters [b, e).
-  void Cut(size_t b, size_t e, Vec<Token>* out) {
-    BuildGraph(b, e);
-    Route(b, e);
-    size_t glue_from = e;  // start of the pending run of glued characters
-    for (size_t x = b; x < e;) {
-      const size_t y = next_[x - b];
-      if (y == x + 1 && IsAsciiAlnum(text_.cp[x])) {
-        if (glue_from == e) glue_from = x;
-      } else {
-        if (glue_from != e) Emit(glue_from, x, out);
-        glue_from = e;
-        Emit(x, y, out);
-      }
-      x = y;
-    }
-    if (glue_from != e) Emit(glue_from, e, out);
+        keys_(ProcessHashKeys()),
+        log_total_(Rounded(std::log(static_cast<double>(section.total())))) {
+    slots_.resize(kFirstSlots, Slot{0, 0});
   }
+
+  double Weight(uint64_t freq) { return Rounded(LogFreq(freq) - log_total_); }
+
+  // The character c (of a block).
+  const Char& CharOf(uint32_t c) {
+    uint32_t k = chars_.Find(c);
+    if (k == FlatMap::kAbsent) {
+      Char info{};
+      info.has_record = section_.BucketOf(c, &info.record);
+      const uint64_t f = info.has_record ? info.record.freq() : 0;
+      info.word = f > 0;
+      info.weight = Weight(f);
+      k = static_cast<uint32_t>(char_list_.size());
+      char_list_.push_back(info);
+      chars_.Insert(c, k);
+    }
+    return char_list_[k];
+  }
+
+  // The pair c1 c2 (both characters of blocks; ch is CharOf(c1)), or
+  // nullptr when no word begins with it.
+  Pair* PairOf(const Char& ch, uint32_t c1, uint32_t c2) {
+    const uint32_t key = c1 << 16 | c2;
+    size_t i = Home(key);
+    while (slots_[i].key != key) {
+      if (slots_[i].key == 0) return Insert(ch, key, i);
+      i = (i + 1) & (slots_.size() - 1);
+    }
+    return slots_[i].pair == kNoPair ? nullptr : &pairs_[slots_[i].pair];
+  }
+
+  // Decodes the longer words of p (once).
+  void Decode(Pair* p) {
+    p->begin = static_cast<uint32_t>(words_.size());
+    if (!DecodeGroupWords(p->rest, p->rest_end, &words_)) *damaged_ = true;
+    p->end = static_cast<uint32_t>(words_.size());
+    p->decoded = true;
+  }
+
+  // Calls found(n, freq) for each longer word of p, in place, whose n
+  // characters after the pair are text[0, n) (avail of them at most).
+  template <typename Found>
+  void WalkInPlace(const Pair& p, const uint32_t* text, size_t avail, Found found) {
+    const uint8_t* q = p.rest;
+    const uint8_t* end = p.rest_end;
+    while (q < end) {
+      const uint32_t n = *q++;
+      if (n == 0 || static_cast<size_t>(end - q) < size_t{2} * n) {
+        *damaged_ = true;
+        return;
+      }
+      const uint8_t* units = q;
+      q += size_t{2} * n;
+      uint64_t freq = 0;
+      if (!GetVarint(&q, end, &freq)) {
+        *damaged_ = true;
+        return;
+      }
+      const uint32_t u0 = uint32_t{units[0]} << 8 | units[1];
+      // The words ascend: none further on begins with text[0].
+      if (u0 > text[0]) return;
+      if (u0 < text[0] || n > avail) continue;
+      uint32_t d = 1;
+      while (d < n && (uint32_t{units[2 * d]} << 8 | units[2 * d + 1]) == text[d]) ++d;
+      if (d == n && freq) found(n, freq);
+    }
+  }
+
+  // Brings the slot of pair c1 c2 into the cache ahead of its use.
+  void Prefetch(uint32_t c1, uint32_t c2) const {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(&slots_[Home(c1 << 16 | c2)]);
+#else
+    (void)c1;
+    (void)c2;
+#endif
+  }
+
+  const Vec<GroupWord>& words() const { return words_; }
 
  private:
-  std::string_view Chars(size_t b, size_t e) const {
-    return text_.utf8.substr(text_.at[b], text_.at[e] - text_.at[b]);
+  static constexpr size_t kFirstSlots = 64;
+  static constexpr size_t kSmallFreqs = 1024;
+
+  size_t Home(uint32_t key) const {
+    return static_cast<size_t>(HashKey32(key, keys_)) & (slots_.size() - 1);
   }
 
-  void Emit(size_t b, size_t e, Vec<Token>* out) const {
-    out->push_back({text_.Src(b), text_.Src(e) - text_.Src(b)});
-  }
+  // A slot of the pair table: the pair's key (c1 << 16 | c2, 0: empty) and
+  // its place in pairs_ (kNoPair: no word begins with it).
+  struct Slot {
+    uint32_t key;
+    uint32_t pair;
+  };
+  static constexpr uint32_t kNoPair = 0xFFFFFFFFu;
 
-  // Every word starting at each position: narrows the range of words that
-  // begin with the characters seen so far, one character at a time.
-  void BuildGraph(size_t b, size_t e) {
-    edges_.clear();
-    first_edge_.assign(e - b + 1, 0);
-    for (size_t k = b; k < e; ++k) {
-      first_edge_[k - b] = edges_.size();
-      BucketView view;
-      bool any = false;
-      if (section_.BucketOf(text_.cp[k], &view)) {
-        const Narrower nw(view, damaged_);
-        uint32_t lo = 0, hi = view.words();
-        size_t tail = 0;  // bytes of the characters after k matched so far
-        for (size_t i = k;;) {
-          if (const uint64_t f = nw.FreqIfLength(lo, tail)) {
-            edges_.push_back({i + 1, f});
-            any = true;
-          }
-          if (++i >= e || i - k >= kSegMaxWordChars) break;
-          if (i == k + 1) {
-            nw.BySecond(text_.cp[i], &lo, &hi);
-          } else {
-            nw.ByTail(tail, Chars(i, i + 1), &lo, &hi);
-          }
-          if (lo == hi) break;
-          tail += text_.at[i + 1] - text_.at[i];
-        }
+  Pair* Insert(const Char& ch, uint32_t key, size_t i) {
+    uint32_t at = kNoPair;
+    const uint8_t *b, *e;
+    if (ch.has_record && ch.record.FindPair(key & 0xFFFF, &b, &e, damaged_)) {
+      uint64_t f = 0;
+      if (!GetVarint(&b, e, &f)) {
+        *damaged_ = true;
+        b = e;
       }
-      if (!any) edges_.push_back({k + 1, 0});
+      at = static_cast<uint32_t>(pairs_.size());
+      pairs_.push_back({f > 0, Weight(f), false, false, b, e, 0, 0});
     }
-    first_edge_[e - b] = edges_.size();
+    if ((used_ + 1) * 4 > slots_.size() * 3) {
+      Grow();
+      i = Home(key);
+      while (slots_[i].key != 0) i = (i + 1) & (slots_.size() - 1);
+    }
+    ++used_;
+    slots_[i] = {key, at};
+    return at == kNoPair ? nullptr : &pairs_[at];
   }
 
-  void Route(size_t b, size_t e) {
-    const size_t n = e - b;
-    score_.assign(n + 1, 0.0);
-    next_.assign(n, 0);
-    for (size_t i = n; i-- > 0;) {
-      double best = 0;
-      size_t best_end = 0;
-      bool first = true;
-      for (size_t k = first_edge_[i]; k < first_edge_[i + 1]; ++k) {
-        const Edge& ed = edges_[k];
-        const double s = Rounded(Rounded(LogFreq(ed.freq) - log_total_) + score_[ed.end - b]);
-        if (first || s > best || (s == best && ed.end > best_end)) {
-          best = s;
-          best_end = ed.end;
-          first = false;
-        }
-      }
-      score_[i] = best;
-      next_[i] = best_end;
+  void Grow() {
+    Vec<Slot> slots(slots_.size() * 2, Slot{0, 0});
+    slots.swap(slots_);
+    for (const Slot& p : slots) {
+      if (p.key == 0) continue;
+      size_t i = Home(p.key);
+      while (slots_[i].key != 0) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = p;
     }
   }
 
@@ -235,43 +203,222 @@ class BlockCutter {
     return v;
   }
 
-  static constexpr size_t kSmallFreqs = 1024;
-
-  const CharText& text_;
   const SegSection& section_;
   bool* damaged_;
+  const HashKeys& keys_;
   const double log_total_;
+  FlatMap chars_;
+  Vec<Char> char_list_;
+  Vec<Slot> slots_;  // open addressing, at most 3/4 full
+  size_t used_ = 0;
+  Vec<Pair> pairs_;
+  Vec<GroupWord> words_;
   Vec<double> small_logs_;  // log(f) for f < kSmallFreqs, -1 until needed
-  Vec<Edge> edges_;
-  Vec<size_t> first_edge_;  // edges of position b + i: [first_edge_[i], first_edge_[i + 1])
+};
+
+// The index of the lowest bit set. REQUIRES: bits != 0.
+inline uint32_t LowestBit(uint64_t bits) {
+#if defined(__GNUC__) || defined(__clang__)
+  return static_cast<uint32_t>(__builtin_ctzll(bits));
+#else
+  uint32_t k = 0;
+  while (!(bits >> k & 1)) ++k;
+  return k;
+#endif
+}
+
+// Texts of fewer characters list theirs by sorting them.
+constexpr size_t kSortedCharsBelow = 256;
+
+// Unit d (the character d places after the pair) of word w, or -1 when the
+// word ends sooner (it sorts first).
+inline int32_t UnitAt(const GroupWord& w, uint32_t d) {
+  return d < w.n ? static_cast<int32_t>(w.units[2 * d] << 8 | w.units[2 * d + 1]) : -1;
+}
+
+// The first j in [lo, hi) where below(j) is false (below holds for a
+// prefix of the range), searching forward in steps 1, 2, 4, ...
+template <typename Below>
+uint32_t Gallop(uint32_t lo, uint32_t hi, Below below) {
+  uint32_t step = 1, a = lo;
+  while (a < hi && below(a)) {
+    lo = a + 1;
+    a = hi - a > step ? a + step : hi;
+    step *= 2;
+  }
+  // below is false at a (or a == hi) and true before lo.
+  while (lo < a) {
+    const uint32_t mid = lo + (a - lo) / 2;
+    if (below(mid))
+      lo = mid + 1;
+    else
+      a = mid;
+  }
+  return lo;
+}
+
+// The first j in [lo, hi) where above(j) is true (above holds for a
+// suffix of the range), searching backward from hi.
+template <typename Above>
+uint32_t GallopBack(uint32_t lo, uint32_t hi, Above above) {
+  uint32_t step = 1, z = hi;
+  while (z > lo && above(z - 1)) {
+    hi = z - 1;
+    z = z - lo > step ? z - step : lo;
+    step *= 2;
+  }
+  // above is false at z - 1 (or z == lo) and true from hi on.
+  while (z < hi) {
+    const uint32_t mid = z + (hi - z) / 2;
+    if (above(mid))
+      hi = mid;
+    else
+      z = mid + 1;
+  }
+  return hi;
+}
+
+// Ranges of at most this many words are narrowed by a scan.
+constexpr uint32_t kScanAtMost = 8;
+
+// Keeps, of the words [*lo, *hi) (sorted, sharing their first d characters
+// after the pair), those whose character d is c. A short range is scanned; a
+// longer one gallops from both ends, so a step that keeps most of the range
+// costs a few comparisons.
+inline void Narrow(const Vec<GroupWord>& w, uint32_t d, int32_t c, uint32_t* lo, uint32_t* hi) {
+  if (*hi - *lo <= kScanAtMost) {
+    uint32_t a = *lo;
+    while (a < *hi && UnitAt(w[a], d) < c) ++a;
+    uint32_t z = a;
+    while (z < *hi && UnitAt(w[z], d) == c) ++z;
+    *lo = a;
+    *hi = z;
+    return;
+  }
+  const uint32_t a = Gallop(*lo, *hi, [&](uint32_t j) { return UnitAt(w[j], d) < c; });
+  *hi = GallopBack(a, *hi, [&](uint32_t j) { return UnitAt(w[j], d) > c; });
+  *lo = a;
+}
+
+class BlockCutter {
+ public:
+  BlockCutter(const CharText& text, Lexicon* lexicon) : text_(text), lexicon_(*lexicon) {}
+
+  // Appends the tokens of the block of characters [b, e).
+  void Cut(size_t b, size_t e, Vec<Token>* out) {
+    Route(b, e);
+    size_t glue_from = e;  // start of the pending run of glued characters
+    for (size_t x = b; x < e;) {
+      const size_t y = b + next_[x - b];
+      if (y == x + 1 && IsAsciiAlnum(text_.cp[x])) {
+        if (glue_from == e) glue_from = x;
+      } else {
+        if (glue_from != e) Emit(glue_from, x, out);
+        glue_from = e;
+        Emit(x, y, out);
+      }
+      x = y;
+    }
+    if (glue_from != e) Emit(glue_from, e, out);
+  }
+
+ private:
+  // Positions looked ahead of for the pair table.
+  static constexpr size_t kPrefetchAhead = 8;
+
+  void Emit(size_t b, size_t e, Vec<Token>* out) const {
+    out->push_back({text_.Src(b), text_.Src(e) - text_.Src(b)});
+  }
+
+  // The route over the word graph, from the block's end backwards: at each
+  // position, the words starting there (the character, the pair, then the
+  // pair's longer words narrowed one character at a time) are the edges,
+  // met as they are found, so the graph is never held. Ends are counted
+  // from b (a block holds fewer than 2^32 characters: the text is below
+  // 2^31 bytes).
+  void Route(size_t b, size_t e) {
+    const size_t n = e - b;
+    score_.resize(n + 1);
+    next_.resize(n);
+    score_[n] = 0.0;
+    const uint32_t* cp = text_.cp.data() + b;
+    const Vec<GroupWord>& words = lexicon_.words();
+    for (size_t k = n; k-- > 0;) {
+      double best = 0;
+      uint32_t best_end = 0;
+      // The edge to end of this weight: the larger score wins, on a tie the
+      // farther end.
+      auto edge = [&](size_t end, double weight) {
+        const double v = Rounded(weight + score_[end]);
+        if (best_end == 0 || v > best || (v == best && end > best_end)) {
+          best = v;
+          best_end = static_cast<uint32_t>(end);
+        }
+      };
+      if (k >= kPrefetchAhead)
+        lexicon_.Prefetch(cp[k - kPrefetchAhead], cp[k - kPrefetchAhead + 1]);
+      const Lexicon::Char& ch = lexicon_.CharOf(cp[k]);
+      if (ch.word) edge(k + 1, ch.weight);
+      if (k + 1 < n && ch.has_record) {
+        if (Lexicon::Pair* p = lexicon_.PairOf(ch, cp[k], cp[k + 1])) {
+          if (p->word) edge(k + 2, p->weight);
+          const size_t last = n - k < kSegMaxWordChars ? n : k + kSegMaxWordChars;
+          if (k + 2 < last) {
+            if (!p->decoded && !p->met) {
+              // Met once: walked in place; decoded when met again.
+              p->met = true;
+              lexicon_.WalkInPlace(*p, cp + k + 2, last - k - 2, [&](uint32_t len, uint64_t f) {
+                edge(k + 2 + len, lexicon_.Weight(f));
+              });
+            } else {
+              if (!p->decoded) lexicon_.Decode(p);
+              uint32_t lo = p->begin, hi = p->end;
+              for (size_t i = k + 2; lo < hi && i < last; ++i) {
+                const uint32_t d = static_cast<uint32_t>(i - k - 2);
+                Narrow(words, d, static_cast<int32_t>(cp[i]), &lo, &hi);
+                // The word that ends here sorts first of those left.
+                if (lo < hi && words[lo].n == d + 1 && words[lo].freq)
+                  edge(i + 1, lexicon_.Weight(words[lo].freq));
+              }
+            }
+          }
+        }
+      }
+      if (best_end == 0) edge(k + 1, ch.weight);
+      score_[k] = best;
+      next_[k] = best_end;
+    }
+  }
+
+  const CharText& text_;
+  Lexicon& lexicon_;
   Vec<double> score_;
-  Vec<size_t> next_;  // end of the word the route takes from b + i
+  Vec<uint32_t> next_;  // end of the word the route takes from b + i, from b
 };
 
 // True when characters [i, i + len) of text (len 2 or 3) are a word with a
 // frequency above 0.
-bool IsWord(const CharText& text, const SegSection& section, size_t i, size_t len, bool* damaged) {
-  BucketView view;
-  if (!section.BucketOf(text.cp[i], &view)) return false;
-  const Narrower nw(view, damaged);
-  uint32_t lo = 0, hi = view.words();
-  nw.BySecond(text.cp[i + 1], &lo, &hi);
-  size_t tail = text.at[i + 2] - text.at[i + 1];
-  if (len == 3 && lo < hi) {
-    nw.ByTail(tail, text.utf8.substr(text.at[i + 2], text.at[i + 3] - text.at[i + 2]), &lo, &hi);
-    tail += text.at[i + 3] - text.at[i + 2];
-  }
-  return lo < hi && nw.FreqIfLength(lo, tail) > 0;
+bool IsWord(const CharText& text, Lexicon* lexicon, size_t i, size_t len) {
+  const Lexicon::Char& ch = lexicon->CharOf(text.cp[i]);
+  if (!ch.has_record) return false;
+  Lexicon::Pair* p = lexicon->PairOf(ch, text.cp[i], text.cp[i + 1]);
+  if (!p) return false;
+  if (len == 2) return p->word;
+  if (!p->decoded) lexicon->Decode(p);
+  uint32_t lo = p->begin, hi = p->end;
+  const Vec<GroupWord>& words = lexicon->words();
+  Narrow(words, 0, static_cast<int32_t>(text.cp[i + 2]), &lo, &hi);
+  return lo < hi && words[lo].n == 1 && words[lo].freq > 0;
 }
 
 // Appends, for search mode, the words inside the token of characters [b, e).
-void AddInnerWords(const CharText& text, const SegSection& section, size_t b, size_t e,
-                   bool* damaged, Vec<Token>* out) {
+void AddInnerWords(const CharText& text, Lexicon* lexicon, size_t b, size_t e,
+                   Vec<Token>* out) {
   const size_t n = e - b;
   for (size_t len = 2; len <= 3; ++len) {
     if (n <= len) break;
     for (size_t i = b; i + len <= e; ++i)
-      if (IsWord(text, section, i, len, damaged))
+      if (IsWord(text, lexicon, i, len))
         out->push_back({text.Src(i), text.Src(i + len) - text.Src(i)});
   }
 }
@@ -285,24 +432,33 @@ size_t CharIndexAt(const CharText& text, size_t src_offset, size_t from) {
 }  // namespace
 
 std::vector<uint32_t> BlockCharacters(const CharText& text) {
-  // Block characters are all below U+10000: one bit each.
+  std::vector<uint32_t> out;
+  // A short text: its characters sorted; a long one: one bit for each
+  // character below U+10000 (all block characters are).
+  if (text.size() < kSortedCharsBelow) {
+    for (uint32_t c : text.cp)
+      if (InBlock(c)) out.push_back(c);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+  }
   std::vector<uint64_t> seen(0x10000 / 64, 0);
   for (uint32_t c : text.cp)
     if (InBlock(c)) seen[c >> 6] |= uint64_t{1} << (c & 63);
-  std::vector<uint32_t> out;
   for (uint32_t w = 0; w < seen.size(); ++w)
-    for (uint64_t bits = seen[w]; bits; bits &= bits - 1) {
-      uint32_t low = 0;
-      while (!(bits >> low & 1)) ++low;
-      out.push_back(w * 64 + low);
-    }
+    for (uint64_t bits = seen[w]; bits; bits &= bits - 1) out.push_back(w * 64 + LowestBit(bits));
   return out;
 }
 
-Vec<Token> Cut(const CharText& text, const SegSection& section, bool search, bool* damaged) {
+Vec<Token> Cut(const CharText& text, const SegSection& section, bool search,
+                       bool* damaged) {
   Vec<Token> tokens;
+  // Every token holds a character at least; pages of what stays unused are
+  // never touched.
+  tokens.reserve(text.size());
   *damaged = false;
-  BlockCutter cutter(text, section, damaged);
+  Lexicon lexicon(section, damaged);
+  BlockCutter cutter(text, &lexicon);
   const size_t n = text.size();
   for (size_t i = 0; i < n;) {
     const uint32_t c = text.cp[i];
@@ -326,7 +482,7 @@ Vec<Token> Cut(const CharText& text, const SegSection& section, bool search, boo
   for (const Token& t : tokens) {
     const size_t b = CharIndexAt(text, t.offset, at);
     const size_t e = CharIndexAt(text, t.offset + t.length, b);
-    AddInnerWords(text, section, b, e, damaged, &out);
+    AddInnerWords(text, &lexicon, b, e, &out);
     out.push_back(t);
     at = e;
   }

@@ -16,10 +16,15 @@
 // Search mode puts before each token of more than two characters its
 // two-character, then (over three characters) its three-character runs that
 // are words, left to right.
-// Cost: linear in the text; each position walks at most kSegMaxWordChars
-// (32) characters, each step a galloping search that costs a few comparisons
-// when it keeps most of its range, and the route takes at most that many
-// edges per position.
+// The graph is never held: the route meets each position's edges as the
+// words starting there are found, from the block's end backwards.
+// Cost: linear in the text. Each distinct character and pair of the text is
+// looked up in the section once a call (a seeded hash map remembers it, and
+// a pair's words are decoded then, so decoding costs at most the bytes
+// loaded); each position then walks at most kSegMaxWordChars (32)
+// characters, each step a galloping search over the pair's words that costs
+// a few comparisons when it keeps most of its range, and the route takes at
+// most that many edges per position.
 #ifndef HALVOK5_CUTTER_H_
 #define HALVOK5_CUTTER_H_
 
@@ -28,7 +33,6 @@
 #include <string>
 #include <vector>
 
-#include "budget.h"
 #include "seg_section.h"
 #include "text_codec.h"
 
@@ -45,10 +49,10 @@ struct Token {
 std::vector<uint32_t> BlockCharacters(const CharText& text);
 
 // Cuts text into tokens that cover it in order (search: search mode, where
-// the tokens overlap). *damaged tells whether a word read pointed outside
-// its bucket (the tokens still cover the text). REQUIRES: section loaded for
-// BlockCharacters(text). The tokens count against the thread's CallBudget.
-// May throw std::bad_alloc.
+// the tokens overlap). *damaged tells whether a pair's words read broke the
+// layout or lay outside their record (the tokens still cover the text).
+// REQUIRES: section loaded for BlockCharacters(text). May throw
+// std::bad_alloc.
 Vec<Token> Cut(const CharText& text, const SegSection& section, bool search, bool* damaged);
 
 }  // namespace halvok5

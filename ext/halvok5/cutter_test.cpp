@@ -78,7 +78,35 @@ TEST(Cutter, RulesOfTheRoute) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(CutToString(c.lines, c.text, false), c.accurate);
+    // Said twice in one call: a pair met again is looked up another way
+    // (its words decoded, not matched in place) to the same tokens.
+    EXPECT_EQ(CutToString(c.lines, c.text + " " + c.text, false), c.accurate + "/ /" + c.accurate);
   }
+}
+
+TEST(Cutter, APairMetAgainFindsTheSameWordsOfEveryLength) {
+  // The longer words of one pair, of three to five characters, in texts
+  // that meet the pair at every position of a run; the first half of each
+  // text is cut as it is alone.
+  const std::string A = "\xE4\xB8\x80", B = "\xE4\xB8\x81", C = "\xE4\xB8\x82", D = "\xE4\xB8\x83";
+  const std::vector<Line> lines = {{A + B, 3},
+                                   {A + B + C, 2},
+                                   {A + B + C + D, 50},
+                                   {A + B + D, 4},
+                                   {A + B + D + A + B, 90},
+                                   {A, 1},
+                                   {B, 1},
+                                   {C, 1},
+                                   {D, 1}};
+  for (const std::string& text :
+       {A + B + C + D, A + B + D + A + B + C, A + B + A + B + D + A + B, A + B + C + A + B + D}) {
+    const std::string once = CutToString(lines, text, false);
+    EXPECT_EQ(CutToString(lines, text + " " + text, false), once + "/ /" + once);
+    const std::string search = CutToString(lines, text, true);
+    EXPECT_EQ(CutToString(lines, text + " " + text, true), search + "/ /" + search);
+  }
+  EXPECT_EQ(CutToString(lines, A + B + D + A + B, false), A + B + D + A + B);
+  EXPECT_EQ(CutToString(lines, A + B + C + D + A + B + C, false), A + B + C + D + "/" + A + B + C);
 }
 
 TEST(Cutter, SearchModeAddsInnerWordsOfTwoThenThreeCharacters) {

@@ -5,26 +5,19 @@
 #include <cstdio>
 #include <cstring>
 
-#include "text_codec.h"
-
 namespace halvok5 {
 namespace {
 
-// Read bucket by bucket while the buckets needed hold less than this share
+// Read record by record while the records needed hold less than this share
 // of all of them; past it, one read of the whole is cheaper.
-constexpr uint64_t kWholeShareDivisor = 4;
-// Buckets closer than this in the file are read with one read.
+constexpr uint64_t kWholeShareDivisor = 2;
+// Records closer than this in the file are read with one read. A read call
+// costs about as much as copying 16 KB more when the caches are warm, but a
+// call among other work pays for every byte read with page faults and cache
+// misses too: measured both ways, this gap costs little either way.
 constexpr uint64_t kMergeGap = 4096;
-// Past this many buckets a call looks them up by a table, not a search.
-constexpr size_t kSlotTableFrom = 512;
 
 std::string Num(uint64_t v) { return std::to_string(v); }
-
-std::string CodePoint(uint32_t cp) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
-  return buf;
-}
 
 }  // namespace
 
@@ -32,96 +25,78 @@ void PutBig(uint64_t v, int bytes, std::string* out) {
   for (int s = 8 * (bytes - 1); s >= 0; s -= 8) out->push_back(static_cast<char>(v >> s));
 }
 
-bool BucketView::Init(const uint8_t* bytes, const SegBucket& b) {
-  if (b.bytes < 4) return false;
-  const uint64_t seconds = GetBig(bytes, 4);
-  const uint64_t head = 4 + seconds * kSegSecondSize + uint64_t{b.words} * kSegEntrySize;
-  if (seconds > b.bytes || head > b.bytes) return false;
-  seconds_ = bytes + 4;
-  seconds_count_ = static_cast<uint32_t>(seconds);
-  entries_ = seconds_ + size_t{seconds_count_} * kSegSecondSize;
-  pool_ = bytes + head;
-  words_ = b.words;
-  pool_bytes_ = static_cast<uint32_t>(b.bytes - head);
+void PutVarint(uint64_t v, std::string* out) {
+  while (v >= 0x80) {
+    out->push_back(static_cast<char>(0x80 | (v & 0x7F)));
+    v >>= 7;
+  }
+  out->push_back(static_cast<char>(v));
+}
+
+bool GetVarint(const uint8_t** p, const uint8_t* end, uint64_t* v) {
+  const uint8_t* q = *p;
+  uint64_t x = 0;
+  for (unsigned shift = 0; shift < 7 * kSegMaxVarint; shift += 7) {
+    if (q == end) return false;
+    const uint8_t b = *q++;
+    x |= uint64_t{b & 0x7Fu} << shift;
+    if (!(b & 0x80)) {
+      *v = x;
+      *p = q;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool DecodeGroup(const uint8_t* p, const uint8_t* end, uint64_t* pair_freq, Vec<GroupWord>* out) {
+  return GetVarint(&p, end, pair_freq) && DecodeGroupWords(p, end, out);
+}
+
+bool DecodeGroupWords(const uint8_t* p, const uint8_t* end, Vec<GroupWord>* out) {
+  while (p < end) {
+    const uint32_t n = *p++;
+    if (n == 0 || static_cast<size_t>(end - p) < size_t{2} * n) return false;
+    GroupWord w{p, n, 0};
+    p += size_t{2} * n;
+    if (!GetVarint(&p, end, &w.freq)) return false;
+    out->push_back(w);
+  }
+  return true;
+}
+
+bool CharRecord::Init(const uint8_t* bytes, const SegBucket& b) {
+  const uint64_t head = kSegRecordHead + uint64_t{b.pairs} * kSegPairSize;
+  if (head > b.bytes) return false;
+  bytes_ = bytes;
+  groups_ = bytes + head;
+  pairs_ = b.pairs;
+  group_bytes_ = static_cast<uint32_t>(b.bytes - head);
   first_ = b.first;
   return true;
 }
 
-uint32_t BucketView::StartOf(uint32_t k) const {
-  if (k >= seconds_count_) return words_;
-  const uint64_t at = GetBig(seconds_ + size_t{k} * kSegSecondSize + 4, 4);
-  return at < words_ ? static_cast<uint32_t>(at) : words_;
-}
-
-void BucketView::SecondRange(uint32_t cp, uint32_t* lo, uint32_t* hi) const {
-  uint32_t a = 0, z = seconds_count_;
-  while (a < z) {
-    const uint32_t mid = a + (z - a) / 2;
-    if (SecondAt(mid) < cp)
-      a = mid + 1;
+bool CharRecord::FindPair(uint32_t c2, const uint8_t** begin, const uint8_t** end,
+                          bool* damaged) const {
+  const uint8_t* pairs = bytes_ + kSegRecordHead;
+  uint32_t lo = 0, hi = pairs_;
+  while (lo < hi) {
+    const uint32_t mid = lo + (hi - lo) / 2;
+    if (GetBig(pairs + size_t{mid} * kSegPairSize, 2) < c2)
+      lo = mid + 1;
     else
-      z = mid;
+      hi = mid;
   }
-  if (a == seconds_count_ || SecondAt(a) != cp) {
-    *lo = *hi = 0;
-    return;
+  const uint8_t* e = pairs + size_t{lo} * kSegPairSize;
+  if (lo == pairs_ || GetBig(e, 2) != c2) return false;
+  const uint64_t from = lo == 0 ? 0 : GetBig(e - kSegPairSize + 2, 4);
+  const uint64_t to = GetBig(e + 2, 4);
+  if (from > to || to > group_bytes_) {
+    *damaged = true;
+    return false;
   }
-  *lo = StartOf(a);
-  *hi = StartOf(a + 1);
-  if (*hi < *lo) *hi = *lo;
-}
-
-bool BucketView::Tail(uint32_t j, std::string_view* tail) const {
-  const uint8_t* e = Entry(j);
-  const uint64_t at = GetBig(e, 4);
-  const uint64_t n = e[10];
-  if (at > pool_bytes_ || n > pool_bytes_ - at) return false;
-  *tail = std::string_view(reinterpret_cast<const char*>(pool_ + at), static_cast<size_t>(n));
-  return true;
-}
-
-bool BucketView::Tag(uint32_t j, std::string_view* tag) const {
-  const uint8_t* e = Entry(j);
-  const uint64_t at = GetBig(e, 4) + e[10];
-  const uint64_t n = e[11];
-  if (at > pool_bytes_ || n > pool_bytes_ - at) return false;
-  *tag = std::string_view(reinterpret_cast<const char*>(pool_ + at), static_cast<size_t>(n));
-  return true;
-}
-
-bool ValidateBucket(const BucketView& b, std::string* why) {
-  const std::string where = "the words of " + CodePoint(b.first()) + ": ";
-  for (uint32_t k = 0; k < b.seconds(); ++k) {
-    if (k > 0 && b.SecondAt(k) <= b.SecondAt(k - 1)) {
-      *why = where + "second character " + Num(k) + " is out of order";
-      return false;
-    }
-  }
-  std::string_view prev;
-  for (uint32_t j = 0; j < b.words(); ++j) {
-    std::string_view tail, tag;
-    if (!b.Tail(j, &tail) || !b.Tag(j, &tag)) {
-      *why = where + "word " + Num(j) + " lies outside its pool";
-      return false;
-    }
-    uint32_t second = 0;
-    if (FindInvalidUtf8(tail) != std::string_view::npos ||
-        (!tail.empty() && (Utf8CharAt(tail, 0, &second) == 0 || second == 0))) {
-      *why = where + "word " + Num(j) + " is not UTF-8";
-      return false;
-    }
-    if (j > 0 && !(prev < tail)) {
-      *why = where + "word " + Num(j) + " is out of order";
-      return false;
-    }
-    uint32_t lo, hi;
-    b.SecondRange(second, &lo, &hi);
-    if (j < lo || j >= hi) {
-      *why = where + "word " + Num(j) + " is not where the head puts its second character";
-      return false;
-    }
-    prev = tail;
-  }
+  *begin = groups_ + from;
+  *end = groups_ + to;
   return true;
 }
 
@@ -130,6 +105,12 @@ SegStatus SegSection::Open(const DictFile& dict, std::string* why) {
   if (size < kFirstTableOffset + kSegFooterSize) return SegStatus::kAbsent;
   uint8_t footer[kSegFooterSize];
   dict.Read(size - kSegFooterSize, sizeof footer, footer);
+  if (std::memcmp(footer, kSegOldFooterMagic, sizeof kSegOldFooterMagic) == 0) {
+    *why =
+        "its segmentation section is of an earlier layout; rebuild it with halvok-dict build "
+        "--section";
+    return SegStatus::kDamaged;
+  }
   if (std::memcmp(footer, kSegFooterMagic, sizeof kSegFooterMagic) != 0) return SegStatus::kAbsent;
   const uint64_t section = GetBig(footer + 8, 4);
   if (section < kSegHeaderSize || section > size - kSegFooterSize - kFirstTableOffset) {
@@ -146,96 +127,108 @@ SegStatus SegSection::Open(const DictFile& dict, std::string* why) {
   total_ = GetBig(head + 8, 8);
   words_ = static_cast<uint32_t>(GetBig(head + 16, 4));
   const uint64_t count = GetBig(head + 20, 4);
-  if (count > (section - kSegHeaderSize) / kSegBucketSize) {
-    *why = "the segmentation section's table of " + Num(count) + " characters runs past it";
+  records_bytes_ = GetBig(head + 24, 4);
+  list_bytes_ = GetBig(head + 28, 4);
+  if (kSegHeaderSize + count * kSegCharSize + records_bytes_ + list_bytes_ != section) {
+    *why = "the segmentation section's parts do not add up to its length";
     return SegStatus::kDamaged;
   }
-  buckets_at_ = start + kSegHeaderSize + count * kSegBucketSize;
-  buckets_bytes_ = section - kSegHeaderSize - count * kSegBucketSize;
-  count_ = static_cast<uint32_t>(count);
-  table_.resize(static_cast<size_t>(count * kSegBucketSize));
-  dict.Read(start + kSegHeaderSize, table_.size(), table_.data());
   if (total_ == 0 && words_ != 0) {
     *why = "the segmentation section's total frequency is 0";
     return SegStatus::kDamaged;
   }
+  table_at_ = start + kSegHeaderSize;
+  records_at_ = table_at_ + count * kSegCharSize;
+  count_ = static_cast<uint32_t>(count);
+  table_.resize(static_cast<size_t>(count * kSegCharSize));
+  if (!table_.empty()) dict.Read(table_at_, table_.size(), Raw(&table_));
   return SegStatus::kOk;
 }
 
 SegBucket SegSection::BucketAt(uint32_t k) const {
-  const uint8_t* e = table_.data() + size_t{k} * kSegBucketSize;
-  return {static_cast<uint32_t>(GetBig(e, 4)), static_cast<uint32_t>(GetBig(e + 4, 4)),
-          static_cast<uint32_t>(GetBig(e + 8, 4)), static_cast<uint32_t>(GetBig(e + 12, 4))};
+  const uint8_t* e = table() + size_t{k} * kSegCharSize;
+  const uint64_t offset = GetBig(e + 2, 4);
+  const uint64_t next = k + 1 < count_ ? GetBig(e + kSegCharSize + 2, 4) : records_bytes_;
+  return {static_cast<uint32_t>(GetBig(e, 2)), static_cast<uint32_t>(offset),
+          static_cast<uint32_t>(next >= offset ? next - offset : 0),
+          static_cast<uint32_t>(GetBig(e + 6, 2))};
 }
 
 bool SegSection::ValidateTable(std::string* why) const {
-  uint64_t offset = 0, words = 0;
   uint32_t prev = 0;
   for (uint32_t k = 0; k < count_; ++k) {
     const SegBucket b = BucketAt(k);
-    if ((k > 0 && b.first <= prev) || b.first == 0 || b.first > 0x10FFFF ||
-        (b.first >= 0xD800 && b.first < 0xE000)) {
+    if ((k > 0 && b.first <= prev) || !IsSegBlockChar(b.first)) {
       *why = "the segmentation section's characters are out of order at entry " + Num(k);
       return false;
     }
-    if (b.offset != offset || b.bytes > buckets_bytes_ - offset || b.words == 0 ||
-        b.words > b.bytes / kSegEntrySize) {
-      *why = "the segmentation section's entry " + Num(k) + " does not match its words";
+    const uint8_t* e = table() + size_t{k} * kSegCharSize;
+    const uint64_t next = k + 1 < count_ ? GetBig(e + kSegCharSize + 2, 4) : records_bytes_;
+    if ((k == 0 && b.offset != 0) || next < b.offset || next > records_bytes_ ||
+        kSegRecordHead + uint64_t{b.pairs} * kSegPairSize > b.bytes) {
+      *why = "the segmentation section's entry " + Num(k) + " does not match its record";
       return false;
     }
     prev = b.first;
-    offset += b.bytes;
-    words += b.words;
   }
-  if (offset != buckets_bytes_ || words != words_) {
-    *why = "the segmentation section's words do not add up to its table";
+  if (count_ == 0 && records_bytes_ != 0) {
+    *why = "the segmentation section's records do not add up to its table";
     return false;
   }
   return true;
 }
 
-SegStatus SegSection::FindBucket(uint32_t cp, SegBucket* out) const {
-  uint32_t lo = 0, hi = count_;
+SegStatus SegSection::FindBucket(uint32_t cp, uint32_t* from, SegBucket* out) const {
+  // Gallop from *from, then search between the last two steps.
+  uint32_t lo = *from, step = 1, hi = lo;
+  while (hi < count_ && GetBig(table() + size_t{hi} * kSegCharSize, 2) < cp) {
+    lo = hi + 1;
+    hi = count_ - hi > step ? hi + step : count_;
+    step *= 2;
+  }
   while (lo < hi) {
     const uint32_t mid = lo + (hi - lo) / 2;
-    const uint32_t at =
-        static_cast<uint32_t>(GetBig(table_.data() + size_t{mid} * kSegBucketSize, 4));
-    if (at < cp) {
+    if (GetBig(table() + size_t{mid} * kSegCharSize, 2) < cp) {
       lo = mid + 1;
     } else {
       hi = mid;
     }
   }
+  *from = lo;
   if (lo == count_) return SegStatus::kAbsent;
   const SegBucket b = BucketAt(lo);
   if (b.first != cp) return SegStatus::kAbsent;
-  if (b.offset > buckets_bytes_ || b.bytes > buckets_bytes_ - b.offset || b.words == 0 ||
-      b.words > b.bytes / kSegEntrySize)
-    return SegStatus::kDamaged;
+  if (b.offset > records_bytes_ || b.bytes > records_bytes_ - b.offset) return SegStatus::kDamaged;
   *out = b;
   return SegStatus::kOk;
 }
 
 bool SegSection::Load(const DictFile& dict, const std::vector<uint32_t>& firsts) {
   std::vector<SegBucket> need;
+  need.reserve(firsts.size());
   uint64_t need_bytes = 0;
+  uint32_t from = 0, prev = 0;
   for (uint32_t cp : firsts) {
     SegBucket b;
-    const SegStatus st = FindBucket(cp, &b);
+    // The characters ascend, and so do the table's: each search starts
+    // where the last one ended (from the start for a list out of order).
+    if (cp <= prev) from = 0;
+    prev = cp;
+    const SegStatus st = FindBucket(cp, &from, &b);
     if (st == SegStatus::kDamaged) return false;
     if (st == SegStatus::kAbsent) continue;
     need.push_back(b);
     need_bytes += b.bytes;
   }
-  const bool whole = need_bytes >= buckets_bytes_ / kWholeShareDivisor;
+  const bool whole = need_bytes >= records_bytes_ / kWholeShareDivisor;
   index_.clear();
   index_.reserve(need.size());
   if (whole) {
-    bytes_.resize(static_cast<size_t>(buckets_bytes_));
-    dict.Read(buckets_at_, bytes_.size(), bytes_.data());
-    for (const SegBucket& b : need) index_.push_back({b.first, b.offset, b, BucketView()});
+    bytes_.resize(static_cast<size_t>(records_bytes_));
+    if (!bytes_.empty()) dict.Read(records_at_, bytes_.size(), Raw(&bytes_));
+    for (const SegBucket& b : need) index_.push_back({b.first, b.offset, b, CharRecord()});
   } else {
-    // Buckets are read in the order of their characters; a run of buckets
+    // Records are read in the order of their characters; a run of records
     // close together in the file is read at once (a damaged table may list
     // them in any order or overlapping: each run is then read on its own).
     auto joins = [&](size_t k) {
@@ -254,37 +247,38 @@ bool SegSection::Load(const DictFile& dict, const std::vector<uint32_t>& firsts)
       while (e < need.size() && joins(e)) ++e;
       const uint64_t from = need[k].offset;
       const uint64_t to = uint64_t{need[e - 1].offset} + need[e - 1].bytes;
-      dict.Read(buckets_at_ + from, static_cast<size_t>(to - from), bytes_.data() + at);
+      if (to > from)
+        dict.Read(records_at_ + from, static_cast<size_t>(to - from), Raw(&bytes_) + at);
       for (size_t j = k; j < e; ++j)
         index_.push_back({need[j].first, at + static_cast<size_t>(need[j].offset - from), need[j],
-                          BucketView()});
+                          CharRecord()});
       at += static_cast<size_t>(to - from);
       k = e;
     }
   }
   for (Loaded& l : index_)
-    if (!l.view.Init(bytes_.data() + l.at, l.bucket)) return false;
-  slot_.clear();
-  if (index_.size() >= kSlotTableFrom) {
-    slot_.assign(0x10000, -1);
-    for (size_t k = 0; k < index_.size(); ++k)
-      if (index_[k].first < 0x10000) slot_[index_[k].first] = static_cast<int32_t>(k);
-  }
+    if (!l.view.Init(Raw(&bytes_) + l.at, l.bucket)) return false;
   return true;
 }
 
-bool SegSection::BucketOf(uint32_t cp, BucketView* out) const {
-  size_t k;
-  if (!slot_.empty() && cp < 0x10000) {
-    if (slot_[cp] < 0) return false;
-    k = static_cast<size_t>(slot_[cp]);
-  } else {
-    auto it = std::lower_bound(index_.begin(), index_.end(), cp,
-                               [](const Loaded& l, uint32_t c) { return l.first < c; });
-    if (it == index_.end() || it->first != cp) return false;
-    k = static_cast<size_t>(it - index_.begin());
-  }
-  *out = index_[k].view;
+bool SegSection::BucketOf(uint32_t cp, CharRecord* out) const {
+  auto it = std::lower_bound(index_.begin(), index_.end(), cp,
+                             [](const Loaded& l, uint32_t c) { return l.first < c; });
+  if (it == index_.end() || it->first != cp) return false;
+  *out = it->view;
+  return true;
+}
+
+bool SegSection::ReadList(const DictFile& dict, std::string* out) const {
+  out->assign(static_cast<size_t>(list_bytes_), '\0');
+  if (!out->empty())
+    dict.Read(records_at_ + records_bytes_, out->size(), reinterpret_cast<uint8_t*>(&(*out)[0]));
+  return true;
+}
+
+bool SegSection::ReadIndex(const DictFile& dict, std::string* out) const {
+  out->assign(static_cast<size_t>(count_ * kSegCharSize + records_bytes_), '\0');
+  if (!out->empty()) dict.Read(table_at_, out->size(), reinterpret_cast<uint8_t*>(&(*out)[0]));
   return true;
 }
 

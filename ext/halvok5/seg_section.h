@@ -2,34 +2,45 @@
 // The segmentation section: every word of a dictionary's input with its
 // frequency and tag, for halvok_cut. It sits after the word lists, where the
 // text scan never reads, and is found through a footer in the file's last
-// 16 bytes. Integers unsigned, big-endian; offsets from the section's start.
+// 16 bytes. Integers unsigned, big-endian unless said otherwise; offsets from
+// the start of the part named.
 //
 //   footer (last 16 bytes of the file):
-//     +0  8  "HLVKCUT1"   +8  4  section bytes S (the S bytes before the footer)
+//     +0  8  "HLVKCUT2"   +8  4  section bytes S (the S bytes before the footer)
 //     +12 4  0
 //   section:
-//     +0  8  "HLVKSEG1"   +8  8  total (the sum of the input lines' frequencies)
-//     +16 4  words        +20 4  buckets B
-//     +24 16*B  bucket table, ascending by first character, no two alike:
-//         +0 code point of its words' first character, +4 offset of the
-//         bucket from the buckets' start, +8 the bucket's bytes, +12 words W
-//     +24+16B  the buckets, one after another. A bucket:
-//         +0 4  S, the number of distinct second characters
-//         +4 8*S  for each second character, ascending: its code point (4; 0
-//            for the word of one character), the index of its first entry (4)
-//         then W entries of 12 bytes, in ascending order of the words' UTF-8
-//         bytes, none twice (so grouped by second character):
-//            +0 offset in the pool (4) of the word's bytes after its first
-//            character (its tail, n bytes) followed by its tag (t bytes),
-//            +4 frequency (6, at most 2^48 - 1), +10 n (1), +11 t (1)
-//         then the pool.
-// Reading a word checks its bytes against the pool; a reader finds a word by
-// binary search in place, without parsing the bucket first. A file without a
-// footer has no section; one whose footer, header, table or bucket heads
-// break the layout, or whose words point outside their pool, has a damaged
-// one. Words out of order, or second characters that do not match the words,
-// make lookups miss, never read out of bounds (check finds them:
-// ValidateBucket).
+//     +0  8  "HLVKSEG2"   +8  8  total (the sum of the input lines' frequencies)
+//     +16 4  words (of the word list)   +20 4  characters C of the index
+//     +24 4  index records' bytes R     +28 4  word list's bytes L
+//     +32 8  0
+//     +40 8*C  character table, ascending by character, none twice:
+//         +0 2 the character, +2 4 offset of its record in the records,
+//         +6 2 P, the number of its pairs
+//     +40+8C  the records (R bytes), one after another in the table's order;
+//         a record ends where the next begins. A record:
+//         +0 6  frequency of the character as a word of its own (0: none)
+//         +6 6*P  its pairs, ascending by second character: the second
+//                 character (2), the end of its group from the groups' start (4)
+//         then the groups, one after another. A group, the words that begin
+//         with its pair:
+//           the pair's frequency as a word (varint; 0: none), then the longer
+//           words, ascending, none twice: n, the characters after the pair (1),
+//           those characters (2 each), the frequency (varint)
+//     +40+8C+R  the word list (L bytes), every word, ascending by UTF-8 bytes,
+//         none twice: bytes b (1), the word (b), frequency (6), tag bytes t
+//         (1), the tag (t)
+//   varint: 7 bits a byte, low bits first, the high bit set on every byte but
+//   the last; at most 7 bytes.
+// The index (table and records) holds just what a cut reads: the words of
+// characters that can form blocks (IsSegBlockChar) with a frequency above
+// 0, each character in 16 bits. The word list holds everything else check,
+// info and dump need. A cut reads the character table, then the records of
+// the text's characters, in place. A file without a footer has no section;
+// one whose footer or header break the layout has a damaged one. A record
+// that breaks the layout makes lookups in it miss and is reported; words out
+// of order make lookups miss, never read out of bounds (check finds every
+// difference between the index and the word list: it rebuilds the index from
+// the list and compares).
 #ifndef HALVOK5_SEG_SECTION_H_
 #define HALVOK5_SEG_SECTION_H_
 
@@ -44,13 +55,17 @@
 
 namespace halvok5 {
 
-constexpr char kSegFooterMagic[8] = {'H', 'L', 'V', 'K', 'C', 'U', 'T', '1'};
-constexpr char kSegMagic[8] = {'H', 'L', 'V', 'K', 'S', 'E', 'G', '1'};
+constexpr char kSegFooterMagic[8] = {'H', 'L', 'V', 'K', 'C', 'U', 'T', '2'};
+constexpr char kSegMagic[8] = {'H', 'L', 'V', 'K', 'S', 'E', 'G', '2'};
+// The magic bytes of the earlier layout, recognised only to say that such a
+// file must be built again.
+constexpr char kSegOldFooterMagic[8] = {'H', 'L', 'V', 'K', 'C', 'U', 'T', '1'};
 constexpr size_t kSegFooterSize = 16;
-constexpr size_t kSegHeaderSize = 24;
-constexpr size_t kSegBucketSize = 16;
-constexpr size_t kSegSecondSize = 8;
-constexpr size_t kSegEntrySize = 12;
+constexpr size_t kSegHeaderSize = 40;
+constexpr size_t kSegCharSize = 8;
+constexpr size_t kSegRecordHead = 6;
+constexpr size_t kSegPairSize = 6;
+constexpr size_t kSegMaxVarint = 7;
 constexpr size_t kSegMaxTailBytes = 255;
 // No word holds more characters: the writer leaves longer ones out and a
 // reader never walks further, which bounds the work per text position.
@@ -67,56 +82,66 @@ inline uint64_t GetBig(const uint8_t* p, int bytes) {
   for (int k = 0; k < bytes; ++k) v = v << 8 | p[k];
   return v;
 }
+// Appends v (at most kSegMaxFreq) as a varint.
+void PutVarint(uint64_t v, std::string* out);
+// Reads a varint from [*p, end), moving *p past it; false when it runs past
+// end or over kSegMaxVarint bytes.
+bool GetVarint(const uint8_t** p, const uint8_t* end, uint64_t* v);
 
+// A character that can be part of a block: U+4E00..U+9FD5, ASCII letters and
+// digits, and "+#&._%-".
+inline bool IsSegBlockChar(uint32_t c) {
+  if (c >= 0x80) return c >= 0x4E00 && c <= 0x9FD5;
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '+' ||
+         c == '#' || c == '&' || c == '.' || c == '_' || c == '%' || c == '-';
+}
+
+// One entry of the character table.
 struct SegBucket {
-  uint32_t first;   // code point of the first character
-  uint32_t offset;  // from the buckets' start
-  uint32_t bytes;
-  uint32_t words;
+  uint32_t first;   // the character
+  uint32_t offset;  // of its record, from the records' start
+  uint32_t bytes;   // of its record
+  uint32_t pairs;
 };
 
-// One bucket as read into memory: its second characters, entries and pool,
-// in place.
-class BucketView {
+// A longer word of a group: its characters after the pair, in place.
+struct GroupWord {
+  const uint8_t* units;  // n 16-bit characters, big-endian
+  uint32_t n;
+  uint64_t freq;
+};
+
+// Appends the longer words of a group's bytes [p, end) to *out, and gives
+// the pair's own frequency in *pair_freq. False (with what was read so far)
+// when the bytes break the layout. May throw std::bad_alloc.
+bool DecodeGroup(const uint8_t* p, const uint8_t* end, uint64_t* pair_freq, Vec<GroupWord>* out);
+// The same for the longer words alone: [p, end) starts after the pair's
+// frequency.
+bool DecodeGroupWords(const uint8_t* p, const uint8_t* end, Vec<GroupWord>* out);
+
+// One character's record as read into memory, in place. The accessors
+// REQUIRE that Init succeeded.
+class CharRecord {
  public:
-  BucketView() = default;
-  // False when the bucket's head says more than its bytes hold.
+  CharRecord() = default;
+  // False when the record's head says more than its bytes hold.
   bool Init(const uint8_t* bytes, const SegBucket& b);
 
-  uint32_t words() const { return words_; }
   uint32_t first() const { return first_; }
-  uint32_t seconds() const { return seconds_count_; }
-  uint32_t SecondAt(uint32_t k) const {
-    return static_cast<uint32_t>(GetBig(seconds_ + size_t{k} * kSegSecondSize, 4));
-  }
-  // The entries [*lo, *hi) of the words whose second character is cp (an
-  // empty range when there are none).
-  void SecondRange(uint32_t cp, uint32_t* lo, uint32_t* hi) const;
-  uint64_t Freq(uint32_t j) const { return GetBig(Entry(j) + 4, 6); }
-  // The word's bytes after its first character; false (and nothing) when they
-  // lie outside the pool.
-  bool Tail(uint32_t j, std::string_view* tail) const;
-  bool Tag(uint32_t j, std::string_view* tag) const;
+  uint64_t freq() const { return GetBig(bytes_, 6); }
+  uint32_t pairs() const { return pairs_; }
+  // The bytes [*begin, *end) of the group of second character c2; false
+  // when there is none. *damaged is set when the group lies outside the
+  // record.
+  bool FindPair(uint32_t c2, const uint8_t** begin, const uint8_t** end, bool* damaged) const;
 
  private:
-  const uint8_t* Entry(uint32_t j) const { return entries_ + size_t{j} * kSegEntrySize; }
-  // The first entry of second character k, at most words().
-  uint32_t StartOf(uint32_t k) const;
-
-  const uint8_t* seconds_ = nullptr;
-  const uint8_t* entries_ = nullptr;
-  const uint8_t* pool_ = nullptr;
-  uint32_t seconds_count_ = 0;
-  uint32_t words_ = 0;
-  uint32_t pool_bytes_ = 0;
+  const uint8_t* bytes_ = nullptr;
+  const uint8_t* groups_ = nullptr;
+  uint32_t pairs_ = 0;
+  uint32_t group_bytes_ = 0;
   uint32_t first_ = 0;
 };
-
-// Checks every rule of the layout for one bucket: tails inside the pool,
-// valid UTF-8, second characters ascending that match the words and start
-// where their words start, the words strictly ascending.
-// Returns false with the reason in *why. Linear in the bucket's bytes.
-bool ValidateBucket(const BucketView& bucket, std::string* why);
 
 enum class SegStatus { kOk, kAbsent, kDamaged };
 
@@ -124,54 +149,72 @@ enum class SegStatus { kOk, kAbsent, kDamaged };
 // threads; holds only what Open and Load read.
 class SegSection {
  public:
-  // Reads and checks the footer and header, and reads the bucket table (one
-  // read). kAbsent: no footer; kDamaged: *why says what is wrong. Each
-  // bucket's entry is checked when a lookup meets it (ValidateTable checks
-  // them all).
+  // Reads and checks the footer and header, and reads the character table
+  // (one read). kAbsent: no footer; kDamaged: *why says what is wrong (a
+  // file of the earlier layout included). Each table entry is checked when a
+  // lookup meets it (ValidateTable checks them all).
   SegStatus Open(const DictFile& dict, std::string* why);
 
   uint64_t total() const { return total_; }
   uint32_t words() const { return words_; }
+  // Entries of the character table (the characters with a record).
   uint32_t bucket_count() const { return count_; }
-  // Entry k of the bucket table. REQUIRES: k < bucket_count().
+  // Entry k of the character table. REQUIRES: k < bucket_count().
   SegBucket BucketAt(uint32_t k) const;
 
-  // Checks the whole bucket table: characters ascending, buckets one after
-  // another filling the section, words adding up. Linear in the table.
+  // Checks the whole character table: characters ascending and of blocks,
+  // records one after another filling their part, each head inside its
+  // record. Linear in the table.
   bool ValidateTable(std::string* why) const;
 
-  // Reads the buckets of these first characters (ascending, distinct;
-  // characters without a bucket are left out): neighbouring buckets with one
-  // read, or the whole section with one read when they need a large part of
-  // it. Returns false when the table entry or the head of one of their
-  // buckets breaks the layout.
+  // Reads the records of these characters (ascending, distinct; characters
+  // without a record are left out): neighbouring records with one read, or
+  // all of them with one read when they need a large part. Returns false
+  // when the table entry or the head of one of them breaks the layout.
   // May throw std::bad_alloc.
   bool Load(const DictFile& dict, const std::vector<uint32_t>& firsts);
 
-  // The loaded bucket of first character cp; false when cp has none or it was
-  // not loaded.
-  bool BucketOf(uint32_t cp, BucketView* out) const;
+  // The loaded record of character cp; false when cp has none or it was not
+  // loaded. A binary search: a cut looks each character up once.
+  bool BucketOf(uint32_t cp, CharRecord* out) const;
+
+  // The section's word list, read whole (for check, info and dump): false
+  // when its length does not fit the section. May throw std::bad_alloc.
+  bool ReadList(const DictFile& dict, std::string* out) const;
+  // The character table and records as stored, read whole.
+  // May throw std::bad_alloc.
+  bool ReadIndex(const DictFile& dict, std::string* out) const;
 
  private:
-  // The entry of first character cp: kOk, kAbsent when there is none,
-  // kDamaged when it does not lie within the section.
-  SegStatus FindBucket(uint32_t cp, SegBucket* out) const;
+  // Uninitialised bytes: filled by a read right after they are made.
+  struct RawByte {
+    RawByte() {}
+    uint8_t v;
+  };
+  // The entry of character cp, searched from entry *from on (left at the
+  // first entry not below cp): kOk, kAbsent when there is none, kDamaged
+  // when its record does not lie within the records.
+  SegStatus FindBucket(uint32_t cp, uint32_t* from, SegBucket* out) const;
+  // The bytes of v (nullptr when it is empty: never dereferenced then).
+  static uint8_t* Raw(Vec<RawByte>* v) { return reinterpret_cast<uint8_t*>(v->data()); }
+  const uint8_t* table() const { return reinterpret_cast<const uint8_t*>(table_.data()); }
 
-  uint64_t buckets_at_ = 0;  // file offset of the buckets
-  uint64_t buckets_bytes_ = 0;
+  uint64_t table_at_ = 0;    // file offset of the character table
+  uint64_t records_at_ = 0;  // file offset of the records
+  uint64_t records_bytes_ = 0;
+  uint64_t list_bytes_ = 0;
   uint64_t total_ = 0;
   uint32_t words_ = 0;
   uint32_t count_ = 0;
-  Vec<uint8_t> table_;  // the bucket table as read
-  Vec<uint8_t> bytes_;  // the buckets read
+  Vec<RawByte> table_;  // the character table as read
+  Vec<RawByte> bytes_;  // the records read
   struct Loaded {
     uint32_t first;
     size_t at;  // in bytes_
     SegBucket bucket;
-    BucketView view;
+    CharRecord view;
   };
   Vec<Loaded> index_;  // ascending by first
-  Vec<int32_t> slot_;  // index_ position by code point below 2^16 (large loads), -1: none
 };
 
 }  // namespace halvok5

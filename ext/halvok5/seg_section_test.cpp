@@ -147,32 +147,92 @@ TEST(SegSection, EveryByteChangedOrCutGivesNoSectionDamageOrACover) {
   EXPECT_GT(damaged, 0);
 }
 
-TEST(SegSection, CheckFindsWordsOutOfPlace) {
-  std::string bytes = SectionBytes();
+// Where the parts of a section's bytes begin (as offsets in the file).
+struct Parts {
+  size_t section, table, records, list;
+};
+Parts PartsOf(const std::string& bytes) {
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  Parts r;
+  r.section = bytes.size() - kSegFooterSize - GetBig(p + bytes.size() - 8, 4);
+  r.table = r.section + kSegHeaderSize;
+  r.records = r.table + kSegCharSize * GetBig(p + r.section + 20, 4);
+  r.list = r.records + GetBig(p + r.section + 24, 4);
+  return r;
+}
+
+TEST(SegSection, TheIndexHoldsOnlyBlockWordsWithAFrequency) {
+  const std::string bytes = SectionBytes();
+  const Parts at = PartsOf(bytes);
   auto f = FileOf(bytes);
   SegSection s;
   std::string why;
+  ASSERT_EQ(s.Open(*f, &why), SegStatus::kOk) << why;
+  ASSERT_TRUE(s.ValidateTable(&why)) << why;
+  // A, middle, person, country; none for "country person" (frequency 0),
+  // whose first character keeps a record for its own word.
+  std::vector<uint32_t> firsts;
+  for (uint32_t k = 0; k < s.bucket_count(); ++k) firsts.push_back(s.BucketAt(k).first);
+  EXPECT_EQ(firsts, (std::vector<uint32_t>{'A', 0x4E2D, 0x4EBA, 0x56FD}));
+  ASSERT_TRUE(s.Load(*f, firsts));
+  CharRecord zhong, guo;
+  ASSERT_TRUE(s.BucketOf(0x4E2D, &zhong));
+  EXPECT_EQ(zhong.freq(), 50u);
+  EXPECT_EQ(zhong.pairs(), 1u);
+  const uint8_t *b, *e;
+  bool damaged = false;
+  ASSERT_TRUE(zhong.FindPair(0x56FD, &b, &e, &damaged));
+  uint64_t pair_freq = 0;
+  Vec<GroupWord> words;
+  ASSERT_TRUE(DecodeGroup(b, e, &pair_freq, &words));
+  EXPECT_EQ(pair_freq, 31u);
+  ASSERT_EQ(words.size(), 1u);
+  EXPECT_EQ(words[0].n, 1u);
+  EXPECT_EQ(GetBig(words[0].units, 2), 0x4EBAu);
+  EXPECT_EQ(words[0].freq, 5u);
+  ASSERT_TRUE(s.BucketOf(0x56FD, &guo));
+  EXPECT_EQ(guo.pairs(), 0u);
+  EXPECT_FALSE(guo.FindPair(0x4EBA, &b, &e, &damaged));
+  EXPECT_FALSE(damaged);
+  // Records: A (head, pairs B and country, their frequencies), middle (head,
+  // one pair, its frequency, "person" after it), person and country (heads).
+  EXPECT_EQ(at.list - at.records, (6u + 2 * 6 + 2) + (6 + 6 + 1 + 4) + 6 + 6);
+}
+
+TEST(SegSection, CheckFindsAnIndexThatDiffersFromTheList) {
+  const std::string good = SectionBytes();
+  const Parts at = PartsOf(good);
+  // The frequency of "middle" alone (the first bytes of its record) changed.
+  CharRecord r;
+  auto f = FileOf(good);
+  SegSection s;
+  std::string why;
   ASSERT_EQ(s.Open(*f, &why), SegStatus::kOk);
-  // The first two entries of the bucket of "middle" swapped.
   uint32_t k = 0;
   while (s.BucketAt(k).first != 0x4E2D) ++k;
-  const size_t section =
-      bytes.size() - kSegFooterSize -
-      GetBig(reinterpret_cast<const uint8_t*>(bytes.data()) + bytes.size() - 8, 4);
-  const size_t bucket =
-      section + kSegHeaderSize + kSegBucketSize * s.bucket_count() + s.BucketAt(k).offset;
-  const size_t entries =
-      bucket + 4 +
-      kSegSecondSize * GetBig(reinterpret_cast<const uint8_t*>(bytes.data()) + bucket, 4);
-  std::string a = bytes.substr(entries, kSegEntrySize),
-              b = bytes.substr(entries + kSegEntrySize, kSegEntrySize);
-  bytes.replace(entries, kSegEntrySize, b);
-  bytes.replace(entries + kSegEntrySize, kSegEntrySize, a);
-  auto swapped = FileOf(bytes);
-  SegWalk w = WalkSegSection(*swapped, nullptr);
+  std::string bad = good;
+  bad[at.records + s.BucketAt(k).offset + 5] ^= 1;
+  SegWalk w = WalkSegSection(*FileOf(bad), nullptr);
   EXPECT_EQ(w.status, SegStatus::kDamaged);
   EXPECT_EQ(w.problem,
-            "the words of U+4E2D: word 0 is not where the head puts its second character");
+            "the index of the segmentation section does not match its word list at U+4E2D");
+  // Two words of the list swapped.
+  bad = good;
+  const size_t first = at.list, second = first + 1 + 2 + 7 + 3;  // "AB 2 eng"
+  std::swap_ranges(bad.begin() + first, bad.begin() + second, bad.begin() + second);
+  w = WalkSegSection(*FileOf(bad), nullptr);
+  EXPECT_EQ(w.status, SegStatus::kDamaged);
+  EXPECT_NE(w.problem, "");
+}
+
+TEST(SegSection, AFileOfTheEarlierLayoutIsToBeRebuilt) {
+  std::string bytes = SectionBytes();
+  bytes.replace(bytes.size() - kSegFooterSize, 8, "HLVKCUT1");
+  auto f = FileOf(bytes);
+  SegSection s;
+  std::string why;
+  EXPECT_EQ(s.Open(*f, &why), SegStatus::kDamaged);
+  EXPECT_NE(why.find("rebuild it with halvok-dict"), std::string::npos) << why;
 }
 
 // halvok-dict build --section, then check, info and dump --section on the
@@ -205,19 +265,19 @@ TEST(SegSectionTool, BuildCheckInfoAndDumpCoverTheSection) {
             std::string::npos)
       << dump.str();
 
-  // The words of "zhong" swapped: check reports the section as a problem.
+  // A word of the list no longer UTF-8: check reports the section as a problem.
   std::ifstream in(dir + "/w.dat", std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const size_t tail = bytes.rfind(
-      "\xE5\x9B\xBD"
-      "ns");  // the pool of "zhong": tail and tag of zhongguo
+  // zhongguo's last character, its frequency and its tag
+  const size_t tail = bytes.rfind(std::string("\xE5\x9B\xBD\0\0\0\0\0\x1E\x02ns", 12));
   ASSERT_NE(tail, std::string::npos);
-  bytes[tail] = 'x';  // no longer UTF-8
+  bytes[tail] = 'x';
   std::ofstream(dir + "/bad.dat", std::ios::binary) << bytes;
   std::ostringstream bad;
   EXPECT_EQ(RunCheck({dir + "/bad.dat"}, bad, err), kExitFailed);
   EXPECT_NE(
-      bad.str().find("segmentation section: damaged: the words of U+4E2D: word 1 is not UTF-8"),
+      bad.str().find("segmentation section: damaged: the segmentation section's word 3 is not a "
+                     "word of at most 32 UTF-8 characters"),
       std::string::npos)
       << bad.str();
   std::ostringstream old;

@@ -15,18 +15,19 @@ copy(__DIR__ . '/cut_words_old.dat', "$dir/old.dat");
 file_put_contents("$dir/long-footer.dat", substr($good, 0, -8) . pack('N', 0x7FFFFFF0) . "\0\0\0\0");
 // The section's magic bytes changed.
 file_put_contents("$dir/magic.dat", substr_replace($good, 'X', $section, 1));
-// The bucket table: the entry of the first character of the text below
-// (U+5317), its bucket, and where the bucket's words start.
+// The character table: the entry of the first character of the text below
+// (U+5317), its record, and the pair of its second character (U+4EAC).
 $count = unpack('N', substr($good, $section + 20, 4))[1];
-for ($k = 0; unpack('N', substr($good, $section + 24 + 16 * $k, 4))[1] !== 0x5317; $k++);
-$entry = $section + 24 + 16 * $k;
-$bucket = $section + 24 + 16 * $count + unpack('N', substr($good, $entry + 4, 4))[1];
-// Its entries follow its head: the count of second characters, 8 bytes each.
-$words = $bucket + 4 + 8 * unpack('N', substr($good, $bucket, 4))[1];
-// That bucket claims more words than its bytes can hold.
-file_put_contents("$dir/bucket.dat", substr_replace($good, pack('N', 0xFFFFFF), $entry + 12, 4));
-// Its first word's pool offset points past the bucket.
-file_put_contents("$dir/pool.dat", substr_replace($good, "\xFF\xFF\xFF\xFF", $words, 4));
+for ($k = 0; unpack('n', substr($good, $section + 40 + 8 * $k, 2))[1] !== 0x5317; $k++);
+$entry = $section + 40 + 8 * $k;
+$record = $section + 40 + 8 * $count + unpack('N', substr($good, $entry + 2, 4))[1];
+for ($p = $record + 6; unpack('n', substr($good, $p, 2))[1] !== 0x4EAC; $p += 6);
+// That record claims more pairs than its bytes can hold.
+file_put_contents("$dir/bucket.dat", substr_replace($good, "\xFF\xFF", $entry + 6, 2));
+// The group of the pair ends past the record.
+file_put_contents("$dir/pool.dat", substr_replace($good, "\xFF\xFF\xFF\xFF", $p + 2, 4));
+// A section of the earlier layout.
+file_put_contents("$dir/earlier.dat", substr_replace($good, 'HLVKCUT1', -16, 8));
 @unlink("$dir/fifo");
 exec('mkfifo ' . escapeshellarg("$dir/fifo"));
 
@@ -53,6 +54,7 @@ $paths = [
     'section magic changed' => "$dir/magic.dat",
     'bucket too small for its words' => "$dir/bucket.dat",
     'word outside its pool' => "$dir/pool.dat",
+    'section of an earlier layout' => "$dir/earlier.dat",
 ];
 foreach ($paths as $label => $path) attempt("cut, $label", fn() => halvok_cut($text, $path));
 foreach (['missing', 'directory', 'empty file'] as $label) {
@@ -88,7 +90,7 @@ attempt('open_basedir, allowed', fn() => halvok_cut($text, $dict));
 --CLEAN--
 <?php
 $dir = sys_get_temp_dir() . '/cut_errors';
-foreach (['empty', 'text', 'old', 'long-footer', 'magic', 'bucket', 'pool', 'live'] as $name) @unlink("$dir/$name.dat");
+foreach (['empty', 'text', 'old', 'long-footer', 'magic', 'bucket', 'pool', 'earlier', 'live'] as $name) @unlink("$dir/$name.dat");
 @unlink("$dir/fifo");
 @rmdir($dir);
 ?>
@@ -104,6 +106,7 @@ cut, footer past the file: HalvokException: halvok_cut(): cannot use the diction
 cut, section magic changed: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors/magic.dat: damaged: the segmentation section does not start with its magic bytes
 cut, bucket too small for its words: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors/bucket.dat: damaged: a bucket of the segmentation section does not match its table entry
 cut, word outside its pool: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors/pool.dat: damaged: a word of the segmentation section lies outside its bucket
+cut, section of an earlier layout: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors/earlier.dat: damaged: its segmentation section is of an earlier layout; rebuild it with halvok-dict build --section
 find, missing: HalvokException: halvok_find(): cannot use the dictionary TMP/cut_errors/missing.dat: no such file
 find, directory: HalvokException: halvok_find(): cannot use the dictionary TMP/cut_errors: a directory
 find, empty file: HalvokException: halvok_find(): cannot use the dictionary TMP/cut_errors/empty.dat: empty, not a dictionary
