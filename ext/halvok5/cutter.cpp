@@ -412,8 +412,7 @@ bool IsWord(const CharText& text, Lexicon* lexicon, size_t i, size_t len) {
 }
 
 // Appends, for search mode, the words inside the token of characters [b, e).
-void AddInnerWords(const CharText& text, Lexicon* lexicon, size_t b, size_t e,
-                   Vec<Token>* out) {
+void AddInnerWords(const CharText& text, Lexicon* lexicon, size_t b, size_t e, Vec<Token>* out) {
   const size_t n = e - b;
   for (size_t len = 2; len <= 3; ++len) {
     if (n <= len) break;
@@ -450,8 +449,7 @@ std::vector<uint32_t> BlockCharacters(const CharText& text) {
   return out;
 }
 
-Vec<Token> Cut(const CharText& text, const SegSection& section, bool search,
-                       bool* damaged) {
+Vec<Token> Cut(const CharText& text, const SegSection& section, bool search, bool* damaged) {
   Vec<Token> tokens;
   // Every token holds a character at least; pages of what stays unused are
   // never touched.
