@@ -67,9 +67,9 @@ bool OpenSection(const DictFile& dict, SegSection* section, std::string* cause) 
       uint8_t magic[4];
       dict.Read(0, sizeof magic, magic);
       *cause = dict.size() >= kFirstTableOffset && std::memcmp(magic, "HLVK", 4) == 0
-                   ? "no segmentation section; rebuild it with halvok-dict build --section"
+                   ? "no segmentation section; rebuild it with halvok-dict build"
                    : "not a dictionary with a segmentation section; build one with halvok-dict "
-                     "build --section";
+                     "build";
       return false;
     }
     case SegStatus::kDamaged:
@@ -96,13 +96,13 @@ bool CutText(std::string_view text, const char* path, bool gbk, bool search, Dic
     DecodeUtf8(text, &chars);
   }
   if (!kept && !own.Load(dict, BlockCharacters(chars))) {
-    *cause = "damaged: a bucket of the segmentation section does not match its table entry";
+    *cause = "damaged: a record of the segmentation section does not match its table entry";
     return false;
   }
   bool damaged = false;
   *tokens = Cut(chars, kept ? kept->section() : own, search, &damaged);
   if (damaged) {
-    *cause = "damaged: a word of the segmentation section lies outside its bucket";
+    *cause = "damaged: a word of the segmentation section lies outside its record";
     return false;
   }
   return true;

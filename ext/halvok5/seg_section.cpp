@@ -106,9 +106,7 @@ SegStatus SegSection::Open(const DictFile& dict, std::string* why) {
   uint8_t footer[kSegFooterSize];
   dict.Read(size - kSegFooterSize, sizeof footer, footer);
   if (std::memcmp(footer, kSegOldFooterMagic, sizeof kSegOldFooterMagic) == 0) {
-    *why =
-        "its segmentation section is of an earlier layout; rebuild it with halvok-dict build "
-        "--section";
+    *why = "its segmentation section is of an earlier layout; rebuild it with halvok-dict build";
     return SegStatus::kDamaged;
   }
   if (std::memcmp(footer, kSegFooterMagic, sizeof kSegFooterMagic) != 0) return SegStatus::kAbsent;

@@ -31,20 +31,21 @@ function answer(string $text, string $path, int $flags): string
 $good = file_get_contents(__DIR__ . '/cut_words.dat');
 $section = strlen($good) - 16 - unpack('N', substr($good, -8, 4))[1];
 $count = unpack('N', substr($good, $section + 20, 4))[1];
-// The bucket table's entry of U+5317 (bei, north), its bucket, its entries.
-for ($k = 0; unpack('N', substr($good, $section + 24 + 16 * $k, 4))[1] !== 0x5317; $k++);
-$entry = $section + 24 + 16 * $k;
-$bucket = $section + 24 + 16 * $count + unpack('N', substr($good, $entry + 4, 4))[1];
-$words = $bucket + 4 + 8 * unpack('N', substr($good, $bucket, 4))[1];
+// The character table's entry of U+5317 (bei, north), its record, and the
+// pair of its second character U+4EAC (jing).
+for ($k = 0; unpack('n', substr($good, $section + 40 + 8 * $k, 2))[1] !== 0x5317; $k++);
+$entry = $section + 40 + 8 * $k;
+$record = $section + 40 + 8 * $count + unpack('N', substr($good, $entry + 2, 4))[1];
+for ($p = $record + 6; unpack('n', substr($good, $p, 2))[1] !== 0x4EAC; $p += 6);
 $files = [
     'good' => $good,
     'no section' => file_get_contents(__DIR__ . '/cut_words_old.dat'),
     'not a dictionary' => str_repeat("not a dictionary\n", 10),
     'footer past the file' => substr($good, 0, -8) . pack('N', 0x7FFFFFF0) . "\0\0\0\0",
     'section magic changed' => substr_replace($good, 'X', $section, 1),
-    'bucket too small for its words' => substr_replace($good, pack('N', 0xFFFFFF), $entry + 12, 4),
-    'word outside its pool' => substr_replace($good, "\xFF\xFF\xFF\xFF", $words, 4),
-    'two words of a bucket swapped' => substr_replace($good, substr($good, $words + 12, 12) . substr($good, $words, 12), $words, 24),
+    'record too small for its pairs' => substr_replace($good, "\xFF\xFF", $entry + 6, 2),
+    'group past its record' => substr_replace($good, "\xFF\xFF\xFF\xFF", $p + 2, 4),
+    'two characters of the table swapped' => substr_replace($good, substr($good, $entry + 8, 8) . substr($good, $entry, 8), $entry, 16),
 ];
 $name = fn(string $label, string $kind) => "$dir/" . str_replace(' ', '-', $label) . ".$kind.dat";
 foreach ($files as $label => $bytes) file_put_contents($name($label, 'settled'), $bytes);
@@ -102,7 +103,7 @@ ftruncate($fh, 0);
 fwrite($fh, $files['no section']);
 fclose($fh);
 echo "rewritten in place: ", answer($text, $live, 0), "\n";
-copy($name('word outside its pool', 'fresh'), "$dir/next.dat");
+copy($name('group past its record', 'fresh'), "$dir/next.dat");
 rename("$dir/next.dat", $live);
 echo "replaced by rename: ", answer($text, $live, 0), "\n";
 unlink($live);
@@ -122,25 +123,26 @@ foreach (glob("$dir/*.dat") ?: [] as $f) @unlink($f);
 good: 24 of 24 alike
   24 tokens
 no section: 24 of 24 alike
-  24 HalvokException: halvok_cut(): cannot use the dictionary PATH: no segmentation section; rebuild it with halvok-dict build --section
+  24 HalvokException: halvok_cut(): cannot use the dictionary PATH: no segmentation section; rebuild it with halvok-dict build
 not a dictionary: 24 of 24 alike
-  24 HalvokException: halvok_cut(): cannot use the dictionary PATH: not a dictionary with a segmentation section; build one with halvok-dict build --section
+  24 HalvokException: halvok_cut(): cannot use the dictionary PATH: not a dictionary with a segmentation section; build one with halvok-dict build
 footer past the file: 24 of 24 alike
   24 HalvokException: halvok_cut(): cannot use the dictionary PATH: damaged: the segmentation section's length (2147483632 bytes) does not fit the file
 section magic changed: 24 of 24 alike
   24 HalvokException: halvok_cut(): cannot use the dictionary PATH: damaged: the segmentation section does not start with its magic bytes
-bucket too small for its words: 24 of 24 alike
-  4 HalvokException: halvok_cut(): cannot use the dictionary PATH: damaged: a bucket of the segmentation section does not match its table entry
+record too small for its pairs: 24 of 24 alike
+  4 HalvokException: halvok_cut(): cannot use the dictionary PATH: damaged: a record of the segmentation section does not match its table entry
   20 tokens
-word outside its pool: 24 of 24 alike
-  4 HalvokException: halvok_cut(): cannot use the dictionary PATH: damaged: a word of the segmentation section lies outside its bucket
+group past its record: 24 of 24 alike
+  4 HalvokException: halvok_cut(): cannot use the dictionary PATH: damaged: a word of the segmentation section lies outside its record
   20 tokens
-two words of a bucket swapped: 24 of 24 alike
-  24 tokens
+two characters of the table swapped: 24 of 24 alike
+  4 HalvokException: halvok_cut(): cannot use the dictionary PATH: damaged: a record of the segmentation section does not match its table entry
+  20 tokens
 entries at least 8: true, hits at least 8 * 23: true, revalidations: 0
 good again: alike
-rewritten in place: HalvokException: halvok_cut(): cannot use the dictionary PATH: no segmentation section; rebuild it with halvok-dict build --section
-replaced by rename: HalvokException: halvok_cut(): cannot use the dictionary PATH: damaged: a word of the segmentation section lies outside its bucket
+rewritten in place: HalvokException: halvok_cut(): cannot use the dictionary PATH: no segmentation section; rebuild it with halvok-dict build
+replaced by rename: HalvokException: halvok_cut(): cannot use the dictionary PATH: damaged: a word of the segmentation section lies outside its record
 deleted: HalvokException: halvok_cut(): cannot use the dictionary PATH: no such file
 revalidations: 1
 outside open_basedir: HalvokException: halvok_cut(): cannot use the dictionary PATH: refused by open_basedir

@@ -99,14 +99,14 @@ cut, missing: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_e
 cut, directory: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors: a directory
 cut, FIFO: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors/fifo: a FIFO
 cut, device: HalvokException: halvok_cut(): cannot use the dictionary /dev/null: a device
-cut, empty file: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors/empty.dat: not a dictionary with a segmentation section; build one with halvok-dict build --section
-cut, text file: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors/text.dat: not a dictionary with a segmentation section; build one with halvok-dict build --section
-cut, dictionary without section: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors/old.dat: no segmentation section; rebuild it with halvok-dict build --section
+cut, empty file: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors/empty.dat: not a dictionary with a segmentation section; build one with halvok-dict build
+cut, text file: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors/text.dat: not a dictionary with a segmentation section; build one with halvok-dict build
+cut, dictionary without section: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors/old.dat: no segmentation section; rebuild it with halvok-dict build
 cut, footer past the file: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors/long-footer.dat: damaged: the segmentation section's length (2147483632 bytes) does not fit the file
 cut, section magic changed: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors/magic.dat: damaged: the segmentation section does not start with its magic bytes
-cut, bucket too small for its words: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors/bucket.dat: damaged: a bucket of the segmentation section does not match its table entry
-cut, word outside its pool: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors/pool.dat: damaged: a word of the segmentation section lies outside its bucket
-cut, section of an earlier layout: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors/earlier.dat: damaged: its segmentation section is of an earlier layout; rebuild it with halvok-dict build --section
+cut, bucket too small for its words: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors/bucket.dat: damaged: a record of the segmentation section does not match its table entry
+cut, word outside its pool: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors/pool.dat: damaged: a word of the segmentation section lies outside its record
+cut, section of an earlier layout: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors/earlier.dat: damaged: its segmentation section is of an earlier layout; rebuild it with halvok-dict build
 find, missing: HalvokException: halvok_find(): cannot use the dictionary TMP/cut_errors/missing.dat: no such file
 find, directory: HalvokException: halvok_find(): cannot use the dictionary TMP/cut_errors: a directory
 find, empty file: HalvokException: halvok_find(): cannot use the dictionary TMP/cut_errors/empty.dat: empty, not a dictionary
@@ -122,6 +122,6 @@ path with a 0 byte: ValueError: halvok_cut(): Argument #2 ($dictionary) must not
 path with a 0 byte to find: ValueError: halvok_find(): Argument #2 ($dictionary) must not contain any null bytes
 HalvokException extends RuntimeException: true
 live, before: ["\u5317\u4eac"]
-live, replaced by one without section: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors/live.dat: no segmentation section; rebuild it with halvok-dict build --section
+live, replaced by one without section: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors/live.dat: no segmentation section; rebuild it with halvok-dict build
 open_basedir: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors/old.dat: refused by open_basedir
 open_basedir, allowed: ["\u5317\u4eac"]
