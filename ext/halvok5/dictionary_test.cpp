@@ -157,6 +157,51 @@ TEST(Dictionary, HeadCopyReadsAsTheFile) {
   std::remove(path.c_str());
 }
 
+// Pieces near one another take one read; far apart, held, past the end or
+// touching, each reads as Read would.
+TEST(Dictionary, PiecesReadAsReadWouldInFewReads) {
+  std::string path = testing::TempDir() + "dictionary_pieces_" + std::to_string(getpid()) + ".bin";
+  std::string bytes;
+  for (uint32_t k = 0; k < 200000; ++k) bytes += static_cast<char>(k * 13 + k / 256);
+  FILE* fp = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(fp, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), fp);
+  std::fclose(fp);
+  struct Case {
+    uint64_t head;  // bytes held by LoadHead first (0: none)
+    std::vector<std::pair<uint64_t, uint64_t>> pieces;
+    uint64_t max_reads;
+  };
+  const uint64_t gap = DictFile::kSpreadGap;
+  const Case cases[] = {
+      {0, {{10, 20}, {20, 30}, {100, 5000}, {6000, 6001}}, 1},
+      {0, {{0, 9}, {9 + gap, 20 + gap}, {30 + 3 * gap, 40 + 3 * gap}}, 3},
+      {0, {{199990, 200010}, {200020, 200030}}, 2},  // past the end: 0xFF
+      {1000, {{10, 20}, {900, 1100}, {1200, 1300}, {1400, 1500}}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pieces.front().first);
+    DictFile f, g;
+    ASSERT_TRUE(f.Open(path.c_str()));
+    ASSERT_TRUE(g.Open(path.c_str()));
+    if (c.head) ASSERT_TRUE(f.LoadHead(c.head));
+    const uint64_t calls_before = f.read_calls();
+    std::vector<std::vector<uint8_t>> got;
+    std::vector<DictFile::Piece> pieces;
+    for (const auto& p : c.pieces) got.emplace_back(p.second - p.first, 0);
+    for (size_t k = 0; k < c.pieces.size(); ++k)
+      pieces.push_back(DictFile::Piece{c.pieces[k].first, c.pieces[k].second, got[k].data()});
+    f.ReadPieces(pieces.data(), pieces.size());
+    EXPECT_LE(f.read_calls() - calls_before, c.max_reads);
+    for (size_t k = 0; k < c.pieces.size(); ++k) {
+      std::vector<uint8_t> want(got[k].size());
+      g.Read(c.pieces[k].first, want.size(), want.data());
+      EXPECT_EQ(got[k], want) << k;
+    }
+  }
+  std::remove(path.c_str());
+}
+
 TEST(Dictionary, OpenRefusesWhatIsNotARegularFile) {
   DictFile f;
   EXPECT_FALSE(f.Open("/nonexistent/halvok5.dat"));
