@@ -184,7 +184,9 @@ TEST(Dictionary, PiecesReadAsReadWouldInFewReads) {
     DictFile f, g;
     ASSERT_TRUE(f.Open(path.c_str()));
     ASSERT_TRUE(g.Open(path.c_str()));
-    if (c.head) ASSERT_TRUE(f.LoadHead(c.head));
+    if (c.head) {
+      ASSERT_TRUE(f.LoadHead(c.head));
+    }
     const uint64_t calls_before = f.read_calls();
     std::vector<std::vector<uint8_t>> got;
     std::vector<DictFile::Piece> pieces;
