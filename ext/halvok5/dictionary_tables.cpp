@@ -144,7 +144,11 @@ class EntrySweep {
       uint64_t ca = ranges[a].start % entry_size_, cb = ranges[b].start % entry_size_;
       return ca != cb ? ca < cb : ranges[a].start < ranges[b].start;
     });
-    if (!dict_.whole()) {
+    // Starts of one residue are swept in one pass, front to back, through
+    // the reader's window: only passes at several alignments read ahead.
+    const bool one_pass = order.empty() || ranges[order.front()].start % entry_size_ ==
+                                               ranges[order.back()].start % entry_size_;
+    if (!dict_.whole() && !one_pass) {
       Vec<std::pair<uint64_t, uint64_t>> extents;
       extents.reserve(order.size());
       for (uint32_t r : order) {
