@@ -342,6 +342,20 @@ void WindowedReader::Read(uint64_t pos, size_t n, uint8_t* out) {
   if (n) std::memcpy(out, buffer_.data() + (pos - start_), n);
 }
 
+const uint8_t* WindowedReader::Span(uint64_t pos, size_t n) {
+  MaybeLoadWhole();
+  if (dict_.whole() || pos + n <= dict_.held()) {
+    const uint64_t held = dict_.whole() ? dict_.size() : dict_.held();
+    return pos + n <= held + DictFile::kPadding ? dict_.data() + pos : nullptr;
+  }
+  if (n > window_) return nullptr;
+  if (pos < start_ || pos - start_ + n > buffer_.size()) {
+    Fill(pos, n);
+    if (dict_.whole() || pos + n <= dict_.held()) return Span(pos, n);
+  }
+  return buffer_.data() + (pos - start_);
+}
+
 bool ShouldReadWhole(uint64_t file_size, size_t text_size) {
   if (file_size > kWholeFileLimit) return false;
   return file_size <= text_size * kBytesPerTextByte;

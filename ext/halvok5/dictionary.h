@@ -156,6 +156,11 @@ class WindowedReader {
   // As DictFile::Read.
   void Read(uint64_t pos, size_t n, uint8_t* out);
 
+  // The bytes [pos, pos + n) as DictFile::Read gives them, in place in the
+  // window or the bytes held, valid until the next call; nullptr when they
+  // cannot be (n larger than the window, or reaching past the padding).
+  const uint8_t* Span(uint64_t pos, size_t n);
+
   // As DictFile::ByteAt.
   uint8_t ByteAt(uint64_t pos) {
     if (pos - start_ < buffer_.size() && pos >= start_) return buffer_[pos - start_];

@@ -239,6 +239,11 @@ class EntrySweep {
       }
       size_t n = static_cast<size_t>(
           std::min<uint64_t>((stop - p) / entry_size_, kChunkBytes / entry_size_));
+      if (const uint8_t* bytes = reader_->Span(p, n * entry_size_)) {
+        ScanBytes(p, bytes, n);
+        p += n * entry_size_;
+        continue;
+      }
       chunk_.resize(n * entry_size_);
       reader_->Read(p, chunk_.size(), chunk_.data());
       ScanBytes(p, chunk_.data(), n);
