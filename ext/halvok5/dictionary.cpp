@@ -51,7 +51,10 @@ struct Slice {
 constexpr int kMaxSlices = 64;
 
 // No vectored read here: the caller reads the pieces one by one.
-long long ReadSlicesAt(int, const Slice*, int, uint64_t) { return -1; }
+long long ReadSlicesAt(int, const Slice*, int, uint64_t) {
+  errno = ENOSYS;
+  return -1;
+}
 
 uint64_t DataAt(int, uint64_t pos, uint64_t) { return pos; }
 #else
