@@ -3,6 +3,9 @@
 //   floor/DICT           open + one read of the whole dictionary + close
 //   halvok5/TEXT         one call as the module makes it: open, Segment, close
 //   reference/TEXT       the reference segmenter on the same text and dictionary
+//   halvok5-cold/TEXT    (--cold only) as halvok5/TEXT, each call after, untimed,
+//                        a 32 MB sweep and a read of the whole dictionary, so that
+//                        it starts with cold caches as among other work
 // Every benchmark reports bytes processed (text bytes; dictionary bytes for the
 // floor). The floor and halvok5 run kRepetitions times, so that with
 // --benchmark_enable_random_interleaving their repetitions mix and share the
@@ -12,7 +15,7 @@
 // least linearly) is skipped with a message saying so.
 //
 //   segment_bench --corpus=DIR --dict=FILE [--adversarial_dict=FILE]
-//                 [--reference_limit=SECONDS] [benchmark flags]
+//                 [--reference_limit=SECONDS] [--cold=yes] [benchmark flags]
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,6 +29,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dictionary.h"
@@ -97,9 +101,33 @@ void Floor(benchmark::State& state, std::string path) {
   state.counters["dict_bytes"] = static_cast<double>(size);
 }
 
-void Halvok5(benchmark::State& state, const Text* text, std::string path) {
+// Evicts what a call left in the CPU caches, as other work between calls
+// would: writes a buffer larger than them and reads the dictionary whole.
+class CacheFlush {
+ public:
+  explicit CacheFlush(std::string path) : path_(std::move(path)), sweep_(32u << 20) {}
+  void operator()() {
+    for (size_t k = 0; k < sweep_.size(); k += 64) ++sweep_[k];
+    std::string bytes;
+    if (ReadFile(path_, &bytes)) benchmark::DoNotOptimize(bytes.data());
+    benchmark::ClobberMemory();
+  }
+
+ private:
+  std::string path_;
+  std::vector<uint8_t> sweep_;
+};
+
+void Halvok5(benchmark::State& state, const Text* text, std::string path, bool cold) {
   size_t result = 0;
+  std::unique_ptr<CacheFlush> flush;
+  if (cold) flush = std::make_unique<CacheFlush>(path);
   for (auto _ : state) {
+    if (flush) {
+      state.PauseTiming();
+      (*flush)();
+      state.ResumeTiming();
+    }
     halvok5::DictFile dict;
     if (!dict.Open(path.c_str())) {
       state.SkipWithError("cannot open the dictionary");
@@ -190,11 +218,13 @@ int main(int argc, char** argv) {
   std::string dict = TakeFlag(&argc, argv, "dict", "");
   std::string adversarial_dict = TakeFlag(&argc, argv, "adversarial_dict", "");
   std::string limit = TakeFlag(&argc, argv, "reference_limit", "60");
+  bool cold = TakeFlag(&argc, argv, "cold", "no") != "no";
   benchmark::Initialize(&argc, argv);
   if (corpus.empty() || dict.empty()) {
-    std::fprintf(stderr,
-                 "usage: segment_bench --corpus=DIR --dict=FILE [--adversarial_dict=FILE]\n"
-                 "                     [--reference_limit=SECONDS] [benchmark flags]\n");
+    std::fprintf(
+        stderr,
+        "usage: segment_bench --corpus=DIR --dict=FILE [--adversarial_dict=FILE]\n"
+        "                     [--reference_limit=SECONDS] [--cold=yes] [benchmark flags]\n");
     return 2;
   }
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
@@ -213,13 +243,19 @@ int main(int argc, char** argv) {
   };
   repeated(benchmark::RegisterBenchmark("floor/jieba", Floor, dict));
   for (auto& t : prose) {
-    repeated(benchmark::RegisterBenchmark(("halvok5/" + t->name).c_str(), Halvok5, t.get(), dict));
+    repeated(benchmark::RegisterBenchmark(("halvok5/" + t->name).c_str(), Halvok5, t.get(), dict,
+                                          false));
+  }
+  if (cold) {
+    for (auto& t : prose)
+      repeated(benchmark::RegisterBenchmark(("halvok5-cold/" + t->name).c_str(), Halvok5, t.get(),
+                                            dict, true));
   }
   if (!adversarial_dict.empty()) {
     repeated(benchmark::RegisterBenchmark("floor/adversarial", Floor, adversarial_dict));
     for (auto& t : adversarial) {
       repeated(benchmark::RegisterBenchmark(("halvok5/" + t->name).c_str(), Halvok5, t.get(),
-                                            adversarial_dict));
+                                            adversarial_dict, false));
     }
   }
 #ifdef HALVOK5_BENCH_REFERENCE

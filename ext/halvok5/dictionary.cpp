@@ -6,6 +6,8 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <limits.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #endif
 
@@ -42,6 +44,18 @@ long long ReadAt(int fd, uint8_t* out, uint64_t n, uint64_t pos) {
 
 void CloseFile(int fd) { ::_close(fd); }
 
+struct Slice {
+  void* base;
+  size_t len;
+};
+constexpr int kMaxSlices = 64;
+
+// No vectored read here: the caller reads the pieces one by one.
+long long ReadSlicesAt(int, const Slice*, int, uint64_t) {
+  errno = ENOSYS;
+  return -1;
+}
+
 uint64_t DataAt(int, uint64_t pos, uint64_t) { return pos; }
 #else
 // O_NONBLOCK keeps a FIFO from blocking the open; it is then refused as not regular.
@@ -59,6 +73,13 @@ long long ReadAt(int fd, uint8_t* out, uint64_t n, uint64_t pos) {
 }
 
 void CloseFile(int fd) { ::close(fd); }
+
+using Slice = struct iovec;
+constexpr int kMaxSlices = IOV_MAX < 1024 ? IOV_MAX : 1024;
+
+long long ReadSlicesAt(int fd, const Slice* slices, int n, uint64_t pos) {
+  return ::preadv(fd, slices, n, static_cast<off_t>(pos));
+}
 
 uint64_t DataAt(int fd, uint64_t pos, uint64_t size) {
 #ifdef SEEK_DATA
@@ -218,6 +239,52 @@ void DictFile::Read(uint64_t pos, size_t n, uint8_t* out) const {
   if (n > inside) std::memset(out + inside, kPastEnd, n - inside);
 }
 
+void DictFile::ReadPieces(const Piece* pieces, size_t n) const {
+  // Bytes between pieces: written, never read.
+  static thread_local uint8_t scratch[kSpreadGap];
+  for (size_t i = 0; i < n;) {
+    // One batch: pieces from i on, each less than kSpreadGap past the one
+    // before, wholly inside the file and not held in memory.
+    Slice slices[kMaxSlices];
+    int used = 0;
+    size_t j = i;
+    uint64_t total = 0;
+    while (j < n && !loaded_ && fd_ >= 0 && pieces[j].start >= held_ && pieces[j].end <= size_) {
+      if (j > i) {
+        if (pieces[j].start < pieces[j - 1].end) break;
+        uint64_t gap = pieces[j].start - pieces[j - 1].end;
+        if (gap >= kSpreadGap || used + 2 > kMaxSlices) break;
+        if (gap) slices[used++] = Slice{scratch, static_cast<size_t>(gap)};
+        total += gap;
+      } else if (used + 1 > kMaxSlices) {
+        break;
+      }
+      slices[used++] = Slice{pieces[j].out, static_cast<size_t>(pieces[j].end - pieces[j].start)};
+      total += pieces[j].end - pieces[j].start;
+      ++j;
+    }
+    if (j - i >= 2) {
+      long long r;
+      do {
+        r = ReadSlicesAt(fd_, slices, used, pieces[i].start);
+      } while (r < 0 && errno == EINTR);
+      if (r >= 0) {
+        ++read_calls_;
+        bytes_read_ += static_cast<uint64_t>(r);
+      }
+      if (r >= 0 && static_cast<uint64_t>(r) == total) {
+        i = j;
+        continue;
+      }
+      // A short read (the file shrank) or none: the batch's pieces one by one.
+    } else {
+      j = i + 1;
+    }
+    for (; i < j; ++i)
+      Read(pieces[i].start, static_cast<size_t>(pieces[i].end - pieces[i].start), pieces[i].out);
+  }
+}
+
 uint64_t DictFile::NextDataAt(uint64_t pos) const {
   if (loaded_ || fd_ < 0 || pos >= size_ || pos < held_) return pos;
   return DataAt(fd_, pos, size_);
@@ -276,6 +343,20 @@ void WindowedReader::Read(uint64_t pos, size_t n, uint8_t* out) {
     }
   }
   if (n) std::memcpy(out, buffer_.data() + (pos - start_), n);
+}
+
+const uint8_t* WindowedReader::Span(uint64_t pos, size_t n) {
+  MaybeLoadWhole();
+  if (dict_.whole() || pos + n <= dict_.held()) {
+    const uint64_t held = dict_.whole() ? dict_.size() : dict_.held();
+    return pos + n <= held + DictFile::kPadding ? dict_.data() + pos : nullptr;
+  }
+  if (n > window_) return nullptr;
+  if (pos < start_ || pos - start_ + n > buffer_.size()) {
+    Fill(pos, n);
+    if (dict_.whole() || pos + n <= dict_.held()) return Span(pos, n);
+  }
+  return buffer_.data() + (pos - start_);
 }
 
 bool ShouldReadWhole(uint64_t file_size, size_t text_size) {

@@ -95,6 +95,17 @@ class DictFile {
   // file (or that a shrinking file no longer holds) read as 0xFF.
   void Read(uint64_t pos, size_t n, uint8_t* out) const;
 
+  // One stretch of the file to read, into out.
+  struct Piece {
+    uint64_t start, end;  // [start, end)
+    uint8_t* out;
+  };
+  // As Read for each piece; ascending, disjoint pieces less than kSpreadGap
+  // apart are read with one system call, the bytes between them going to a
+  // small scratch buffer (so only the pieces' bytes land in their buffers).
+  void ReadPieces(const Piece* pieces, size_t n) const;
+  static constexpr uint64_t kSpreadGap = 32u << 10;
+
   // The first position at or after pos that may hold bytes other than 0: pos
   // itself, unless pos lies in a hole of a sparse file (which reads as 0
   // bytes); size() when only holes follow.
@@ -144,6 +155,11 @@ class WindowedReader {
 
   // As DictFile::Read.
   void Read(uint64_t pos, size_t n, uint8_t* out);
+
+  // The bytes [pos, pos + n) as DictFile::Read gives them, in place in the
+  // window or the bytes held, valid until the next call; nullptr when they
+  // cannot be (n larger than the window, or reaching past the padding).
+  const uint8_t* Span(uint64_t pos, size_t n);
 
   // As DictFile::ByteAt.
   uint8_t ByteAt(uint64_t pos) {

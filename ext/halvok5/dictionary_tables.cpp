@@ -12,16 +12,17 @@ namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr size_t kChunkBytes = 1u << 20;
-// A read costs about as much as copying 32 to 64 KiB of the page cache:
-// tables closer together than this are read with one read between them.
-constexpr uint64_t kMergeGap = 32u << 10;
+// Tables closer together than this are kept in one run with the bytes
+// between them, so that many small tables take few pieces of a read.
+constexpr uint64_t kKeepGap = 1u << 10;
 // Tables of one sweep are read ahead of it up to this many bytes in all.
 constexpr uint64_t kPrefetchLimit = 4u << 20;
 
-// The bytes of the tables one sweep needs, read before it: runs of tables
-// that lie close together with one read each, so that the sweep's passes (one
-// per entry alignment) over the same bytes read them once. Nothing is read
-// when they add up to more than kPrefetchLimit or the call's budget lacks room.
+// The bytes of the tables one sweep needs, read before it, so that the
+// sweep's passes (one per entry alignment) over the same bytes read them once:
+// only the tables' own bytes (and gaps under kKeepGap) are kept, tables close
+// together in the file taking one read between them (DictFile::ReadPieces). Nothing is read when
+// they add up to more than kPrefetchLimit or the call's budget lacks room.
 class Prefetch {
  public:
   // extents: [start, end) of each table, ascending by start.
@@ -29,7 +30,7 @@ class Prefetch {
     Vec<Run> runs;
     uint64_t total = 0;
     for (const auto& e : extents) {
-      if (!runs.empty() && e.first <= runs.back().end + kMergeGap) {
+      if (!runs.empty() && e.first <= runs.back().end + kKeepGap) {
         if (e.second > runs.back().end) {
           total += e.second - runs.back().end;
           runs.back().end = e.second;
@@ -47,12 +48,14 @@ class Prefetch {
     CallBudget::Charge(total);
     charged_ = total;
     bytes_ = std::move(bytes);
+    Vec<DictFile::Piece> pieces(runs.size());
     size_t at = 0;
-    for (Run& r : runs) {
-      r.at = at;
-      dict.Read(r.start, r.end - r.start, bytes_.get() + at);
-      at += r.end - r.start;
+    for (size_t k = 0; k < runs.size(); ++k) {
+      runs[k].at = at;
+      pieces[k] = DictFile::Piece{runs[k].start, runs[k].end, bytes_.get() + at};
+      at += runs[k].end - runs[k].start;
     }
+    dict.ReadPieces(pieces.data(), pieces.size());
     runs_ = std::move(runs);
   }
 
@@ -141,7 +144,11 @@ class EntrySweep {
       uint64_t ca = ranges[a].start % entry_size_, cb = ranges[b].start % entry_size_;
       return ca != cb ? ca < cb : ranges[a].start < ranges[b].start;
     });
-    if (!dict_.whole()) {
+    // Starts of one residue are swept in one pass, front to back, through
+    // the reader's window: only passes at several alignments read ahead.
+    const bool one_pass = order.empty() || ranges[order.front()].start % entry_size_ ==
+                                               ranges[order.back()].start % entry_size_;
+    if (!dict_.whole() && !one_pass) {
       Vec<std::pair<uint64_t, uint64_t>> extents;
       extents.reserve(order.size());
       for (uint32_t r : order) {
@@ -232,6 +239,11 @@ class EntrySweep {
       }
       size_t n = static_cast<size_t>(
           std::min<uint64_t>((stop - p) / entry_size_, kChunkBytes / entry_size_));
+      if (const uint8_t* bytes = reader_->Span(p, n * entry_size_)) {
+        ScanBytes(p, bytes, n);
+        p += n * entry_size_;
+        continue;
+      }
       chunk_.resize(n * entry_size_);
       reader_->Read(p, chunk_.size(), chunk_.data());
       ScanBytes(p, chunk_.data(), n);

@@ -157,6 +157,100 @@ TEST(Dictionary, HeadCopyReadsAsTheFile) {
   std::remove(path.c_str());
 }
 
+// Pieces near one another take one read; far apart, held, past the end or
+// touching, each reads as Read would.
+TEST(Dictionary, PiecesReadAsReadWouldInFewReads) {
+  std::string path = testing::TempDir() + "dictionary_pieces_" + std::to_string(getpid()) + ".bin";
+  std::string bytes;
+  for (uint32_t k = 0; k < 200000; ++k) bytes += static_cast<char>(k * 13 + k / 256);
+  FILE* fp = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(fp, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), fp);
+  std::fclose(fp);
+  struct Case {
+    uint64_t head;  // bytes held by LoadHead first (0: none)
+    std::vector<std::pair<uint64_t, uint64_t>> pieces;
+    uint64_t max_reads;
+  };
+  const uint64_t gap = DictFile::kSpreadGap;
+  const Case cases[] = {
+      {0, {{10, 20}, {20, 30}, {100, 5000}, {6000, 6001}}, 1},
+      {0, {{0, 9}, {9 + gap, 20 + gap}, {30 + 3 * gap, 40 + 3 * gap}}, 3},
+      {0, {{199990, 200010}, {200020, 200030}}, 2},  // past the end: 0xFF
+      {1000, {{10, 20}, {900, 1100}, {1200, 1300}, {1400, 1500}}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pieces.front().first);
+    DictFile f, g;
+    ASSERT_TRUE(f.Open(path.c_str()));
+    ASSERT_TRUE(g.Open(path.c_str()));
+    if (c.head) {
+      ASSERT_TRUE(f.LoadHead(c.head));
+    }
+    const uint64_t calls_before = f.read_calls();
+    std::vector<std::vector<uint8_t>> got;
+    std::vector<DictFile::Piece> pieces;
+    for (const auto& p : c.pieces) got.emplace_back(p.second - p.first, 0);
+    for (size_t k = 0; k < c.pieces.size(); ++k)
+      pieces.push_back(DictFile::Piece{c.pieces[k].first, c.pieces[k].second, got[k].data()});
+    f.ReadPieces(pieces.data(), pieces.size());
+    EXPECT_LE(f.read_calls() - calls_before, c.max_reads);
+    for (size_t k = 0; k < c.pieces.size(); ++k) {
+      std::vector<uint8_t> want(got[k].size());
+      g.Read(c.pieces[k].first, want.size(), want.data());
+      EXPECT_EQ(got[k], want) << k;
+    }
+  }
+  std::remove(path.c_str());
+}
+
+// A reader's spans hold what Read gives, from its window, the head held or
+// a whole copy; spans longer than the window are refused.
+TEST(Dictionary, ReaderSpansReadAsReadWould) {
+  std::string path = testing::TempDir() + "dictionary_spans_" + std::to_string(getpid()) + ".bin";
+  std::string bytes;
+  for (uint32_t k = 0; k < 5000; ++k) bytes += static_cast<char>(k * 29 + k / 256);
+  FILE* fp = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(fp, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), fp);
+  std::fclose(fp);
+  const size_t window = 256;
+  struct Case {
+    uint64_t pos;
+    size_t n;
+    bool given;  // a span is given back
+  };
+  const Case cases[] = {{0, 10, true},    {100, 156, true}, {300, 256, true},
+                        {320, 20, true},  {10, 20, true},   {4990, 10, true},
+                        {4995, 20, true}, {6000, 8, true},  {1000, 257, false}};
+  for (uint64_t head : {uint64_t{0}, uint64_t{200}, uint64_t{5000}}) {
+    DictFile f, g;
+    ASSERT_TRUE(f.Open(path.c_str()));
+    ASSERT_TRUE(g.Open(path.c_str()));
+    if (head) {
+      ASSERT_TRUE(f.LoadHead(head));
+    }
+    WindowedReader reader(f, window);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(head) + " " + std::to_string(c.pos));
+      const uint8_t* span = reader.Span(c.pos, c.n);
+      if (!c.given && !f.whole()) {
+        EXPECT_EQ(span, nullptr);
+        continue;
+      }
+      if (c.pos > f.size() + DictFile::kPadding && f.whole()) {
+        EXPECT_EQ(span, nullptr);
+        continue;
+      }
+      ASSERT_NE(span, nullptr);
+      std::vector<uint8_t> want(c.n);
+      g.Read(c.pos, want.size(), want.data());
+      EXPECT_EQ(std::vector<uint8_t>(span, span + c.n), want);
+    }
+  }
+  std::remove(path.c_str());
+}
+
 TEST(Dictionary, OpenRefusesWhatIsNotARegularFile) {
   DictFile f;
   EXPECT_FALSE(f.Open("/nonexistent/halvok5.dat"));
