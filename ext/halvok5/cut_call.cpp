@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "cached_cut.h"
+#include "cached_segmenter.h"
 #include "seg_section.h"
 #include "segmenter.h"
 #include "text_codec.h"
@@ -108,7 +109,7 @@ bool CutText(std::string_view text, const char* path, bool gbk, bool search, Dic
   return true;
 }
 
-bool FindWords(std::string_view text, const char* path, bool gbk, bool chars,
+bool FindWords(std::string_view text, const char* path, bool gbk, bool chars, DictCache* cache,
                std::vector<std::string>* words, std::string* cause) {
   DictFile dict;
   if (!OpenDictionaryFile(path, &dict, cause)) return false;
@@ -119,7 +120,9 @@ bool FindWords(std::string_view text, const char* path, bool gbk, bool chars,
   }
   const std::string scan = gbk ? std::string() : Utf8ToGbkForScan(text);
   const std::string_view in = gbk ? text : std::string_view(scan);
-  const std::string result = Segment(in.data(), in.size(), dict, chars);
+  const std::string result = cache
+                                 ? SegmentWithCache(*cache, path, in.data(), in.size(), dict, chars)
+                                 : Segment(in.data(), in.size(), dict, chars);
   words->clear();
   // The result is empty or entries each led by one space.
   for (size_t i = 0; i < result.size();) {

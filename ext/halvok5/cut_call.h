@@ -2,8 +2,8 @@
 // One call of halvok_cut or halvok_find, from the caller's text and the
 // dictionary's path to the tokens or words, without PHP: the module glue
 // checks the arguments, calls these and turns the result into PHP values.
-// halvok_cut takes its section from the dictionary cache when one is given;
-// otherwise, and for halvok_find, nothing is kept between calls.
+// Given the dictionary cache, halvok_cut takes its section from it and
+// halvok_find its tables and lists; otherwise nothing is kept between calls.
 #ifndef HALVOK5_CUT_CALL_H_
 #define HALVOK5_CUT_CALL_H_
 
@@ -38,9 +38,10 @@ bool CutText(std::string_view text, const char* path, bool gbk, bool search, Dic
 // with chars the characters), UTF-8 or, when gbk, GBK. A UTF-8 text goes to
 // the scan as Utf8ToGbkForScan makes it, and the entries come back through
 // GbkToUtf8. REQUIRES: a UTF-8 text is well-formed. Returns false with *cause
-// when the dictionary cannot be opened or is shorter than its header. May
-// throw std::bad_alloc.
-bool FindWords(std::string_view text, const char* path, bool gbk, bool chars,
+// when the dictionary cannot be opened or is shorter than its header. With a
+// cache (nullptr: none) the scan takes its tables and lists from it, as
+// halvok_fenci does. May throw std::bad_alloc.
+bool FindWords(std::string_view text, const char* path, bool gbk, bool chars, DictCache* cache,
                std::vector<std::string>* words, std::string* cause);
 
 }  // namespace halvok5

@@ -262,7 +262,7 @@ void RunCall(Call call, const zend_string* text, const char* path, zend_long fla
                         ? halvok5::CutText(t, path, gbk, (flags & HALVOK5_FLAG_SEARCH) != 0,
                                            dict_cache, &r->tokens, &r->cause)
                         : halvok5::FindWords(t, path, gbk, (flags & HALVOK5_FLAG_CHARS) != 0,
-                                             &r->words, &r->cause);
+                                             dict_cache, &r->words, &r->cause);
     // Counted and kept until the call ends: the array is made after it.
     if (ok && call == Call::kCut)
       halvok5::CallBudget::Charge(TokensArrayBytes(r->tokens, (flags & HALVOK5_FLAG_OFFSETS) != 0));
