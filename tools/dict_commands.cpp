@@ -593,8 +593,21 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
   const SegWalk seg = WalkSegSection(dict, nullptr);
   out << "segmentation section: " << SectionLine(seg) << "\n";
   const uint64_t problems = s.problems + (seg.status == SegStatus::kDamaged ? 1 : 0);
+  uint64_t warnings = s.warnings;
+  // Bytes before the section (or the end) that nothing reaches: what is left
+  // of a file cut short inside its section, whose footer went with it.
+  const uint64_t scan_end = seg.status == SegStatus::kOk ? s.file_size - seg.bytes : s.file_size;
+  if (seg.status != SegStatus::kDamaged && s.reach < scan_end) {
+    out << "warning: bytes that no table or list reaches: " << scan_end - s.reach << ", from "
+        << s.reach
+        << (seg.status == SegStatus::kAbsent
+                ? " (a file cut short inside its segmentation section, or bytes "
+                  "appended?)\n"
+                : "\n");
+    ++warnings;
+  }
   out << path << ": " << (problems ? "NOT SOUND" : "sound") << " (" << problems << " problems, "
-      << s.warnings << " warnings)\n";
+      << warnings << " warnings)\n";
   return problems ? kExitFailed : kExitOk;
 }
 

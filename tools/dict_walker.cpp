@@ -582,6 +582,7 @@ void DictWalker::WalkFirstTable(WalkVisitor* v) {
   const uint64_t n = EntriesInFile(kFirstTableOffset, s.word_total, kFirstEntrySize, size);
   s.first_entries = n;
   const uint64_t table_end = kFirstTableOffset + kFirstEntrySize * s.word_total;
+  s.reach = std::min(table_end, size);
   if (table_end > size)
     Report(v, Defect::kFirstTablePastEnd, kFirstTableOffset, [&] {
       return "word_total " + Num(s.word_total) + " needs " + Num(table_end) +
@@ -625,6 +626,7 @@ void DictWalker::CountTableBytes() {
   for (const auto& sp : spans) {
     const uint64_t b = std::max(sp.first, covered), e = std::min(sp.second, size);
     if (e > b) stats_.table_bytes += e - b;
+    stats_.reach = std::max(stats_.reach, e);
     covered = std::max(covered, sp.second);
   }
 }
@@ -810,6 +812,7 @@ void DictWalker::WalkList(WalkVisitor* v, uint32_t pair, uint64_t entry_pos, uin
   ++s.lists;
   s.list_words += ls.words;
   s.list_bytes += std::min<uint64_t>(uint64_t{ls.end_pos} + 1, size) - offset;
+  s.reach = std::max<uint64_t>(s.reach, std::min<uint64_t>(uint64_t{ls.end_pos} + 1, size));
   if (ls.words > s.longest_list) {
     s.longest_list = ls.words;
     s.longest_list_pair = pair;

@@ -168,6 +168,8 @@ struct WalkStats {
   uint64_t lists = 0;          // distinct word lists they reach
   uint64_t list_words = 0;     // words in those lists
   uint64_t list_bytes = 0;     // bytes of those lists up to the byte that ends each
+  uint64_t reach = 0;          // one past the farthest byte inside the file that the
+                               // first-level table, a reachable table or list holds
   uint64_t longest_list = 0;   // words in the longest list
   uint32_t longest_list_pair = 0;
   uint64_t longest_word = 0;  // bytes of the longest listed word

@@ -259,6 +259,45 @@ TEST(DictCommands, DumpMarksWordsARebuildWouldPlaceElsewhere) {
 
 // The damage done here is to the tables and lists (that of the section is
 // tested with the section).
+// A file cut short inside its section loses the footer that says where the
+// section starts: check then finds bytes that no table or list reaches.
+TEST(DictCommands, CheckWarnsOfBytesNoTableOrListReaches) {
+  TempDir dir;
+  WriteFile(dir.File("w.txt"), Utf8(RandomWords(7, 200)));
+  ASSERT_EQ(Tool({"build", "-q", "-o", dir.File("full.dat"), dir.File("w.txt")}).status, kExitOk);
+  ASSERT_EQ(
+      Tool({"build", "-q", "--no-section", "-o", dir.File("bare.dat"), dir.File("w.txt")}).status,
+      kExitOk);
+  const std::string full = ReadFile(dir.File("full.dat")), bare = ReadFile(dir.File("bare.dat"));
+  ASSERT_GT(full.size(), bare.size() + 2);
+  const std::string from = ", from " + std::to_string(bare.size());
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string says;  // empty: no such warning
+  } cases[] = {
+      {"with its section", full, ""},
+      {"without a section", bare, ""},
+      {"cut short inside its section",
+       full.substr(0, bare.size() + (full.size() - bare.size()) / 2),
+       std::to_string((full.size() - bare.size()) / 2) + from +
+           " (a file cut short inside its segmentation section, or bytes appended?)\n"},
+      {"bytes appended", bare + "xyz", "3" + from + " (a file cut short"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(dir.File("d.dat"), c.bytes);
+    const ToolRun r = Tool({"check", dir.File("d.dat")});
+    EXPECT_EQ(r.status, kExitOk) << r.out;
+    if (c.says.empty()) {
+      EXPECT_TRUE(Has(r.out, ": sound (0 problems, 0 warnings)")) << r.out;
+    } else {
+      EXPECT_TRUE(Has(r.out, "warning: bytes that no table or list reaches: " + c.says)) << r.out;
+      EXPECT_TRUE(Has(r.out, ": sound (0 problems, 1 warnings)")) << r.out;
+    }
+  }
+}
+
 TEST(DictCommands, CheckPassesOnlySoundFiles) {
   TempDir dir;
   WriteFile(dir.File("w.txt"), Utf8(RandomWords(7, 200)));
