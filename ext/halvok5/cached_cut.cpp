@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "cached_cut.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,14 +17,6 @@ void FreeOutsideCalls(const CachedSection* s) {
   delete s;
 }
 
-// Whether the loaded section's table keeps to its layout (Load has checked
-// the head of every record): a cut over it then reads the same bytes, and so
-// answers the same, as a cut that loads only the records its text needs.
-bool WholeSectionValid(const SegSection& section) {
-  std::string why;
-  return section.ValidateTable(&why);
-}
-
 }  // namespace
 
 std::shared_ptr<const CachedSection> CachedSection::Build(const DictFile& dict, size_t limit,
@@ -35,15 +26,18 @@ std::shared_ptr<const CachedSection> CachedSection::Build(const DictFile& dict, 
   try {
     std::shared_ptr<CachedSection> s(new CachedSection, FreeOutsideCalls);
     std::string why;
-    if (s->section_.Open(dict, &why) != SegStatus::kOk) return nullptr;
+    // A table that keeps to its layout (its characters strictly ascending)
+    // is checked before anything is read: Load then checks the head of every
+    // record, so a cut over the kept records reads the same bytes, and
+    // answers the same, as a cut that loads only its text's records.
+    if (s->section_.Open(dict, &why) != SegStatus::kOk || !s->section_.ValidateTable(&why))
+      return nullptr;
     const uint32_t count = s->section_.bucket_count();
     // The list of first characters is the build's own memory too.
     if (!CallBudget::Fits(size_t{count} * sizeof(uint32_t))) return nullptr;
     std::vector<uint32_t> firsts(count);
     for (uint32_t k = 0; k < count; ++k) firsts[k] = s->section_.BucketAt(k).first;
-    std::sort(firsts.begin(), firsts.end());
-    firsts.erase(std::unique(firsts.begin(), firsts.end()), firsts.end());
-    if (!s->section_.Load(dict, firsts) || !WholeSectionValid(s->section_)) return nullptr;
+    if (!s->section_.Load(dict, firsts)) return nullptr;
     s->usable_ = true;
     *kept_bytes = budget.used() + sizeof(CachedSection);
     return s;
