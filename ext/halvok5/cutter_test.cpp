@@ -144,5 +144,34 @@ TEST(Cutter, OffsetsAreInTheCallersBytes) {
   EXPECT_EQ(tokens[2].length, 1u);
 }
 
+// The worst case of the graph: every run of one letter up to the longest word
+// is a word, so each position of a text of that letter has 32 edges. The
+// route meets them as they are found and never holds the graph, so memory
+// stays a few dozen bytes a character (holding the graph took over 500).
+TEST(Cutter, AFloodOfOneLetterAgainstItsRunsStaysWithinLinearMemory) {
+  std::vector<Line> runs;
+  for (size_t n = 1; n <= kSegMaxWordChars; ++n) runs.push_back({std::string(n, 'a'), 10 + n});
+  DictFile f;
+  OpenSectionFile(runs, &f);
+  const std::string text(100000, 'a');
+  CallBudget budget;
+  SegSection s;
+  std::string why;
+  ASSERT_EQ(s.Open(f, &why), SegStatus::kOk) << why;
+  CharText t;
+  DecodeUtf8(text, &t);
+  ASSERT_TRUE(s.Load(f, BlockCharacters(t)));
+  bool damaged = true;
+  const Vec<Token> tokens = Cut(t, s, false, &damaged);
+  EXPECT_FALSE(damaged);
+  size_t covered = 0;
+  for (const Token& tok : tokens) {
+    EXPECT_EQ(tok.offset, covered);
+    covered += tok.length;
+  }
+  EXPECT_EQ(covered, text.size());
+  EXPECT_LE(budget.peak(), 64 * text.size() + (size_t{1} << 20));
+}
+
 }  // namespace
 }  // namespace halvok5
