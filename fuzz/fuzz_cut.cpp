@@ -4,7 +4,8 @@
 // or replaced by raw input bytes, and a text, UTF-8 or GBK. Every input must
 // give "no section", "damaged", or tokens within the text that cover it in
 // order (accurate mode); for an undamaged section the tokens must equal those
-// of the plain reference below, which follows jieba's rules with a map.
+// of the plain reference below, which follows jieba's rules with a map, and
+// any section must cut the same when kept whole with its lookups.
 // Inputs are capped at 4 KiB: the section's cost is linear, longer inputs
 // only slow the search down.
 #include <cmath>
@@ -182,6 +183,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   if (!search && covered != text.size()) Fail("the tokens do not cover the text");
+  // The section kept whole with its lookups, as the dictionary cache keeps
+  // it, must cut the same.
+  halvok5::SegSection kept;
+  if (kept.Open(dict, &why) == halvok5::SegStatus::kOk && kept.ValidateTable(&why)) {
+    std::vector<uint32_t> all;
+    for (uint32_t k = 0; k < kept.bucket_count(); ++k) all.push_back(kept.BucketAt(k).first);
+    if (kept.Load(dict, all)) {
+      kept.BuildLookups();
+      bool kept_damaged = false;
+      const halvok5::Vec<Token> again = halvok5::Cut(chars, kept, search, &kept_damaged);
+      bool same = kept_damaged == damaged && again.size() == tokens.size();
+      for (size_t k = 0; same && k < again.size(); ++k)
+        same = again[k].offset == tokens[k].offset && again[k].length == tokens[k].length;
+      if (!same) Fail("the section kept with its lookups cuts otherwise");
+    }
+  }
   if (!search && !damaged_file && !damaged) {
     const std::vector<Token> want = Reference(chars, freq, total ? total : 1);
     bool same = want.size() == tokens.size();

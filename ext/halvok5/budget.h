@@ -26,13 +26,18 @@ class MemoryLimitExceeded : public std::bad_alloc {
   size_t requested_;
 };
 
+// What a budget's memory is for: one call, or data kept between calls
+// (the dictionary cache's entries), whose large arrays go on pages of their
+// own (KeptArrayAllocate) so that later lookups in them miss the TLB less.
+enum class BudgetUse { kCall, kKept };
+
 // The budget of the calls made on this thread while it lives. Budgets nest:
 // the newest one counts, and the one before is restored when it ends.
 class CallBudget {
  public:
   static constexpr size_t kUnlimited = static_cast<size_t>(-1);
 
-  explicit CallBudget(size_t limit = kUnlimited);
+  explicit CallBudget(size_t limit = kUnlimited, BudgetUse use = BudgetUse::kCall);
   ~CallBudget();
   CallBudget(const CallBudget&) = delete;
   CallBudget& operator=(const CallBudget&) = delete;
@@ -48,13 +53,29 @@ class CallBudget {
   static bool Fits(size_t n);
   // Gives back n bytes counted before.
   static void Release(size_t n);
+  // Whether this thread's budget is for kept data.
+  static bool ForKeptData();
 
  private:
+  BudgetUse use_;
   size_t limit_;
   size_t used_ = 0;
   size_t peak_ = 0;
   CallBudget* previous_;
 };
+
+// Arrays of kept data at least this large are mapped on their own, in whole
+// huge pages the system is asked to back them with.
+constexpr size_t kKeptArrayBytes = size_t{256} << 10;
+
+// For an array of n bytes (n >= kKeptArrayBytes) under a budget for kept
+// data: its own mapping, the budget charged for the whole mapping beyond the
+// n bytes the caller charged; nullptr (nothing charged) where that cannot be
+// had, and the array is allocated as any other.
+void* KeptArrayAllocate(size_t n);
+// Frees p (n bytes) and returns true when KeptArrayAllocate made it; false
+// otherwise, without touching it.
+bool KeptArrayFree(void* p, size_t n) noexcept;
 
 template <typename T>
 struct BudgetAllocator {
@@ -66,6 +87,9 @@ struct BudgetAllocator {
   T* allocate(size_t n) {
     if (n > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_alloc();
     CallBudget::Charge(n * sizeof(T));
+    if (n * sizeof(T) >= kKeptArrayBytes && CallBudget::ForKeptData()) {
+      if (void* p = KeptArrayAllocate(n * sizeof(T))) return static_cast<T*>(p);
+    }
     try {
       return static_cast<T*>(::operator new(n * sizeof(T)));
     } catch (...) {
@@ -75,6 +99,7 @@ struct BudgetAllocator {
   }
   void deallocate(T* p, size_t n) noexcept {
     CallBudget::Release(n * sizeof(T));
+    if (n * sizeof(T) >= kKeptArrayBytes && KeptArrayFree(p, n * sizeof(T))) return;
     ::operator delete(p);
   }
   template <typename U>

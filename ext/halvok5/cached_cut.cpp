@@ -22,7 +22,7 @@ void FreeOutsideCalls(const CachedSection* s) {
 std::shared_ptr<const CachedSection> CachedSection::Build(const DictFile& dict, size_t limit,
                                                           size_t* kept_bytes) {
   if (limit < sizeof(CachedSection)) return nullptr;
-  CallBudget budget(limit - sizeof(CachedSection));
+  CallBudget budget(limit - sizeof(CachedSection), BudgetUse::kKept);
   try {
     std::shared_ptr<CachedSection> s(new CachedSection, FreeOutsideCalls);
     std::string why;
@@ -38,6 +38,7 @@ std::shared_ptr<const CachedSection> CachedSection::Build(const DictFile& dict, 
     std::vector<uint32_t> firsts(count);
     for (uint32_t k = 0; k < count; ++k) firsts[k] = s->section_.BucketAt(k).first;
     if (!s->section_.Load(dict, firsts)) return nullptr;
+    s->section_.BuildLookups();
     s->usable_ = true;
     *kept_bytes = budget.used() + sizeof(CachedSection);
     return s;

@@ -26,7 +26,7 @@ struct Line {
 };
 
 // Words of real prose (UTF-8): China, Chinese person, the people, Beijing,
-// Peking University, university, university student, student, today,
+// Peking University, university, university student, adult, student, today,
 // weather, weather forecast, very, good, the characters alone, and "PHP".
 const Line kWords[] = {
     {"\xE4\xB8\xAD\xE5\x9B\xBD", 9000},
@@ -36,6 +36,7 @@ const Line kWords[] = {
     {"\xE5\x8C\x97\xE4\xBA\xAC\xE5\xA4\xA7\xE5\xAD\xA6", 300},
     {"\xE5\xA4\xA7\xE5\xAD\xA6", 6000},
     {"\xE5\xA4\xA7\xE5\xAD\xA6\xE7\x94\x9F", 700},
+    {"\xE5\xA4\xA7\xE4\xBA\xBA", 400},
     {"\xE5\xAD\xA6\xE7\x94\x9F", 5500},
     {"\xE4\xBB\x8A\xE5\xA4\xA9", 3000},
     {"\xE5\xA4\xA9\xE6\xB0\x94", 2500},
@@ -50,13 +51,13 @@ const Line kWords[] = {
 
 // "Today the Peking University students said: the Chinese people's weather
 // forecast is very good." with ASCII words, digits, a CRLF and a tab; and
-// one with no word of the list.
+// one with a single word of the list.
 const char* const kTexts[] = {
     "\xE4\xBB\x8A\xE5\xA4\xA9\xE5\x8C\x97\xE4\xBA\xAC\xE5\xA4\xA7\xE5\xAD\xA6\xE7\x94\x9F"
     "\xE8\xAF\xB4\xEF\xBC\x9A\xE4\xB8\xAD\xE5\x9B\xBD\xE4\xBA\xBA\xE6\xB0\x91\xE7\x9A\x84"
     "\xE5\xA4\xA9\xE6\xB0\x94\xE9\xA2\x84\xE6\x8A\xA5\xE5\xBE\x88\xE5\xA5\xBD\xE3\x80\x82",
     "PHP 8.2 \xE5\xA4\xA7\xE5\xAD\xA6\xE7\x94\x9F\r\n2026\t\xE4\xB8\xAD\xE5\x9B\xBDx",
-    "\xE7\x8C\xAB\xE7\x8B\x97 cat",  // cat dog
+    "\xE7\x8C\xAB\xE7\x8B\x97 cat \xE5\xA4\xA7\xE4\xBA\xBA",  // cat dog, adult
     "",
 };
 
@@ -214,7 +215,8 @@ struct Layout {
 
 TEST(CachedCut, DamagedOrMissingSectionsFailAsWithoutTheCacheAndAreNotKept) {
   const std::string good = Dictionary();
-  // The record of U+5927 (da, big): da, "university", "university student".
+  // The record of U+5927 (da, big): da, "adult", "university", "university
+  // student"; its pairs: da ren, then da xue.
   const Layout l(good, 0x5927);
   struct Case {
     const char* what;
@@ -229,6 +231,7 @@ TEST(CachedCut, DamagedOrMissingSectionsFailAsWithoutTheCacheAndAreNotKept) {
       {"a character claims more pairs than its record holds", good, false},
       {"a pair's group ends past its record", good, false},
       {"a record's frequency bytes cut by the next record", good, false},
+      {"a record's two pairs swapped", good, false},
   };
   PutBig32(&cases[2].bytes, good.size() - 8, 0x7FFFFFF0);
   cases[3].bytes[l.start] = 'X';
@@ -238,6 +241,11 @@ TEST(CachedCut, DamagedOrMissingSectionsFailAsWithoutTheCacheAndAreNotKept) {
   cases[5].bytes[l.entry + 7] = '\xFF';
   PutBig32(&cases[6].bytes, l.record + kSegRecordHead + 2, 0xFFFFFFF0);
   PutBig32(&cases[7].bytes, l.entry + 2 + kSegCharSize, Big(good, l.entry + 2) + 3);
+  // The search misses a pair listed out of order; the other's group runs backwards.
+  cases[8].bytes.replace(l.record + kSegRecordHead, kSegPairSize, good,
+                         l.record + kSegRecordHead + kSegPairSize, kSegPairSize);
+  cases[8].bytes.replace(l.record + kSegRecordHead + kSegPairSize, kSegPairSize, good,
+                         l.record + kSegRecordHead, kSegPairSize);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     LiveFile file("damaged");

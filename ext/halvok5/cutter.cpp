@@ -56,12 +56,20 @@ class Lexicon {
     double weight;
   };
 
-  Lexicon(const SegSection& section, bool* damaged)
+  // Sized for a text of this many characters (up to a bound), so tables
+  // rarely grow on the way.
+  Lexicon(const SegSection& section, size_t chars, bool* damaged)
       : section_(section),
         damaged_(damaged),
         keys_(ProcessHashKeys()),
         log_total_(Rounded(std::log(static_cast<double>(section.total())))) {
-    slots_.resize(kFirstSlots, Slot{0, 0});
+    const size_t expected = std::min(chars, kExpectedAtMost);
+    chars_.Reserve(expected);
+    char_list_.reserve(expected);
+    pairs_.reserve(expected);
+    size_t slots = kFirstSlots;
+    while (slots * 3 < expected * 4) slots *= 2;
+    slots_.resize(slots, Slot{0, 0});
   }
 
   double Weight(uint64_t freq) { return Rounded(LogFreq(freq) - log_total_); }
@@ -71,8 +79,13 @@ class Lexicon {
     uint32_t k = chars_.Find(c);
     if (k == FlatMap::kAbsent) {
       Char info{};
-      info.has_record = section_.BucketOf(c, &info.record);
-      const uint64_t f = info.has_record ? info.record.freq() : 0;
+      uint64_t f = 0;
+      if (section_.has_lookups()) {
+        info.has_record = section_.CharFreq(c, &f);
+      } else {
+        info.has_record = section_.BucketOf(c, &info.record);
+        if (info.has_record) f = info.record.freq();
+      }
       info.word = f > 0;
       info.weight = Weight(f);
       k = static_cast<uint32_t>(char_list_.size());
@@ -131,6 +144,21 @@ class Lexicon {
     }
   }
 
+  // Brings into the cache, many lookups at a time, what the section's
+  // lookups of the characters and pairs of the block characters cp[b, e)
+  // read (each step after the one before has had time to arrive), ahead of
+  // the route asking for them one after another.
+  void Warm(const uint32_t* cp, size_t b, size_t e) const {
+    if (!section_.has_lookups()) return;
+    for (int step = 0; step < 2; ++step) {
+      for (size_t i = b; i < e; ++i) {
+        if (!InBlock(cp[i])) continue;
+        if (step == 0) section_.PrefetchChar(cp[i]);
+        if (i + 1 < e && InBlock(cp[i + 1])) section_.PrefetchPair(cp[i], cp[i + 1], step);
+      }
+    }
+  }
+
   // Brings the slot of pair c1 c2 into the cache ahead of its use.
   void Prefetch(uint32_t c1, uint32_t c2) const {
 #if defined(__GNUC__) || defined(__clang__)
@@ -145,6 +173,7 @@ class Lexicon {
 
  private:
   static constexpr size_t kFirstSlots = 64;
+  static constexpr size_t kExpectedAtMost = 4096;
   static constexpr size_t kSmallFreqs = 1024;
 
   size_t Home(uint32_t key) const {
@@ -162,7 +191,7 @@ class Lexicon {
   Pair* Insert(const Char& ch, uint32_t key, size_t i) {
     uint32_t at = kNoPair;
     const uint8_t *b, *e;
-    if (ch.has_record && ch.record.FindPair(key & 0xFFFF, &b, &e, damaged_)) {
+    if (ch.has_record && section_.FindPair(key >> 16, ch.record, key & 0xFFFF, &b, &e, damaged_)) {
       uint64_t f = 0;
       if (!GetVarint(&b, e, &f)) {
         *damaged_ = true;
@@ -226,6 +255,9 @@ inline uint32_t LowestBit(uint64_t bits) {
   return k;
 #endif
 }
+
+// Characters whose lookups are brought into the cache at once.
+constexpr size_t kWarmAhead = 256;
 
 // Texts of fewer characters list theirs by sorting them.
 constexpr size_t kSortedCharsBelow = 256;
@@ -455,14 +487,23 @@ Vec<Token> Cut(const CharText& text, const SegSection& section, bool search, boo
   // never touched.
   tokens.reserve(text.size());
   *damaged = false;
-  Lexicon lexicon(section, damaged);
-  BlockCutter cutter(text, &lexicon);
   const size_t n = text.size();
+  Lexicon lexicon(section, n, damaged);
+  BlockCutter cutter(text, &lexicon);
+  size_t warmed = 0;  // the lookups of text before this are warmed
   for (size_t i = 0; i < n;) {
     const uint32_t c = text.cp[i];
     if (InBlock(c)) {
       size_t e = i + 1;
       while (e < n && InBlock(text.cp[e])) ++e;
+      // The route of a block starts at its end: a block longer than the
+      // stretch warmed at once has its last stretch warmed.
+      if (e - i > kWarmAhead) {
+        lexicon.Warm(text.cp.data(), e - kWarmAhead, e);
+      } else if (e > warmed) {
+        warmed = std::min(n, i + kWarmAhead);
+        lexicon.Warm(text.cp.data(), i, warmed);
+      }
       cutter.Cut(i, e, &tokens);
       i = e;
     } else if (c == '\r' && i + 1 < n && text.cp[i + 1] == '\n') {

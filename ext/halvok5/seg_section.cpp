@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "seeded_hash.h"
+
 namespace halvok5 {
 namespace {
 
@@ -18,6 +20,23 @@ constexpr uint64_t kWholeShareDivisor = 2;
 constexpr uint64_t kMergeGap = 4096;
 
 std::string Num(uint64_t v) { return std::to_string(v); }
+
+// Place of a block character in the table by character: ASCII first, then
+// U+4E00..U+9FD5; kNoCharSlot for any other.
+constexpr size_t kCharSlots = 0x80 + (0x9FD5 - 0x4E00 + 1);
+constexpr size_t kNoCharSlot = kCharSlots;
+inline size_t CharSlot(uint32_t cp) {
+  if (cp < 0x80) return cp;
+  return cp >= 0x4E00 && cp <= 0x9FD5 ? 0x80 + (cp - 0x4E00) : kNoCharSlot;
+}
+
+inline void PrefetchLine(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(p);
+#else
+  (void)p;
+#endif
+}
 
 }  // namespace
 
@@ -265,6 +284,91 @@ bool SegSection::BucketOf(uint32_t cp, CharRecord* out) const {
   if (it == index_.end() || it->first != cp) return false;
   *out = it->view;
   return true;
+}
+
+size_t SegSection::PairHome(uint32_t key) const {
+  return static_cast<size_t>(HashKey32(key)) & (pair_slots_.size() - 1);
+}
+
+bool SegSection::FindPair(uint32_t c1, const CharRecord& rec, uint32_t c2, const uint8_t** begin,
+                          const uint8_t** end, bool* damaged) const {
+  if (pair_slots_.empty()) return rec.FindPair(c2, begin, end, damaged);
+  const uint32_t key = c1 << 16 | c2;
+  for (size_t i = PairHome(key);; i = (i + 1) & (pair_slots_.size() - 1)) {
+    const PairSlot& s = pair_slots_[i];
+    if (s.key == 0) return false;
+    if (s.key != key) continue;
+    if (s.from == kDamagedPair) {
+      *damaged = true;
+      return false;
+    }
+    *begin = Raw(bytes_) + s.from;
+    *end = Raw(bytes_) + s.to;
+    return true;
+  }
+}
+
+bool SegSection::CharFreq(uint32_t cp, uint64_t* freq) const {
+  const size_t slot = CharSlot(cp);
+  if (slot == kNoCharSlot || by_char_[slot] == 0) return false;
+  *freq = by_char_[slot] >> 1;
+  return true;
+}
+
+void SegSection::BuildLookups() {
+  by_char_.assign(kCharSlots, 0);
+  std::vector<uint32_t> first_of(kCharSlots, 0);  // 1 + place in index_
+  uint64_t pairs = 0;
+  for (size_t k = 0; k < index_.size(); ++k) {
+    const size_t slot = CharSlot(index_[k].first);
+    // A character met twice keeps its first entry, as the binary search finds it.
+    if (slot != kNoCharSlot && first_of[slot] == 0) {
+      first_of[slot] = static_cast<uint32_t>(k + 1);
+      by_char_[slot] = index_[k].view.freq() << 1 | 1;
+      pairs += index_[k].view.pairs();
+    }
+  }
+  size_t capacity = 16;
+  while (capacity * 3 < pairs * 4) capacity *= 2;
+  pair_slots_.assign(capacity, PairSlot{0, 0, 0});
+  const uint8_t* base = Raw(bytes_);
+  for (size_t slot = 0; slot < kCharSlots; ++slot) {
+    if (first_of[slot] == 0) continue;
+    const Loaded& l = index_[first_of[slot] - 1];
+    const uint8_t* listed = base + l.at + kSegRecordHead;
+    for (uint32_t p = 0; p < l.view.pairs(); ++p) {
+      const uint32_t c2 = static_cast<uint32_t>(GetBig(listed + size_t{p} * kSegPairSize, 2));
+      const uint32_t key = l.first << 16 | c2;
+      size_t i = PairHome(key);
+      while (pair_slots_[i].key != 0 && pair_slots_[i].key != key)
+        i = (i + 1) & (pair_slots_.size() - 1);
+      if (pair_slots_[i].key == key) continue;
+      const uint8_t *b = nullptr, *e = nullptr;
+      bool damaged = false;
+      // The search may miss a pair listed out of order: then so does the table.
+      if (l.view.FindPair(c2, &b, &e, &damaged)) {
+        pair_slots_[i] = {key, static_cast<uint32_t>(b - base), static_cast<uint32_t>(e - base)};
+      } else if (damaged) {
+        pair_slots_[i] = {key, kDamagedPair, 0};
+      }
+    }
+  }
+}
+
+void SegSection::PrefetchChar(uint32_t cp) const {
+  if (by_char_.empty()) return;
+  const size_t slot = CharSlot(cp);
+  if (slot != kNoCharSlot) PrefetchLine(&by_char_[slot]);
+}
+
+void SegSection::PrefetchPair(uint32_t c1, uint32_t c2, int step) const {
+  if (pair_slots_.empty()) return;
+  const PairSlot& s = pair_slots_[PairHome(c1 << 16 | c2)];
+  if (step == 0) {
+    PrefetchLine(&s);
+  } else if (s.key == (c1 << 16 | c2) && s.from != kDamagedPair) {
+    PrefetchLine(Raw(bytes_) + s.from);
+  }
 }
 
 bool SegSection::ReadList(const DictFile& dict, std::string* out) const {

@@ -178,6 +178,29 @@ class SegSection {
   // loaded. A binary search: a cut looks each character up once.
   bool BucketOf(uint32_t cp, CharRecord* out) const;
 
+  // For a section whose records stay loaded between calls: a table by block
+  // character of whether it has a record and its own frequency, and a
+  // seeded hash table of every pair of the loaded records, holding what
+  // CharRecord::FindPair's search gives, so that a lookup touches a line or
+  // two. Linear in the records (a pair's search once each). REQUIRES: every
+  // record loaded, the table validated (ValidateTable). May throw
+  // std::bad_alloc.
+  void BuildLookups();
+  bool has_lookups() const { return !by_char_.empty(); }
+  // With the lookups: whether block character cp has a record, and then its
+  // frequency as a word of its own in *freq.
+  bool CharFreq(uint32_t cp, uint64_t* freq) const;
+  // The group of the pair c1 c2, as rec.FindPair(c2) gives it, where rec is
+  // c1's record as BucketOf gives it; with the lookups, rec is not read.
+  bool FindPair(uint32_t c1, const CharRecord& rec, uint32_t c2, const uint8_t** begin,
+                const uint8_t** end, bool* damaged) const;
+  // Start bringing into the CPU cache, with the lookups (otherwise nothing),
+  // what CharFreq(cp) reads, and what FindPair for the pair c1 c2 reads at
+  // step 0 (its slot) and 1 (its group, found in the slot brought in at step
+  // 0). Hints, for passes over many lookups at once.
+  void PrefetchChar(uint32_t cp) const;
+  void PrefetchPair(uint32_t c1, uint32_t c2, int step) const;
+
   // The section's word list, read whole (for check, info and dump): false
   // when its length does not fit the section. May throw std::bad_alloc.
   bool ReadList(const DictFile& dict, std::string* out) const;
@@ -197,6 +220,9 @@ class SegSection {
   SegStatus FindBucket(uint32_t cp, uint32_t* from, SegBucket* out) const;
   // The bytes of v (nullptr when it is empty: never dereferenced then).
   static uint8_t* Raw(Vec<RawByte>* v) { return reinterpret_cast<uint8_t*>(v->data()); }
+  static const uint8_t* Raw(const Vec<RawByte>& v) {
+    return reinterpret_cast<const uint8_t*>(v.data());
+  }
   const uint8_t* table() const { return reinterpret_cast<const uint8_t*>(table_.data()); }
 
   uint64_t table_at_ = 0;    // file offset of the character table
@@ -215,6 +241,19 @@ class SegSection {
     CharRecord view;
   };
   Vec<Loaded> index_;  // ascending by first
+
+  // BuildLookups: per block character (CharSlot), its frequency << 1 | 1,
+  // 0 for none; per pair c1 << 16 | c2 (0: an empty slot), its group as
+  // offsets in bytes_, from == kDamagedPair when the search marks it damaged.
+  static constexpr uint32_t kDamagedPair = 0xFFFFFFFFu;
+  struct PairSlot {
+    uint32_t key;
+    uint32_t from;
+    uint32_t to;
+  };
+  size_t PairHome(uint32_t key) const;
+  Vec<uint64_t> by_char_;
+  Vec<PairSlot> pair_slots_;  // open addressing, at most 3/4 full
 };
 
 }  // namespace halvok5
