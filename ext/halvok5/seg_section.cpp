@@ -287,25 +287,30 @@ bool SegSection::BucketOf(uint32_t cp, CharRecord* out) const {
 }
 
 size_t SegSection::PairHome(uint32_t key) const {
-  return static_cast<size_t>(HashKey32(key)) & (pair_slots_.size() - 1);
+  return static_cast<size_t>(HashKey32(key)) & (pair_buckets_.size() - 1);
+}
+
+const SegSection::PairSlot* SegSection::FindPairSlot(uint32_t key) const {
+  for (size_t i = PairHome(key);; i = (i + 1) & (pair_buckets_.size() - 1)) {
+    for (const PairSlot& s : pair_buckets_[i].slot) {
+      if (s.key == key) return &s;
+      if (s.key == 0) return nullptr;
+    }
+  }
 }
 
 bool SegSection::FindPair(uint32_t c1, const CharRecord& rec, uint32_t c2, const uint8_t** begin,
                           const uint8_t** end, bool* damaged) const {
-  if (pair_slots_.empty()) return rec.FindPair(c2, begin, end, damaged);
-  const uint32_t key = c1 << 16 | c2;
-  for (size_t i = PairHome(key);; i = (i + 1) & (pair_slots_.size() - 1)) {
-    const PairSlot& s = pair_slots_[i];
-    if (s.key == 0) return false;
-    if (s.key != key) continue;
-    if (s.from == kDamagedPair) {
-      *damaged = true;
-      return false;
-    }
-    *begin = Raw(bytes_) + s.from;
-    *end = Raw(bytes_) + s.to;
-    return true;
+  if (pair_buckets_.empty()) return rec.FindPair(c2, begin, end, damaged);
+  const PairSlot* s = FindPairSlot(c1 << 16 | c2);
+  if (!s) return false;
+  if (s->from == kDamagedPair) {
+    *damaged = true;
+    return false;
   }
+  *begin = Raw(bytes_) + s->from;
+  *end = Raw(bytes_) + s->to;
+  return true;
 }
 
 bool SegSection::CharFreq(uint32_t cp, uint64_t* freq) const {
@@ -328,9 +333,9 @@ void SegSection::BuildLookups() {
       pairs += index_[k].view.pairs();
     }
   }
-  size_t capacity = 16;
-  while (capacity * 3 < pairs * 4) capacity *= 2;
-  pair_slots_.assign(capacity, PairSlot{0, 0, 0});
+  size_t buckets = 1;
+  while (buckets * kPairsPerBucket * 3 < pairs * 4) buckets *= 2;
+  pair_buckets_.assign(buckets, PairBucket{});
   const uint8_t* base = Raw(bytes_);
   for (size_t slot = 0; slot < kCharSlots; ++slot) {
     if (first_of[slot] == 0) continue;
@@ -339,17 +344,23 @@ void SegSection::BuildLookups() {
     for (uint32_t p = 0; p < l.view.pairs(); ++p) {
       const uint32_t c2 = static_cast<uint32_t>(GetBig(listed + size_t{p} * kSegPairSize, 2));
       const uint32_t key = l.first << 16 | c2;
-      size_t i = PairHome(key);
-      while (pair_slots_[i].key != 0 && pair_slots_[i].key != key)
-        i = (i + 1) & (pair_slots_.size() - 1);
-      if (pair_slots_[i].key == key) continue;
+      PairSlot* free = nullptr;
+      for (size_t i = PairHome(key); !free; i = (i + 1) & (buckets - 1)) {
+        for (PairSlot& s : pair_buckets_[i].slot) {
+          if (s.key == key || s.key == 0) {
+            free = &s;
+            break;
+          }
+        }
+      }
+      if (free->key == key) continue;
       const uint8_t *b = nullptr, *e = nullptr;
       bool damaged = false;
       // The search may miss a pair listed out of order: then so does the table.
       if (l.view.FindPair(c2, &b, &e, &damaged)) {
-        pair_slots_[i] = {key, static_cast<uint32_t>(b - base), static_cast<uint32_t>(e - base)};
+        *free = {key, static_cast<uint32_t>(b - base), static_cast<uint32_t>(e - base)};
       } else if (damaged) {
-        pair_slots_[i] = {key, kDamagedPair, 0};
+        *free = {key, kDamagedPair, 0};
       }
     }
   }
@@ -362,13 +373,14 @@ void SegSection::PrefetchChar(uint32_t cp) const {
 }
 
 void SegSection::PrefetchPair(uint32_t c1, uint32_t c2, int step) const {
-  if (pair_slots_.empty()) return;
-  const PairSlot& s = pair_slots_[PairHome(c1 << 16 | c2)];
+  if (pair_buckets_.empty()) return;
+  const uint32_t key = c1 << 16 | c2;
   if (step == 0) {
-    PrefetchLine(&s);
-  } else if (s.key == (c1 << 16 | c2) && s.from != kDamagedPair) {
-    PrefetchLine(Raw(bytes_) + s.from);
+    PrefetchLine(&pair_buckets_[PairHome(key)]);
+    return;
   }
+  const PairSlot* s = FindPairSlot(key);
+  if (s && s->from != kDamagedPair) PrefetchLine(Raw(bytes_) + s->from);
 }
 
 bool SegSection::ReadList(const DictFile& dict, std::string* out) const {

@@ -245,15 +245,24 @@ class SegSection {
   // BuildLookups: per block character (CharSlot), its frequency << 1 | 1,
   // 0 for none; per pair c1 << 16 | c2 (0: an empty slot), its group as
   // offsets in bytes_, from == kDamagedPair when the search marks it damaged.
+  // Pairs sit in buckets of a cache line each, probed bucket after bucket, so
+  // a lookup, found or not, reads one line unless its bucket is full.
   static constexpr uint32_t kDamagedPair = 0xFFFFFFFFu;
+  static constexpr size_t kPairsPerBucket = 5;
   struct PairSlot {
     uint32_t key;
     uint32_t from;
     uint32_t to;
   };
+  struct PairBucket {
+    PairSlot slot[kPairsPerBucket];
+    uint32_t unused;
+  };
   size_t PairHome(uint32_t key) const;
+  // The slot of key, or nullptr. REQUIRES: the lookups built.
+  const PairSlot* FindPairSlot(uint32_t key) const;
   Vec<uint64_t> by_char_;
-  Vec<PairSlot> pair_slots_;  // open addressing, at most 3/4 full
+  Vec<PairBucket> pair_buckets_;  // at most 3/4 of the slots used
 };
 
 }  // namespace halvok5
