@@ -322,7 +322,7 @@ bool SegSection::CharFreq(uint32_t cp, uint64_t* freq) const {
 
 void SegSection::BuildLookups() {
   by_char_.assign(kCharSlots, 0);
-  std::vector<uint32_t> first_of(kCharSlots, 0);  // 1 + place in index_
+  Vec<uint32_t> first_of(kCharSlots, 0);  // 1 + place in index_
   uint64_t pairs = 0;
   for (size_t k = 0; k < index_.size(); ++k) {
     const size_t slot = CharSlot(index_[k].first);
@@ -333,9 +333,10 @@ void SegSection::BuildLookups() {
       pairs += index_[k].view.pairs();
     }
   }
-  size_t buckets = 1;
-  while (buckets * kPairsPerBucket * 3 < pairs * 4) buckets *= 2;
-  pair_buckets_.assign(buckets, PairBucket{});
+  // Each listed pair with what its search gives (the search misses a pair
+  // listed out of order: then so does the table), record by record.
+  Vec<PairSlot> found;
+  found.reserve(static_cast<size_t>(pairs));
   const uint8_t* base = Raw(bytes_);
   for (size_t slot = 0; slot < kCharSlots; ++slot) {
     if (first_of[slot] == 0) continue;
@@ -343,26 +344,37 @@ void SegSection::BuildLookups() {
     const uint8_t* listed = base + l.at + kSegRecordHead;
     for (uint32_t p = 0; p < l.view.pairs(); ++p) {
       const uint32_t c2 = static_cast<uint32_t>(GetBig(listed + size_t{p} * kSegPairSize, 2));
-      const uint32_t key = l.first << 16 | c2;
-      PairSlot* free = nullptr;
-      for (size_t i = PairHome(key); !free; i = (i + 1) & (buckets - 1)) {
-        for (PairSlot& s : pair_buckets_[i].slot) {
-          if (s.key == key || s.key == 0) {
-            free = &s;
-            break;
-          }
-        }
-      }
-      if (free->key == key) continue;
       const uint8_t *b = nullptr, *e = nullptr;
       bool damaged = false;
-      // The search may miss a pair listed out of order: then so does the table.
       if (l.view.FindPair(c2, &b, &e, &damaged)) {
-        *free = {key, static_cast<uint32_t>(b - base), static_cast<uint32_t>(e - base)};
+        found.push_back(
+            {l.first << 16 | c2, static_cast<uint32_t>(b - base), static_cast<uint32_t>(e - base)});
       } else if (damaged) {
-        *free = {key, kDamagedPair, 0};
+        found.push_back({l.first << 16 | c2, kDamagedPair, 0});
       }
     }
+  }
+  first_of = Vec<uint32_t>();
+  size_t buckets = 1;
+  while (buckets * kPairsPerBucket * 3 < found.size() * 4) buckets *= 2;
+  pair_buckets_.assign(buckets, PairBucket{});
+  // Buckets are brought in a few inserts ahead: the table is far larger
+  // than the CPU's caches.
+  constexpr size_t kAhead = 16;
+  for (size_t j = 0; j < found.size(); ++j) {
+    if (j + kAhead < found.size()) PrefetchLine(&pair_buckets_[PairHome(found[j + kAhead].key)]);
+    const PairSlot& f = found[j];
+    PairSlot* free = nullptr;
+    for (size_t i = PairHome(f.key); !free; i = (i + 1) & (buckets - 1)) {
+      for (PairSlot& s : pair_buckets_[i].slot) {
+        if (s.key == f.key || s.key == 0) {
+          free = &s;
+          break;
+        }
+      }
+    }
+    // A pair listed twice is found the same both times.
+    if (free->key == 0) *free = f;
   }
 }
 
