@@ -38,7 +38,11 @@ std::shared_ptr<const CachedSection> CachedSection::Build(const DictFile& dict, 
     std::vector<uint32_t> firsts(count);
     for (uint32_t k = 0; k < count; ++k) firsts[k] = s->section_.BucketAt(k).first;
     if (!s->section_.Load(dict, firsts)) return nullptr;
-    s->section_.BuildLookups();
+    // Lookups that do not fit as well leave the records to their searches.
+    try {
+      s->section_.BuildLookups();
+    } catch (const MemoryLimitExceeded&) {
+    }
     s->usable_ = true;
     *kept_bytes = budget.used() + sizeof(CachedSection);
     return s;

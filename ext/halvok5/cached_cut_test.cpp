@@ -174,8 +174,9 @@ TEST(CachedCut, AHitReadsNothingAndIsNotTheCallsMemory) {
     EXPECT_EQ(dict.read_calls(), 0u);
   }
   EXPECT_EQ(first, second);
-  // Every character's record is in memory.
+  // Every character's record is in memory, looked up through tables.
   const SegSection& section = second->section();
+  EXPECT_TRUE(section.has_lookups());
   for (uint32_t k = 0; k < section.bucket_count(); ++k) {
     CharRecord record;
     EXPECT_TRUE(section.BucketOf(section.BucketAt(k).first, &record));
@@ -275,6 +276,16 @@ TEST(CachedCut, WhatCannotBeKeptIsReadAsWithoutTheCache) {
     DictFile dict;
     ASSERT_TRUE(dict.Open(file.path()));
     EXPECT_EQ(SectionFromCache(small, file.path(), dict), nullptr);
+  }
+  {
+    SCOPED_TRACE("a limit that holds the section but not its lookups");
+    DictCache mid(64u << 10, FarFuture);
+    ExpectSameAnswers(mid, file.path());
+    DictFile dict;
+    ASSERT_TRUE(dict.Open(file.path()));
+    const std::shared_ptr<const CachedSection> kept = SectionFromCache(mid, file.path(), dict);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_FALSE(kept->section().has_lookups());
   }
   {
     SCOPED_TRACE("a limit below even the mark");

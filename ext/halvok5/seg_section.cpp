@@ -286,12 +286,12 @@ bool SegSection::BucketOf(uint32_t cp, CharRecord* out) const {
   return true;
 }
 
-size_t SegSection::PairHome(uint32_t key) const {
-  return static_cast<size_t>(HashKey32(key)) & (pair_buckets_.size() - 1);
+size_t SegSection::PairHome(uint32_t key, size_t buckets) {
+  return static_cast<size_t>(HashKey32(key)) & (buckets - 1);
 }
 
 const SegSection::PairSlot* SegSection::FindPairSlot(uint32_t key) const {
-  for (size_t i = PairHome(key);; i = (i + 1) & (pair_buckets_.size() - 1)) {
+  for (size_t i = PairHome(key, pair_buckets_.size());; i = (i + 1) & (pair_buckets_.size() - 1)) {
     for (const PairSlot& s : pair_buckets_[i].slot) {
       if (s.key == key) return &s;
       if (s.key == 0) return nullptr;
@@ -321,7 +321,7 @@ bool SegSection::CharFreq(uint32_t cp, uint64_t* freq) const {
 }
 
 void SegSection::BuildLookups() {
-  by_char_.assign(kCharSlots, 0);
+  Vec<uint64_t> by_char(kCharSlots, 0);
   Vec<uint32_t> first_of(kCharSlots, 0);  // 1 + place in index_
   uint64_t pairs = 0;
   for (size_t k = 0; k < index_.size(); ++k) {
@@ -329,7 +329,7 @@ void SegSection::BuildLookups() {
     // A character met twice keeps its first entry, as the binary search finds it.
     if (slot != kNoCharSlot && first_of[slot] == 0) {
       first_of[slot] = static_cast<uint32_t>(k + 1);
-      by_char_[slot] = index_[k].view.freq() << 1 | 1;
+      by_char[slot] = index_[k].view.freq() << 1 | 1;
       pairs += index_[k].view.pairs();
     }
   }
@@ -357,16 +357,16 @@ void SegSection::BuildLookups() {
   first_of = Vec<uint32_t>();
   size_t buckets = 1;
   while (buckets * kPairsPerBucket * 3 < found.size() * 4) buckets *= 2;
-  pair_buckets_.assign(buckets, PairBucket{});
+  Vec<PairBucket> table(buckets, PairBucket{});
   // Buckets are brought in a few inserts ahead: the table is far larger
   // than the CPU's caches.
   constexpr size_t kAhead = 16;
   for (size_t j = 0; j < found.size(); ++j) {
-    if (j + kAhead < found.size()) PrefetchLine(&pair_buckets_[PairHome(found[j + kAhead].key)]);
+    if (j + kAhead < found.size()) PrefetchLine(&table[PairHome(found[j + kAhead].key, buckets)]);
     const PairSlot& f = found[j];
     PairSlot* free = nullptr;
-    for (size_t i = PairHome(f.key); !free; i = (i + 1) & (buckets - 1)) {
-      for (PairSlot& s : pair_buckets_[i].slot) {
+    for (size_t i = PairHome(f.key, buckets); !free; i = (i + 1) & (buckets - 1)) {
+      for (PairSlot& s : table[i].slot) {
         if (s.key == f.key || s.key == 0) {
           free = &s;
           break;
@@ -376,6 +376,8 @@ void SegSection::BuildLookups() {
     // A pair listed twice is found the same both times.
     if (free->key == 0) *free = f;
   }
+  by_char_.swap(by_char);
+  pair_buckets_.swap(table);
 }
 
 void SegSection::PrefetchChar(uint32_t cp) const {
@@ -388,7 +390,7 @@ void SegSection::PrefetchPair(uint32_t c1, uint32_t c2, int step) const {
   if (pair_buckets_.empty()) return;
   const uint32_t key = c1 << 16 | c2;
   if (step == 0) {
-    PrefetchLine(&pair_buckets_[PairHome(key)]);
+    PrefetchLine(&pair_buckets_[PairHome(key, pair_buckets_.size())]);
     return;
   }
   const PairSlot* s = FindPairSlot(key);

@@ -184,7 +184,7 @@ class SegSection {
   // CharRecord::FindPair's search gives, so that a lookup touches a line or
   // two. Linear in the records (a pair's search once each). REQUIRES: every
   // record loaded, the table validated (ValidateTable). May throw
-  // std::bad_alloc.
+  // std::bad_alloc, leaving the section as it was.
   void BuildLookups();
   bool has_lookups() const { return !by_char_.empty(); }
   // With the lookups: whether block character cp has a record, and then its
@@ -258,7 +258,7 @@ class SegSection {
     PairSlot slot[kPairsPerBucket];
     uint32_t unused;
   };
-  size_t PairHome(uint32_t key) const;
+  static size_t PairHome(uint32_t key, size_t buckets);
   // The slot of key, or nullptr. REQUIRES: the lookups built.
   const PairSlot* FindPairSlot(uint32_t key) const;
   Vec<uint64_t> by_char_;
