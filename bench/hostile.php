@@ -115,7 +115,8 @@ $chars = "$work/chars.bin";
 round_trip_chars($chars);
 
 $fenci = fn(string $text, string $dict) => halvok_fenci($text, $dict);
-$fromUtf8 = fn(string $utf8, string $dict) => halvok_fenci(mb_convert_encoding($utf8, 'GBK', 'UTF-8'), $dict);
+// A UTF-8 site's call: halvok_find takes the text as it is.
+$fromUtf8 = fn(string $utf8, string $dict) => halvok_find($utf8, $dict);
 $pairText = function (int $bytes, bool $random, bool $utf8) use ($bin, $work, $chars): string {
     $path = "$work/pairs-" . ($random ? 'random' : 'flood') . "-$bytes.gbk";
     if (!is_file($path)) gen($bin, 'pairs', ['chars' => $chars, 'units' => intdiv($bytes, 5), 'text' => $path]
@@ -134,8 +135,8 @@ $classes = [
      'label' => $bytesLabel, 'call' => $fenci,
      'make' => fn($b) => ['flood' => [$pairText($b, false, false), $jieba],
                           'control' => [$pairText($b, true, false), $jieba]]],
-    ['name' => 'pairs-utf8', 'what' => 'The same pairs sent as valid UTF-8 and converted with'
-        . ' mb_convert_encoding in the timed call; size: the GBK bytes', 'sizes' => $pairSizes,
+    ['name' => 'pairs-utf8', 'what' => 'The same pairs sent as valid UTF-8 to halvok_find;'
+        . ' size: the GBK bytes', 'sizes' => $pairSizes,
      'label' => $bytesLabel, 'call' => $fromUtf8,
      'make' => fn($b) => ['flood' => [$pairText($b, false, true), $jieba],
                           'control' => [$pairText($b, true, true), $jieba]]],
