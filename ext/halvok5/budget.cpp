@@ -32,6 +32,7 @@ size_t MappedBytes(size_t n) { return (n + kHugePage - 1) / kHugePage * kHugePag
 
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
 void* KeptArrayAllocate(size_t n) {
+  if (n > static_cast<size_t>(-1) - 2 * kHugePage) return nullptr;
   const size_t bytes = MappedBytes(n);
   if (!CallBudget::Fits(bytes - n)) return nullptr;
   // Mapped one huge page over, then trimmed to start on a huge page's boundary.
