@@ -293,19 +293,23 @@ class EntrySweep {
 };
 
 // Orders v (pair << 32 | number) by the pairs' first characters, its top 16
-// bits, ascending: one counting pass for many values, else std::sort. Pairs of
-// one first character may come in any order.
+// bits, ascending: two stable counting passes, on the trail byte then on the
+// lead byte (256 counters each, so a short text touches little memory), or
+// std::sort for a few values. Pairs of one first character may come in any
+// order.
 void GroupByFirst(Vec<uint64_t>* v) {
-  if (v->size() < (1u << 11)) {
+  if (v->size() < 64) {
     std::sort(v->begin(), v->end());
     return;
   }
-  Vec<uint32_t> start(65537, 0);
-  for (uint64_t x : *v) ++start[(x >> 48) + 1];
-  for (size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
-  Vec<uint64_t> grouped(v->size());
-  for (uint64_t x : *v) grouped[start[x >> 48]++] = x;
-  v->swap(grouped);
+  Vec<uint64_t> other(v->size());
+  for (unsigned shift = 48; shift <= 56; shift += 8) {
+    uint32_t start[257] = {};
+    for (uint64_t x : *v) ++start[(x >> shift & 0xFF) + 1];
+    for (size_t d = 1; d < 257; ++d) start[d] += start[d - 1];
+    for (uint64_t x : *v) other[start[x >> shift & 0xFF]++] = x;
+    v->swap(other);
+  }
 }
 
 }  // namespace
