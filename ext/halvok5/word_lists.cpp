@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "word_lists.h"
 
+#include <cstring>
 #include <iterator>
 
 namespace halvok5 {
@@ -81,8 +82,27 @@ uint32_t WordLists::Add(uint64_t offset) {
     if (head == kEnd) head = node;
     last = node;
     size_t len = 0;
-    uint8_t c;
-    for (;;) {
+    uint8_t c = 0;
+    // Most words hold no '?': they are taken in place where the reader holds
+    // them, without a copy. A word with one, or near the end of the bytes
+    // held, goes on byte by byte (reading as before).
+    const uint8_t* w = reinterpret_cast<const uint8_t*>(word);
+    bool scanned = false;
+    size_t avail = 0;
+    const uint8_t* run = reader_.Peek(pos, &avail);
+    if (run && avail > kMaxWordBytes) {
+      while (len <= kMaxWordBytes && run[len] != 0 && run[len] != kWordEnd && run[len] != kIgnored)
+        ++len;
+      pos += len;
+      if (len > kMaxWordBytes || run[len] != kIgnored) {
+        scanned = true;
+        c = len > kMaxWordBytes ? 0 : run[len];
+        w = run;
+      } else {
+        std::memcpy(word, run, len);
+      }
+    }
+    while (!scanned) {
       c = Byte(pos);
       if (c == kIgnored) {
         pos = ignored_runs_.Skip(
@@ -96,11 +116,11 @@ uint32_t WordLists::Add(uint64_t offset) {
     }
     if (c != kWordEnd || len > kMaxWordBytes) break;  // no word: the list ends
     TextMatcher::Verdict verdict = TextMatcher::kUndecided;
-    if (matcher_) verdict = matcher_->Settle(reinterpret_cast<const uint8_t*>(word), len);
+    if (matcher_) verdict = matcher_->Settle(w, len);
     if (verdict == TextMatcher::kAbsent) {
       word_[node] = kAbsentWord;
     } else {
-      uint32_t id = words_->Intern(word, len);
+      uint32_t id = words_->Intern(reinterpret_cast<const char*>(w), len);
       word_[node] = id;
       if (matcher_) {
         if (id >= settled_.size()) settled_.resize(id + 1, 0);
