@@ -255,6 +255,17 @@ class EntrySweep {
     const uint64_t* maybe = maybe_.data();
     for (size_t j = 0;; ++j) {
       // Most entries match no pending key: test them in a loop of their own.
+      // Four at a time, so that their loads overlap; the one that matched is
+      // found again below.
+      for (; j + 4 <= n; j += 4) {
+        const uint8_t* e = bytes + j * entry_size_;
+        const uint16_t k0 = KeyFn::Of(e), k1 = KeyFn::Of(e + entry_size_),
+                       k2 = KeyFn::Of(e + 2 * entry_size_), k3 = KeyFn::Of(e + 3 * entry_size_);
+        if ((maybe[k0 >> 6] >> (k0 & 63) | maybe[k1 >> 6] >> (k1 & 63) |
+             maybe[k2 >> 6] >> (k2 & 63) | maybe[k3 >> 6] >> (k3 & 63)) &
+            1)
+          break;
+      }
       uint16_t k = 0;
       for (; j < n; ++j) {
         k = KeyFn::Of(bytes + j * entry_size_);
