@@ -291,7 +291,10 @@ TextMatcher::Verdict TextMatcher::Settle(const uint8_t* w, size_t len) {
   if (last_end_ - last_begin_ > kFewPlaces) return kUndecided;
   for (uint32_t k = last_begin_; k < last_end_; ++k) {
     uint32_t at = grams4_->places()[k];
-    if (at + len <= n_ && std::memcmp(text_ + at + 4, w + 4, len - 4) == 0) return kPresent;
+    // The gram matched; most other words part from the text at their fifth byte.
+    if (at + len <= n_ &&
+        (len == 4 || (text_[at + 4] == w[4] && std::memcmp(text_ + at + 5, w + 5, len - 5) == 0)))
+      return kPresent;
   }
   return kAbsent;
 }
