@@ -304,16 +304,25 @@ class EntrySweep {
 };
 
 // Orders v (pair << 32 | number) by the pairs' first characters, its top 16
-// bits, ascending: two stable counting passes, on the trail byte then on the
-// lead byte (256 counters each, so a short text touches little memory), or
-// std::sort for a few values. Pairs of one first character may come in any
-// order.
+// bits, ascending: std::sort for a few values; two stable counting passes, on
+// the trail byte then on the lead byte, with 256 counters each, so that a
+// short text touches little memory; one pass with a counter per character
+// once the values outnumber those counters. Pairs of one first character may
+// come in any order.
 void GroupByFirst(Vec<uint64_t>* v) {
   if (v->size() < 64) {
     std::sort(v->begin(), v->end());
     return;
   }
   Vec<uint64_t> other(v->size());
+  if (v->size() >= (1u << 14)) {
+    Vec<uint32_t> start(65537, 0);
+    for (uint64_t x : *v) ++start[(x >> 48) + 1];
+    for (size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
+    for (uint64_t x : *v) other[start[x >> 48]++] = x;
+    v->swap(other);
+    return;
+  }
   for (unsigned shift = 48; shift <= 56; shift += 8) {
     uint32_t start[257] = {};
     for (uint64_t x : *v) ++start[(x >> shift & 0xFF) + 1];
