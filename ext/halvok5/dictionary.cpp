@@ -359,6 +359,18 @@ const uint8_t* WindowedReader::Span(uint64_t pos, size_t n) {
   return buffer_.data() + (pos - start_);
 }
 
+const uint8_t* WindowedReader::Peek(uint64_t pos, size_t* avail) const {
+  if (dict_.whole() || pos < dict_.held()) {
+    const uint64_t end = (dict_.whole() ? dict_.size() : dict_.held()) + DictFile::kPadding;
+    if (pos >= end) return nullptr;
+    *avail = static_cast<size_t>(end - pos);
+    return dict_.data() + pos;
+  }
+  if (pos < start_ || pos - start_ >= buffer_.size()) return nullptr;
+  *avail = static_cast<size_t>(buffer_.size() - (pos - start_));
+  return buffer_.data() + (pos - start_);
+}
+
 bool ShouldReadWhole(uint64_t file_size, size_t text_size) {
   if (file_size > kWholeFileLimit) return false;
   return file_size <= text_size * kBytesPerTextByte;

@@ -161,6 +161,11 @@ class WindowedReader {
   // cannot be (n larger than the window, or reaching past the padding).
   const uint8_t* Span(uint64_t pos, size_t n);
 
+  // The bytes from pos on that are in memory already (held, or in the
+  // window), as DictFile::Read gives them, without reading anything: a
+  // pointer to them with their count in *avail, or nullptr when there are none.
+  const uint8_t* Peek(uint64_t pos, size_t* avail) const;
+
   // As DictFile::ByteAt.
   uint8_t ByteAt(uint64_t pos) {
     if (pos - start_ < buffer_.size() && pos >= start_) return buffer_[pos - start_];

@@ -255,6 +255,17 @@ class EntrySweep {
     const uint64_t* maybe = maybe_.data();
     for (size_t j = 0;; ++j) {
       // Most entries match no pending key: test them in a loop of their own.
+      // Four at a time, so that their loads overlap; the one that matched is
+      // found again below.
+      for (; j + 4 <= n; j += 4) {
+        const uint8_t* e = bytes + j * entry_size_;
+        const uint16_t k0 = KeyFn::Of(e), k1 = KeyFn::Of(e + entry_size_),
+                       k2 = KeyFn::Of(e + 2 * entry_size_), k3 = KeyFn::Of(e + 3 * entry_size_);
+        if ((maybe[k0 >> 6] >> (k0 & 63) | maybe[k1 >> 6] >> (k1 & 63) |
+             maybe[k2 >> 6] >> (k2 & 63) | maybe[k3 >> 6] >> (k3 & 63)) &
+            1)
+          break;
+      }
       uint16_t k = 0;
       for (; j < n; ++j) {
         k = KeyFn::Of(bytes + j * entry_size_);
@@ -293,19 +304,32 @@ class EntrySweep {
 };
 
 // Orders v (pair << 32 | number) by the pairs' first characters, its top 16
-// bits, ascending: one counting pass for many values, else std::sort. Pairs of
-// one first character may come in any order.
+// bits, ascending: std::sort for a few values; two stable counting passes, on
+// the trail byte then on the lead byte, with 256 counters each, so that a
+// short text touches little memory; one pass with a counter per character
+// once the values outnumber those counters. Pairs of one first character may
+// come in any order.
 void GroupByFirst(Vec<uint64_t>* v) {
-  if (v->size() < (1u << 11)) {
+  if (v->size() < 64) {
     std::sort(v->begin(), v->end());
     return;
   }
-  Vec<uint32_t> start(65537, 0);
-  for (uint64_t x : *v) ++start[(x >> 48) + 1];
-  for (size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
-  Vec<uint64_t> grouped(v->size());
-  for (uint64_t x : *v) grouped[start[x >> 48]++] = x;
-  v->swap(grouped);
+  Vec<uint64_t> other(v->size());
+  if (v->size() >= (1u << 14)) {
+    Vec<uint32_t> start(65537, 0);
+    for (uint64_t x : *v) ++start[(x >> 48) + 1];
+    for (size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
+    for (uint64_t x : *v) other[start[x >> 48]++] = x;
+    v->swap(other);
+    return;
+  }
+  for (unsigned shift = 48; shift <= 56; shift += 8) {
+    uint32_t start[257] = {};
+    for (uint64_t x : *v) ++start[(x >> shift & 0xFF) + 1];
+    for (size_t d = 1; d < 257; ++d) start[d] += start[d - 1];
+    for (uint64_t x : *v) other[start[x >> shift & 0xFF]++] = x;
+    v->swap(other);
+  }
 }
 
 }  // namespace

@@ -251,6 +251,57 @@ TEST(Dictionary, ReaderSpansReadAsReadWould) {
   std::remove(path.c_str());
 }
 
+// Peek gives only what a fill or a copy brought in, reads nothing, and its
+// bytes are the file's (0xFF past its end).
+TEST(Dictionary, ReaderPeekShowsHeldBytesWithoutReading) {
+  std::string path = testing::TempDir() + "dictionary_peek_" + std::to_string(getpid()) + ".bin";
+  std::string bytes;
+  for (uint32_t k = 0; k < 3000; ++k) bytes += static_cast<char>(k * 31 + k / 256);
+  FILE* fp = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(fp, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), fp);
+  std::fclose(fp);
+  struct Case {
+    uint64_t head;  // LoadHead(head) first; 0: none
+    uint64_t fill;  // ByteAt(fill) first; ~0: none
+    uint64_t at;    // peeked
+    size_t avail;   // bytes peeked; 0: nullptr
+  } cases[] = {
+      {0, ~uint64_t{0}, 10, 0},                            // nothing read yet
+      {0, 1000, 1000, 256},                                // the window
+      {0, 1000, 1255, 1},                                  // its last byte
+      {0, 1000, 1256, 0},                                  // past it
+      {0, 1000, 999, 0},                                   // before it
+      {0, 2900, 2950, 206},                                // the window past the end reads 0xFF
+      {500, ~uint64_t{0}, 100, 400 + DictFile::kPadding},  // the head and its padding
+      {500, ~uint64_t{0}, 500 + DictFile::kPadding, 0},
+      {3000, ~uint64_t{0}, 2990, 10 + DictFile::kPadding},  // the whole file
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.head) + " " + std::to_string(c.at));
+    DictFile f;
+    ASSERT_TRUE(f.Open(path.c_str()));
+    if (c.head) {
+      ASSERT_TRUE(f.LoadHead(c.head));
+    }
+    WindowedReader reader(f, 256);
+    if (c.fill != ~uint64_t{0}) reader.ByteAt(c.fill);
+    const uint64_t calls = f.read_calls();
+    size_t avail = 0;
+    const uint8_t* p = reader.Peek(c.at, &avail);
+    EXPECT_EQ(f.read_calls(), calls);
+    if (c.avail == 0) {
+      EXPECT_EQ(p, nullptr);
+      continue;
+    }
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(avail, c.avail);
+    for (size_t k = 0; k < avail; ++k)
+      EXPECT_EQ(p[k], c.at + k < bytes.size() ? static_cast<uint8_t>(bytes[c.at + k]) : 0xFF);
+  }
+  std::remove(path.c_str());
+}
+
 TEST(Dictionary, OpenRefusesWhatIsNotARegularFile) {
   DictFile f;
   EXPECT_FALSE(f.Open("/nonexistent/halvok5.dat"));

@@ -21,6 +21,7 @@ FoundList::FoundList(const WordTable& table, const Vec<bool>& tracked)
     for (uint32_t k = 0; tracked_.Insert(ChainKey(h, n, k), id) != id; ++k) {
     }
     if (n > max_length_) max_length_ = n;
+    lengths_ |= uint64_t{1} << n;
     if (std::memchr(w, kSeparator, n)) tracked_space_ = true;
   }
 }
@@ -41,6 +42,7 @@ void FoundList::Commit() {
       uint8_t c = s[e + 1 - len];
       if (c == kSeparator && !tracked_space_) break;
       h = ExtendHashAtFront(h, c, len - 1, keys);
+      if (!(lengths_ >> len & 1)) continue;  // no tracked word is this long
       for (uint32_t k = 0;; ++k) {
         uint32_t id = tracked_.Find(ChainKey(h, len, k));
         if (id == FlatMap::kAbsent) break;

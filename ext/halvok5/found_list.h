@@ -41,6 +41,7 @@ class FoundList {
   Vec<bool> present_;
   FlatMap tracked_;             // (hash, length) key -> id, for tracked words only
   size_t max_length_ = 0;       // longest tracked word
+  uint64_t lengths_ = 0;        // bit n: some tracked word has n bytes (n <= 39)
   bool tracked_space_ = false;  // some tracked word holds a space byte
   Bytes list_;
   size_t committed_ = 0;  // bytes of list_ that Contains has seen

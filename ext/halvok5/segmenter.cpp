@@ -106,7 +106,8 @@ std::string Segment(const char* input, size_t len, DictFile& dict, bool oneword,
   const char* t = text.c_str();
 
   // The one walk: the distinct pairs in order of first sight (texts repeat
-  // their pairs: the index starts small and grows with the distinct pairs)
+  // their pairs: the index starts at about the distinct pairs of prose, one
+  // for every four or five bytes up to 20 KB, and grows with them)
   // and, with oneword, the characters that start no pair, each with the
   // number of distinct pairs seen before it, so that the characters of both
   // kinds can be listed in the order of the text.
@@ -114,7 +115,7 @@ std::string Segment(const char* input, size_t len, DictFile& dict, bool oneword,
     size_t pairs_before;
     size_t at;
   };
-  FlatMap pair_index(std::min<size_t>(len / 8, 1 << 16));
+  FlatMap pair_index(std::min<size_t>(len / 4, 1 << 16));
   Vec<uint32_t> distinct;
   Vec<Single> singles;
   WalkText(

@@ -282,12 +282,19 @@ TextMatcher::Verdict TextMatcher::Settle(const uint8_t* w, size_t len) {
   }
   if (len > n_) return kAbsent;
   if (!grams4_) grams4_.reset(new GramPlaces(text_, n_));
-  uint32_t begin, end;
-  if (!grams4_->Find(Load32(w), &begin, &end)) return kAbsent;
-  if (end - begin > kFewPlaces) return kUndecided;
-  for (uint32_t k = begin; k < end; ++k) {
+  // The words of a list mostly begin alike: the gram looked up last is kept.
+  const uint32_t gram = Load32(w);
+  if (gram != last_gram_) {
+    last_gram_ = gram;
+    if (!grams4_->Find(gram, &last_begin_, &last_end_)) last_begin_ = last_end_ = 0;
+  }
+  if (last_end_ - last_begin_ > kFewPlaces) return kUndecided;
+  for (uint32_t k = last_begin_; k < last_end_; ++k) {
     uint32_t at = grams4_->places()[k];
-    if (at + len <= n_ && std::memcmp(text_ + at, w, len) == 0) return kPresent;
+    // The gram matched; most other words part from the text at their fifth byte.
+    if (at + len <= n_ &&
+        (len == 4 || (text_[at + 4] == w[4] && std::memcmp(text_ + at + 5, w + 5, len - 5) == 0)))
+      return kPresent;
   }
   return kAbsent;
 }

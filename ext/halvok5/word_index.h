@@ -56,6 +56,8 @@ class TextMatcher {
   FlatMap grams3_;        // 3-byte gram + 1 -> 1
   bool grams3_built_ = false;
   std::unique_ptr<GramPlaces> grams4_;
+  uint32_t last_gram_ = 0;  // the 4-byte gram looked up last (0: none; no word holds a 0 byte)
+  uint32_t last_begin_ = 0, last_end_ = 0;  // its places in grams4_ (none: equal)
 };
 
 }  // namespace halvok5

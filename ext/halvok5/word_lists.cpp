@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "word_lists.h"
 
+#include <cstring>
 #include <iterator>
 
 namespace halvok5 {
 
 template <typename ByteAt, typename InRun>
 uint64_t RunEnds::Skip(uint64_t pos, ByteAt byte_at, InRun in_run) {
+  // A position inside a stretch scanned before is settled without a read.
+  auto inside = runs_.upper_bound(pos);
+  if (inside != runs_.begin() && pos < std::prev(inside)->second) return std::prev(inside)->second;
   for (uint64_t k = 0; k < kMinRun; ++k, ++pos)
     if (!in_run(byte_at(pos))) return pos;
   uint64_t begin = pos;
@@ -27,6 +31,12 @@ uint64_t RunEnds::Skip(uint64_t pos, ByteAt byte_at, InRun in_run) {
 }
 
 uint64_t WordLists::SkipSeparators(uint64_t pos) {
+  // Short runs, and most lists' first bytes, are settled in place.
+  size_t avail = 0;
+  if (const uint8_t* p = reader_.Peek(pos, &avail)) {
+    for (size_t k = 0; k < avail && k < RunEnds::kMinRun; ++k)
+      if (p[k] != kWordEnd && p[k] != kIgnored) return pos + k;
+  }
   return separator_runs_.Skip(
       pos, [this](uint64_t p) { return Byte(p); },
       [](uint8_t c) { return c == kWordEnd || c == kIgnored; });
@@ -38,10 +48,15 @@ uint32_t WordLists::next(uint32_t node) const {
   return to == FlatMap::kAbsent ? kEnd : to;
 }
 
-uint32_t WordLists::NodeAt(uint64_t pos) const {
+uint32_t WordLists::NodeAt(uint64_t pos) {
+  // Lists that start inside one run of separators all reach the run's end:
+  // the node found last is kept (nodes only append, so it stays the first
+  // at its position).
+  if (last_found_ != kEnd && pos_[last_found_] == pos) return last_found_;
   auto it = std::lower_bound(pos_.begin(), pos_.end(), static_cast<uint32_t>(pos));
   if (it == pos_.end() || *it != pos) return kEnd;
-  return static_cast<uint32_t>(it - pos_.begin());
+  last_found_ = static_cast<uint32_t>(it - pos_.begin());
+  return last_found_;
 }
 
 void WordLists::EndChain(uint32_t node, uint32_t next) {
@@ -54,7 +69,6 @@ uint32_t WordLists::Add(uint64_t offset) {
   uint32_t last = kEnd;  // the newest node of this list
   char word[kMaxWordBytes + 1];
   for (uint64_t pos = SkipSeparators(offset);;) {
-    if (Byte(pos) == 0) break;  // the list ends between words
     // Every position up to the frontier that a chain reaches after its first
     // word is a node already (the chain that set the frontier passed every
     // '|' before it), so only a list's first position may be new there.
@@ -69,6 +83,9 @@ uint32_t WordLists::Add(uint64_t offset) {
         return head;
       }
     }
+    // (A node's first byte was read and was not 0: it is looked up first, so
+    // that lists which reach it need no read there.)
+    if (Byte(pos) == 0) break;  // the list ends between words
     bool enterable = inside && (!any_ || pos > frontier_);
     uint32_t node = static_cast<uint32_t>(word_.size());
     word_.push_back(kNoWord);
@@ -81,8 +98,27 @@ uint32_t WordLists::Add(uint64_t offset) {
     if (head == kEnd) head = node;
     last = node;
     size_t len = 0;
-    uint8_t c;
-    for (;;) {
+    uint8_t c = 0;
+    // Most words hold no '?': they are taken in place where the reader holds
+    // them, without a copy. A word with one, or near the end of the bytes
+    // held, goes on byte by byte (reading as before).
+    const uint8_t* w = reinterpret_cast<const uint8_t*>(word);
+    bool scanned = false;
+    size_t avail = 0;
+    const uint8_t* run = reader_.Peek(pos, &avail);
+    if (run && avail > kMaxWordBytes) {
+      while (len <= kMaxWordBytes && run[len] != 0 && run[len] != kWordEnd && run[len] != kIgnored)
+        ++len;
+      pos += len;
+      if (len > kMaxWordBytes || run[len] != kIgnored) {
+        scanned = true;
+        c = len > kMaxWordBytes ? 0 : run[len];
+        w = run;
+      } else {
+        std::memcpy(word, run, len);
+      }
+    }
+    while (!scanned) {
       c = Byte(pos);
       if (c == kIgnored) {
         pos = ignored_runs_.Skip(
@@ -96,11 +132,11 @@ uint32_t WordLists::Add(uint64_t offset) {
     }
     if (c != kWordEnd || len > kMaxWordBytes) break;  // no word: the list ends
     TextMatcher::Verdict verdict = TextMatcher::kUndecided;
-    if (matcher_) verdict = matcher_->Settle(reinterpret_cast<const uint8_t*>(word), len);
+    if (matcher_) verdict = matcher_->Settle(w, len);
     if (verdict == TextMatcher::kAbsent) {
       word_[node] = kAbsentWord;
     } else {
-      uint32_t id = words_->Intern(word, len);
+      uint32_t id = words_->Intern(reinterpret_cast<const char*>(w), len);
       word_[node] = id;
       if (matcher_) {
         if (id >= settled_.size()) settled_.resize(id + 1, 0);

@@ -63,6 +63,7 @@ class WordLists {
   // Frees what only Add needs; no list may be added after.
   void DoneAdding() {
     pos_ = Column();
+    last_found_ = kEnd;
     separator_runs_ = RunEnds();
     ignored_runs_ = RunEnds();
   }
@@ -86,7 +87,7 @@ class WordLists {
   uint64_t SkipSeparators(uint64_t pos);
   uint8_t Byte(uint64_t pos) { return reader_.ByteAt(pos); }
   // The node that starts at pos, or kEnd. REQUIRES: pos <= frontier_.
-  uint32_t NodeAt(uint64_t pos) const;
+  uint32_t NodeAt(uint64_t pos);
   // Ends the chain at node, continuing at next (kEnd: the list ends).
   void EndChain(uint32_t node, uint32_t next);
 
@@ -98,10 +99,11 @@ class WordLists {
   Column word_;           // node -> word id
   Column
       pos_;  // node -> position, non-decreasing; a node no chain can enter repeats the one before
-  Vec<uint64_t> chain_end_;  // bit per node: the chain does not go on at node + 1
-  FlatMap link_;             // chain-end node + 1 -> the node it goes on at
-  bool any_ = false;         // some node can be entered
-  uint64_t frontier_ = 0;    // the last position of a node that can be entered
+  Vec<uint64_t> chain_end_;     // bit per node: the chain does not go on at node + 1
+  FlatMap link_;                // chain-end node + 1 -> the node it goes on at
+  uint32_t last_found_ = kEnd;  // the node NodeAt found last
+  bool any_ = false;            // some node can be entered
+  uint64_t frontier_ = 0;       // the last position of a node that can be entered
   RunEnds separator_runs_, ignored_runs_;
 };
 
