@@ -14,6 +14,15 @@
 namespace halvok5 {
 namespace {
 
+// Starts loading the memory line of p, for a read a little later.
+inline void PrefetchLine(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(p);
+#else
+  (void)p;
+#endif
+}
+
 // Only runs of this many bytes or more are remembered; shorter ones are
 // stepped over.
 constexpr uint64_t kMinRun = 16;
@@ -121,7 +130,11 @@ class CachedDictionaryBuilder {
   void Run() {
     MeasureRuns();
     ResolveTables();
-    for (CachedDictionary::PairInfo& p : d_->infos_) p.head = Chain(p.list);
+    for (uint32_t slot : expanded_order_) {
+      PairInfo& p = d_->pair_slots_[slot].info;
+      p.head = Chain(p.list);
+    }
+    expanded_order_ = Vec<uint32_t>();
     for (CachedDictionary::PairInfo& p : d_->shared_infos_) p.head = Chain(p.list);
     d_->entry_points_.assign((d_->nodes_.size() + 63) / 64, 0);
     for (uint32_t n : entries_) d_->entry_points_[n >> 6] |= uint64_t{1} << (n & 63);
@@ -235,7 +248,10 @@ class CachedDictionaryBuilder {
       i = j;
     }
     cluster_starts.push_back(order.size());
-    d_->pairs_.Reserve(expanded);
+    size_t slots = 16;
+    while (slots * 3 < expanded * 4) slots *= 2;
+    d_->pair_slots_.assign(slots, CachedDictionary::PairSlot{0, PairInfo{}});
+    expanded_order_.reserve(expanded);
     Vec<std::pair<uint64_t, PairInfo>> shared;
     for (size_t c = 0; c + 1 < cluster_starts.size(); ++c) {
       size_t i = cluster_starts[c], j = cluster_starts[c + 1];
@@ -262,8 +278,12 @@ class CachedDictionaryBuilder {
       const uint8_t* e = b_ + t.start + j * kSecondEntrySize;
       if (!Queriable(e[6], e[8])) continue;
       uint32_t pair = uint32_t{t.first} << 16 | uint32_t{e[6]} << 8 | e[8];
-      uint32_t fresh = static_cast<uint32_t>(d_->infos_.size());
-      if (d_->pairs_.Insert(pair, fresh) == fresh) d_->infos_.push_back(InfoOf(e));
+      Vec<CachedDictionary::PairSlot>& slots = d_->pair_slots_;
+      size_t mask = slots.size() - 1, i = d_->Home(pair);
+      while (slots[i].pair != 0 && slots[i].pair != pair) i = (i + 1) & mask;
+      if (slots[i].pair == pair) continue;
+      slots[i] = CachedDictionary::PairSlot{pair, InfoOf(e)};
+      expanded_order_.push_back(static_cast<uint32_t>(i));
     }
   }
 
@@ -351,6 +371,7 @@ class CachedDictionaryBuilder {
   FlatMap nodes_at_;                             // position + 1 -> node of the word starting there
   FlatMap heads_;          // list offset + 1 -> first node + 1 (0: empty list)
   Vec<uint32_t> entries_;  // the entry points, with repeats
+  Vec<uint32_t> expanded_order_;  // slots of the expanded pairs, in the order of the file
 };
 
 std::shared_ptr<const CachedDictionary> CachedDictionary::Build(const uint8_t* bytes, uint64_t size,
@@ -384,8 +405,13 @@ std::shared_ptr<const CachedDictionary> CachedDictionary::Unindexed() {
 }
 
 const CachedDictionary::PairInfo* CachedDictionary::Find(uint32_t pair) const {
-  uint32_t k = pairs_.Find(pair);
-  if (k != FlatMap::kAbsent) return &infos_[k];
+  if (!pair_slots_.empty()) {
+    size_t mask = pair_slots_.size() - 1;
+    for (size_t i = Home(pair);; i = (i + 1) & mask) {
+      if (pair_slots_[i].pair == pair) return &pair_slots_[i].info;
+      if (pair_slots_[i].pair == 0) break;
+    }
+  }
   if (shared_ranges_.empty()) return nullptr;
   uint32_t r = shared_firsts_.Find((pair >> 16) + 1);
   if (r == FlatMap::kAbsent) return nullptr;
@@ -395,6 +421,15 @@ const CachedDictionary::PairInfo* CachedDictionary::Find(uint32_t pair) const {
   if (it == shared_keys_.end() || *it >> 32 != prefix || (*it & 0xFFFFFFFFu) >= range.end)
     return nullptr;
   return &shared_infos_[static_cast<size_t>(it - shared_keys_.begin())];
+}
+
+void CachedDictionary::Prefetch(uint32_t pair) const {
+  if (!pair_slots_.empty()) PrefetchLine(&pair_slots_[Home(pair)]);
+}
+
+void CachedDictionary::PrefetchNode(uint32_t n) const {
+  PrefetchLine(&nodes_[n]);
+  PrefetchLine(&entry_points_[n >> 6]);
 }
 
 std::string SegmentCached(const char* input, size_t len, const CachedDictionary& dict,
@@ -409,25 +444,36 @@ std::string SegmentCached(const char* input, size_t len, const CachedDictionary&
   // Sized for every pair to be distinct (at most one per two text bytes), so
   // the index never grows on the way.
   FlatMap pairs_seen(len / 2);
-  uint32_t distinct = 0;
+  Vec<uint32_t> firsts;               // where each distinct pair is first seen
   Vec<uint32_t> singles, pair_words;  // where the items of string1 and string2 stand
-  Vec<uint32_t> heads;
-  heads.reserve(len / 8);
+  firsts.reserve(len / 2);
   WalkText(
       s, len,
       [&](size_t i) {
-        if (pairs_seen.Insert(PairAt(s + i), distinct) != distinct) return;
-        ++distinct;
+        uint32_t fresh = static_cast<uint32_t>(firsts.size());
+        if (pairs_seen.Insert(PairAt(s + i), fresh) != fresh) return;
+        firsts.push_back(static_cast<uint32_t>(i));
         if (oneword) singles.push_back(static_cast<uint32_t>(i));
-        const CachedDictionary::PairInfo* p = dict.Find(PairAt(s + i));
-        if (!p || p->list == kNotFound) return;
-        if (p->flag != 0) pair_words.push_back(static_cast<uint32_t>(i));
-        if (p->head != CachedDictionary::kEnd) heads.push_back(p->head);
       },
       [&](size_t i) {
         if (oneword) singles.push_back(static_cast<uint32_t>(i));
       });
   pairs_seen = FlatMap();
+
+  // The pairs resolved in order, each lookup's line asked for a few pairs
+  // ahead so that the misses overlap.
+  constexpr size_t kAhead = 16;
+  Vec<uint32_t> heads;
+  heads.reserve(firsts.size());
+  for (size_t k = 0; k < firsts.size() && k < kAhead; ++k) dict.Prefetch(PairAt(s + firsts[k]));
+  for (size_t k = 0; k < firsts.size(); ++k) {
+    if (k + kAhead < firsts.size()) dict.Prefetch(PairAt(s + firsts[k + kAhead]));
+    const CachedDictionary::PairInfo* p = dict.Find(PairAt(s + firsts[k]));
+    if (!p || p->list == kNotFound) continue;
+    if (p->flag != 0) pair_words.push_back(firsts[k]);
+    if (p->head != CachedDictionary::kEnd) heads.push_back(p->head);
+  }
+  firsts = Vec<uint32_t>();
 
   // The words each list reaches that may occur in the text, in list order.
   // A node walked before starts a rest of a list that was replayed in full
@@ -443,7 +489,9 @@ std::string SegmentCached(const char* input, size_t len, const CachedDictionary&
     Vec<uint32_t> sequence, ends;            // indexes in candidates, list by list
     sequence.reserve(heads.size() * 2);
     ends.reserve(heads.size());
-    for (uint32_t n : heads) {
+    for (size_t h = 0; h < heads.size(); ++h) {
+      if (h + kAhead < heads.size()) dict.PrefetchNode(heads[h + kAhead]);
+      uint32_t n = heads[h];
       while (n != CachedDictionary::kEnd) {
         if (dict.entry_point(n)) {
           size_t before = walked.size();

@@ -32,6 +32,7 @@
 #include "dictionary.h"
 #include "flat_hash.h"
 #include "found_list.h"
+#include "seeded_hash.h"
 #include "word_index.h"
 #include "word_table.h"
 
@@ -63,8 +64,11 @@ class CachedDictionary : public CacheItem {
   bool indexed() const { return indexed_; }
 
   // The pair lead1 << 24 | trail1 << 16 | lead2 << 8 | trail2 as a text meets
-  // it, or nullptr when the dictionary does not hold it.
+  // it, or nullptr when the dictionary does not hold it. REQUIRES: pair != 0.
   const PairInfo* Find(uint32_t pair) const;
+  // Asks for the memory line Find(pair) reads first, so that a Find a few
+  // pairs later need not wait for it. Reads nothing itself.
+  void Prefetch(uint32_t pair) const;
 
   // A node of a list's chain: its word (an id of words()), the node after it
   // (kEnd), and the word's last four bytes big-endian (0 when it is shorter):
@@ -75,6 +79,8 @@ class CachedDictionary : public CacheItem {
     uint32_t gram;
   };
   const Node& node(uint32_t n) const { return nodes_[n]; }
+  // Asks for the memory lines node(n) and entry_point(n) read.
+  void PrefetchNode(uint32_t n) const;
   // Whether a walk may enter node n other than from node n - 1: n heads a
   // list or another list's chain joins there.
   bool entry_point(uint32_t n) const { return entry_points_[n >> 6] >> (n & 63) & 1; }
@@ -84,9 +90,19 @@ class CachedDictionary : public CacheItem {
   friend class CachedDictionaryBuilder;
   CachedDictionary() = default;
 
+  // A pair of a table that shares no entry, with its answer in the same
+  // line; pair 0 marks an empty slot.
+  struct PairSlot {
+    uint32_t pair;
+    PairInfo info;
+  };
+  size_t Home(uint32_t pair) const { return HashKey32(pair, *keys_) & (pair_slots_.size() - 1); }
+
   bool indexed_ = false;
-  FlatMap pairs_;  // pair -> index in infos_, for tables that share no entry
-  Vec<PairInfo> infos_;
+  const HashKeys* keys_ = &ProcessHashKeys();
+  // Open addressing by the process's keyed hash, linear probing, a power of
+  // two slots at most 3/4 full.
+  Vec<PairSlot> pair_slots_;
   FlatMap shared_firsts_;  // first character + 1 -> index in shared_ranges_
   struct Range {
     uint64_t start, end;  // entries at start, start + 9, ... below end
