@@ -136,6 +136,10 @@ class CachedDictionaryBuilder {
     }
     expanded_order_ = Vec<uint32_t>();
     for (CachedDictionary::PairInfo& p : d_->shared_infos_) p.head = Chain(p.list);
+    nodes_at_ = FlatMap();
+    heads_ = FlatMap();
+    d_->nodes_.Assign(nodes_.data(), nodes_.size());
+    nodes_ = Vec<CachedDictionary::Node>();
     d_->entry_points_.assign((d_->nodes_.size() + 63) / 64, 0);
     for (uint32_t n : entries_) d_->entry_points_[n >> 6] |= uint64_t{1} << (n & 63);
   }
@@ -250,7 +254,7 @@ class CachedDictionaryBuilder {
     cluster_starts.push_back(order.size());
     size_t slots = 16;
     while (slots * 3 < expanded * 4) slots *= 2;
-    d_->pair_slots_.assign(slots, CachedDictionary::PairSlot{0, PairInfo{}});
+    d_->pair_slots_.Assign(slots, CachedDictionary::PairSlot{0, PairInfo{}});
     expanded_order_.reserve(expanded);
     Vec<std::pair<uint64_t, PairInfo>> shared;
     for (size_t c = 0; c + 1 < cluster_starts.size(); ++c) {
@@ -278,7 +282,7 @@ class CachedDictionaryBuilder {
       const uint8_t* e = b_ + t.start + j * kSecondEntrySize;
       if (!Queriable(e[6], e[8])) continue;
       uint32_t pair = uint32_t{t.first} << 16 | uint32_t{e[6]} << 8 | e[8];
-      Vec<CachedDictionary::PairSlot>& slots = d_->pair_slots_;
+      HugeArray<CachedDictionary::PairSlot>& slots = d_->pair_slots_;
       size_t mask = slots.size() - 1, i = d_->Home(pair);
       while (slots[i].pair != 0 && slots[i].pair != pair) i = (i + 1) & mask;
       if (slots[i].pair == pair) continue;
@@ -340,14 +344,14 @@ class CachedDictionaryBuilder {
         }
         if (c != kWordEnd || len > kMaxWordBytes) break;
         // A word that ends with '|' lies inside the file, so pos < size_.
-        node = static_cast<uint32_t>(d_->nodes_.size());
+        node = static_cast<uint32_t>(nodes_.size());
         uint32_t gram = len < 4 ? 0 : DecodeBig32(reinterpret_cast<const uint8_t*>(word) + len - 4);
-        d_->nodes_.push_back(CachedDictionary::Node{d_->words_.Intern(word, len), kEnd, gram});
+        nodes_.push_back(CachedDictionary::Node{d_->words_.Intern(word, len), kEnd, gram});
         nodes_at_.Insert(static_cast<uint32_t>(pos) + 1, node);
         if (last == kEnd)
           head = node;
         else
-          d_->nodes_[last].next = node;
+          nodes_[last].next = node;
         last = node;
         pos = Skip(at + 1, separator_runs_, IsSeparator);
         continue;
@@ -355,7 +359,7 @@ class CachedDictionaryBuilder {
       if (last == kEnd)
         head = node;
       else
-        d_->nodes_[last].next = node;
+        nodes_[last].next = node;
       entries_.push_back(node);  // a join
       break;
     }
@@ -372,6 +376,7 @@ class CachedDictionaryBuilder {
   FlatMap heads_;          // list offset + 1 -> first node + 1 (0: empty list)
   Vec<uint32_t> entries_;  // the entry points, with repeats
   Vec<uint32_t> expanded_order_;  // slots of the expanded pairs, in the order of the file
+  Vec<CachedDictionary::Node> nodes_;  // the entry's nodes while they are parsed
 };
 
 std::shared_ptr<const CachedDictionary> CachedDictionary::Build(const uint8_t* bytes, uint64_t size,

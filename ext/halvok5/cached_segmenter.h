@@ -32,6 +32,7 @@
 #include "dictionary.h"
 #include "flat_hash.h"
 #include "found_list.h"
+#include "huge_array.h"
 #include "seeded_hash.h"
 #include "word_index.h"
 #include "word_table.h"
@@ -102,7 +103,7 @@ class CachedDictionary : public CacheItem {
   const HashKeys* keys_ = &ProcessHashKeys();
   // Open addressing by the process's keyed hash, linear probing, a power of
   // two slots at most 3/4 full.
-  Vec<PairSlot> pair_slots_;
+  HugeArray<PairSlot> pair_slots_;
   FlatMap shared_firsts_;  // first character + 1 -> index in shared_ranges_
   struct Range {
     uint64_t start, end;  // entries at start, start + 9, ... below end
@@ -110,7 +111,7 @@ class CachedDictionary : public CacheItem {
   Vec<Range> shared_ranges_;
   Vec<uint64_t> shared_keys_;  // start % 9 << 48 | second character << 32 | position, sorted
   Vec<PairInfo> shared_infos_;
-  Vec<Node> nodes_;
+  HugeArray<Node> nodes_;
   Vec<uint64_t> entry_points_;  // bit per node
   WordTable words_;
 };
