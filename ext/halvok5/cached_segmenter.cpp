@@ -10,6 +10,7 @@
 #include "item_list.h"
 #include "segmenter.h"
 #include "text_walk.h"
+#include "word_table.h"
 
 namespace halvok5 {
 namespace {
@@ -65,20 +66,20 @@ class TextGrams {
 // from 200 KB on).
 constexpr size_t kShortText = 64u << 10;
 
-// Sets (*found)[k] when the word all[ids[k]] occurs in the text s[0..n)
-// (s[n] == 0; ids distinct). The few words a short text reaches are settled
-// by the places of their last four bytes, in one pass over the text. Returns
-// false, leaving the answer to WordsInText, when the text is longer than
-// kShortText, a word is shorter than four bytes, or the comparisons would
-// pass a bound linear in the text and the words (many words sharing their
-// last bytes, met often).
-bool ShortTextOccurrences(const WordTable& all, const Vec<uint32_t>& ids, const uint8_t* s,
+// Sets (*found)[k] when the word of the node dict.node(at[k]) occurs in the
+// text s[0..n) (s[n] == 0; the nodes' words distinct). The few words a short
+// text reaches are settled by the places of their last four bytes, in one
+// pass over the text. Returns false, leaving the answer to WordsInText, when
+// the text is longer than kShortText, a word is shorter than four bytes, or
+// the comparisons would pass a bound linear in the text and the words (many
+// words sharing their last bytes, met often).
+bool ShortTextOccurrences(const CachedDictionary& dict, const Vec<uint32_t>& at, const uint8_t* s,
                           size_t n, Vec<bool>* found) {
   constexpr uint32_t kNone = FlatMap::kAbsent;  // also ends each chain of same
   if (n > kShortText) return false;
-  const uint32_t count = static_cast<uint32_t>(ids.size());
-  for (uint32_t id : ids)
-    if (all.length(id) < 4) return false;
+  const uint32_t count = static_cast<uint32_t>(at.size());
+  for (uint32_t node : at)
+    if (dict.node(node).length < 4) return false;
   FlatMap by_gram(count);  // last four bytes -> the newest word ending so
   Vec<uint32_t> same(count, kNone);
   // A filter over the words' last grams, 16 bits per word (2^12 at least).
@@ -87,8 +88,7 @@ bool ShortTextOccurrences(const WordTable& all, const Vec<uint32_t>& ids, const 
   Vec<uint64_t> bits(((uint64_t{1} << (32 - shift)) + 63) / 64, 0);
   auto slot = [shift](uint32_t gram) { return (gram * 0x9E3779B1u) >> shift; };
   for (uint32_t k = 0; k < count; ++k) {
-    const uint8_t* w = reinterpret_cast<const uint8_t*>(all.bytes(ids[k]));
-    uint32_t g = DecodeBig32(w + all.length(ids[k]) - 4);
+    uint32_t g = dict.node(at[k]).gram;
     uint32_t head = by_gram.Insert(g, k);
     if (head != k) {
       same[k] = head;
@@ -103,8 +103,10 @@ bool ShortTextOccurrences(const WordTable& all, const Vec<uint32_t>& ids, const 
     if (!(bits[slot(g) >> 6] >> (slot(g) & 63) & 1)) continue;
     for (uint32_t k = by_gram.Find(g); k != kNone; k = same[k]) {
       if (++work > bound) return false;
-      size_t len = all.length(ids[k]);
-      if (!(*found)[k] && i + 4 >= len && std::memcmp(s + i + 4 - len, all.bytes(ids[k]), len) == 0)
+      const CachedDictionary::Node& w = dict.node(at[k]);
+      size_t len = w.length;
+      if (!(*found)[k] && i + 4 >= len &&
+          std::memcmp(s + i + 4 - len, dict.word_bytes(w), len) == 0)
         (*found)[k] = true;
     }
   }
@@ -138,10 +140,13 @@ class CachedDictionaryBuilder {
     for (CachedDictionary::PairInfo& p : d_->shared_infos_) p.head = Chain(p.list);
     nodes_at_ = FlatMap();
     heads_ = FlatMap();
+    for (uint32_t n : entries_) nodes_[n].entry = true;
+    entries_ = Vec<uint32_t>();
     d_->nodes_.Assign(nodes_.data(), nodes_.size());
     nodes_ = Vec<CachedDictionary::Node>();
-    d_->entry_points_.assign((d_->nodes_.size() + 63) / 64, 0);
-    for (uint32_t n : entries_) d_->entry_points_[n >> 6] |= uint64_t{1} << (n & 63);
+    words_ = WordTable();
+    word_at_ = Vec<uint32_t>();
+    d_->word_bytes_.Assign(word_bytes_.data(), word_bytes_.size());
   }
 
  private:
@@ -346,7 +351,8 @@ class CachedDictionaryBuilder {
         // A word that ends with '|' lies inside the file, so pos < size_.
         node = static_cast<uint32_t>(nodes_.size());
         uint32_t gram = len < 4 ? 0 : DecodeBig32(reinterpret_cast<const uint8_t*>(word) + len - 4);
-        nodes_.push_back(CachedDictionary::Node{d_->words_.Intern(word, len), kEnd, gram});
+        nodes_.push_back(CachedDictionary::Node{WordAt(word, len), kEnd, gram,
+                                                static_cast<uint8_t>(len), false});
         nodes_at_.Insert(static_cast<uint32_t>(pos) + 1, node);
         if (last == kEnd)
           head = node;
@@ -368,6 +374,19 @@ class CachedDictionaryBuilder {
     return head;
   }
 
+  // Where the word w[0..n) lies in word_bytes_, placed there on first sight.
+  uint32_t WordAt(const char* w, size_t n) {
+    uint32_t id = words_.Intern(w, n);
+    if (id == word_at_.size()) {
+      // Offsets are 32-bit: a dictionary with more distinct word bytes does
+      // not fit.
+      if (word_bytes_.size() + n >= kEnd) throw MemoryLimitExceeded(n);
+      word_at_.push_back(static_cast<uint32_t>(word_bytes_.size()));
+      word_bytes_.append(w, n);
+    }
+    return word_at_[id];
+  }
+
   const uint8_t* b_;
   uint64_t size_;
   CachedDictionary* d_;
@@ -377,6 +396,9 @@ class CachedDictionaryBuilder {
   Vec<uint32_t> entries_;  // the entry points, with repeats
   Vec<uint32_t> expanded_order_;  // slots of the expanded pairs, in the order of the file
   Vec<CachedDictionary::Node> nodes_;  // the entry's nodes while they are parsed
+  WordTable words_;                    // their distinct words, while they are parsed
+  Vec<uint32_t> word_at_;              // word id -> offset in word_bytes_
+  Bytes word_bytes_;
 };
 
 std::shared_ptr<const CachedDictionary> CachedDictionary::Build(const uint8_t* bytes, uint64_t size,
@@ -434,7 +456,6 @@ void CachedDictionary::Prefetch(uint32_t pair) const {
 
 void CachedDictionary::PrefetchNode(uint32_t n) const {
   PrefetchLine(&nodes_[n]);
-  PrefetchLine(&entry_points_[n >> 6]);
 }
 
 std::string SegmentCached(const char* input, size_t len, const CachedDictionary& dict,
@@ -486,11 +507,10 @@ std::string SegmentCached(const char* input, size_t len, const CachedDictionary&
   // are remembered.
   Bytes string3;
   if (!heads.empty()) {
-    const WordTable& all = dict.words();
     TextGrams grams(s, len);
     FlatMap walked(heads.size() * 2);
-    Vec<uint32_t> candidates;  // words of the entry, distinct, in order of first sight
-    FlatMap candidate_of(heads.size() * 2);  // word + 1 -> index in candidates
+    Vec<uint32_t> candidates;  // nodes of distinct words, in order of first sight
+    FlatMap candidate_of(heads.size() * 2);  // word offset + 1 -> index in candidates
     Vec<uint32_t> sequence, ends;            // indexes in candidates, list by list
     sequence.reserve(heads.size() * 2);
     ends.reserve(heads.size());
@@ -498,16 +518,19 @@ std::string SegmentCached(const char* input, size_t len, const CachedDictionary&
       if (h + kAhead < heads.size()) dict.PrefetchNode(heads[h + kAhead]);
       uint32_t n = heads[h];
       while (n != CachedDictionary::kEnd) {
-        if (dict.entry_point(n)) {
+        const CachedDictionary::Node& node = dict.node(n);
+        if (node.entry) {
           size_t before = walked.size();
           walked.Insert(n + 1, 0);
           if (walked.size() == before) break;
         }
-        const CachedDictionary::Node& node = dict.node(n);
         if (node.gram == 0 || grams.MayHold(node.gram)) {
           uint32_t fresh = static_cast<uint32_t>(candidates.size());
           uint32_t k = candidate_of.Insert(node.word + 1, fresh);
-          if (k == fresh) candidates.push_back(node.word);
+          if (k == fresh) {
+            candidates.push_back(n);
+            PrefetchLine(dict.word_bytes(node));  // for the occurrence tests
+          }
           sequence.push_back(k);
         }
         n = node.next;
@@ -518,18 +541,23 @@ std::string SegmentCached(const char* input, size_t len, const CachedDictionary&
     candidate_of = FlatMap();
 
     Vec<bool> occurs;
-    if (!ShortTextOccurrences(all, candidates, s, len, &occurs)) {
+    if (!ShortTextOccurrences(dict, candidates, s, len, &occurs)) {
       WordTable words;  // ids follow candidates' order, the words being distinct
       words.Reserve(candidates.size());
-      for (uint32_t w : candidates) words.Intern(all.bytes(w), all.length(w));
+      for (uint32_t c : candidates) {
+        const CachedDictionary::Node& w = dict.node(c);
+        words.Intern(dict.word_bytes(w), w.length);
+      }
       occurs = WordsInText(words, s, len);
     }
     // Only the words that occur are looked for in the growing list.
     WordTable present;
     Vec<uint32_t> present_id(candidates.size(), FlatMap::kAbsent);
-    for (uint32_t k = 0; k < candidates.size(); ++k)
-      if (occurs[k])
-        present_id[k] = present.Intern(all.bytes(candidates[k]), all.length(candidates[k]));
+    for (uint32_t k = 0; k < candidates.size(); ++k) {
+      if (!occurs[k]) continue;
+      const CachedDictionary::Node& w = dict.node(candidates[k]);
+      present_id[k] = present.Intern(dict.word_bytes(w), w.length);
+    }
     if (present.size() > 0) {
       FoundList found(present, Vec<bool>(present.size(), true));
       size_t k = 0;

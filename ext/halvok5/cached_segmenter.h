@@ -35,7 +35,6 @@
 #include "huge_array.h"
 #include "seeded_hash.h"
 #include "word_index.h"
-#include "word_table.h"
 
 namespace halvok5 {
 
@@ -71,21 +70,24 @@ class CachedDictionary : public CacheItem {
   // pairs later need not wait for it. Reads nothing itself.
   void Prefetch(uint32_t pair) const;
 
-  // A node of a list's chain: its word (an id of words()), the node after it
-  // (kEnd), and the word's last four bytes big-endian (0 when it is shorter):
-  // the bytes a call tests first.
+  // A node of a list's chain, in one line of memory: where its word's bytes
+  // lie (word_bytes(), one place per distinct word, so equal words have equal
+  // offsets), the node after it (kEnd), the word's last four bytes big-endian
+  // (0 when it is shorter: the bytes a call tests first), its length, and
+  // whether a walk may enter the node other than from the one before it (it
+  // heads a list or another list's chain joins there).
   struct Node {
     uint32_t word;
     uint32_t next;
     uint32_t gram;
+    uint8_t length;
+    bool entry;
   };
   const Node& node(uint32_t n) const { return nodes_[n]; }
-  // Asks for the memory lines node(n) and entry_point(n) read.
+  // Asks for the memory line node(n) reads.
   void PrefetchNode(uint32_t n) const;
-  // Whether a walk may enter node n other than from node n - 1: n heads a
-  // list or another list's chain joins there.
-  bool entry_point(uint32_t n) const { return entry_points_[n >> 6] >> (n & 63) & 1; }
-  const WordTable& words() const { return words_; }
+  // The bytes of a node's word (node.length of them).
+  const char* word_bytes(const Node& node) const { return &word_bytes_[node.word]; }
 
  private:
   friend class CachedDictionaryBuilder;
@@ -112,8 +114,7 @@ class CachedDictionary : public CacheItem {
   Vec<uint64_t> shared_keys_;  // start % 9 << 48 | second character << 32 | position, sorted
   Vec<PairInfo> shared_infos_;
   HugeArray<Node> nodes_;
-  Vec<uint64_t> entry_points_;  // bit per node
-  WordTable words_;
+  HugeArray<char> word_bytes_;  // the distinct words of the chains, back to back
 };
 
 // Segments text[0..len) against a cached dictionary: the same bytes as
