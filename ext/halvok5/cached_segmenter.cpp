@@ -132,12 +132,12 @@ class CachedDictionaryBuilder {
   void Run() {
     MeasureRuns();
     ResolveTables();
-    for (uint32_t slot : expanded_order_) {
-      PairInfo& p = d_->pair_slots_[slot].info;
-      p.head = Chain(p.list);
-    }
-    expanded_order_ = Vec<uint32_t>();
-    for (CachedDictionary::PairInfo& p : d_->shared_infos_) p.head = Chain(p.list);
+    for (const Stored& p : expanded_)
+      d_->pair_slots_[p.at].answer = Answer(p);
+    expanded_ = Vec<Stored>();
+    for (const Stored& p : shared_) d_->shared_answers_.push_back(Answer(p));
+    shared_ = Vec<Stored>();
+    if (nodes_.size() >= CachedDictionary::kNoChain) throw MemoryLimitExceeded(0);
     nodes_at_ = FlatMap();
     heads_ = FlatMap();
     for (uint32_t n : entries_) nodes_[n].entry = true;
@@ -150,7 +150,13 @@ class CachedDictionaryBuilder {
   }
 
  private:
-  using PairInfo = CachedDictionary::PairInfo;
+  // A pair's entry as stored, until its chain is parsed; at: its slot, or its
+  // index among the shared entries.
+  struct Stored {
+    uint32_t at;
+    uint32_t list;
+    uint8_t flag;
+  };
   static constexpr uint32_t kEnd = CachedDictionary::kEnd;
 
   struct Table {
@@ -161,9 +167,16 @@ class CachedDictionaryBuilder {
 
   uint8_t ByteAt(uint64_t pos) const { return pos < size_ ? b_[pos] : kPastEnd; }
 
-  static PairInfo InfoOf(const uint8_t* e) {
+  static Stored StoredOf(const uint8_t* e, uint32_t at) {
     const SecondEntry s = SecondEntry::DecodeFrom(e);
-    return PairInfo{s.list, kEnd, s.flag};
+    return Stored{at, s.list, s.flag};
+  }
+
+  // The packed answer of a pair: a pair without a list answers as one the
+  // dictionary does not hold.
+  uint32_t Answer(const Stored& p) {
+    if (p.list == kNotFound) return CachedDictionary::kNoAnswer;
+    return CachedDictionary::Pack(p.flag != 0, Chain(p.list));
   }
 
   // Records every maximal run of separators, and of '?' bytes, of kMinRun
@@ -258,10 +271,10 @@ class CachedDictionaryBuilder {
     }
     cluster_starts.push_back(order.size());
     size_t slots = 16;
-    while (slots * 3 < expanded * 4) slots *= 2;
-    d_->pair_slots_.Assign(slots, CachedDictionary::PairSlot{0, PairInfo{}});
-    expanded_order_.reserve(expanded);
-    Vec<std::pair<uint64_t, PairInfo>> shared;
+    while (slots < expanded * 2) slots *= 2;
+    d_->pair_slots_.Assign(slots, CachedDictionary::PairSlot{0, CachedDictionary::kNoAnswer});
+    expanded_.reserve(expanded);
+    Vec<std::pair<uint64_t, Stored>> shared;
     for (size_t c = 0; c + 1 < cluster_starts.size(); ++c) {
       size_t i = cluster_starts[c], j = cluster_starts[c + 1];
       if (j == i + 1)
@@ -270,14 +283,15 @@ class CachedDictionaryBuilder {
         IndexShared(tables, order, i, j, cluster_ends[c], &shared);
     }
     std::sort(shared.begin(), shared.end(),
-              [](const std::pair<uint64_t, PairInfo>& a, const std::pair<uint64_t, PairInfo>& c) {
+              [](const std::pair<uint64_t, Stored>& a, const std::pair<uint64_t, Stored>& c) {
                 return a.first < c.first;
               });
     d_->shared_keys_.reserve(shared.size());
-    d_->shared_infos_.reserve(shared.size());
+    d_->shared_answers_.reserve(shared.size());
+    shared_.reserve(shared.size());
     for (const auto& s : shared) {
       d_->shared_keys_.push_back(s.first);
-      d_->shared_infos_.push_back(s.second);
+      shared_.push_back(s.second);
     }
   }
 
@@ -291,22 +305,22 @@ class CachedDictionaryBuilder {
       size_t mask = slots.size() - 1, i = d_->Home(pair);
       while (slots[i].pair != 0 && slots[i].pair != pair) i = (i + 1) & mask;
       if (slots[i].pair == pair) continue;
-      slots[i] = CachedDictionary::PairSlot{pair, InfoOf(e)};
-      expanded_order_.push_back(static_cast<uint32_t>(i));
+      slots[i].pair = pair;
+      expanded_.push_back(StoredOf(e, static_cast<uint32_t>(i)));
     }
   }
 
   // The entries of the cluster of tables order[begin..end) (one residue, their
   // union ending at cluster_end), each once, keyed for binary search.
   void IndexShared(const Vec<Table>& tables, const Vec<uint32_t>& order, size_t begin, size_t end,
-                   uint64_t cluster_end, Vec<std::pair<uint64_t, PairInfo>>* out) {
+                   uint64_t cluster_end, Vec<std::pair<uint64_t, Stored>>* out) {
     uint64_t start = tables[order[begin]].start;
     uint64_t residue = start % kSecondEntrySize;
     for (uint64_t p = start; p < cluster_end; p += kSecondEntrySize) {
       const uint8_t* e = b_ + p;
       if (!Queriable(e[6], e[8])) continue;
       uint64_t key = residue << 48 | uint64_t{e[6]} << 40 | uint64_t{e[8]} << 32 | p;
-      out->emplace_back(key, InfoOf(e));
+      out->emplace_back(key, StoredOf(e, 0));
     }
     for (size_t i = begin; i < end; ++i) {
       const Table& t = tables[order[i]];
@@ -394,7 +408,8 @@ class CachedDictionaryBuilder {
   FlatMap nodes_at_;                             // position + 1 -> node of the word starting there
   FlatMap heads_;          // list offset + 1 -> first node + 1 (0: empty list)
   Vec<uint32_t> entries_;  // the entry points, with repeats
-  Vec<uint32_t> expanded_order_;  // slots of the expanded pairs, in the order of the file
+  Vec<Stored> expanded_;  // the expanded pairs, in the order of the file
+  Vec<Stored> shared_;    // the shared tables' entries, in the order of shared_keys_
   Vec<CachedDictionary::Node> nodes_;  // the entry's nodes while they are parsed
   WordTable words_;                    // their distinct words, while they are parsed
   Vec<uint32_t> word_at_;              // word id -> offset in word_bytes_
@@ -431,27 +446,32 @@ std::shared_ptr<const CachedDictionary> CachedDictionary::Unindexed() {
                                                  });
 }
 
-const CachedDictionary::PairInfo* CachedDictionary::Find(uint32_t pair) const {
+CachedDictionary::PairInfo CachedDictionary::Find(uint32_t pair) const {
   if (!pair_slots_.empty()) {
     size_t mask = pair_slots_.size() - 1;
     for (size_t i = Home(pair);; i = (i + 1) & mask) {
-      if (pair_slots_[i].pair == pair) return &pair_slots_[i].info;
+      if (pair_slots_[i].pair == pair) return Unpack(pair_slots_[i].answer);
       if (pair_slots_[i].pair == 0) break;
     }
   }
-  if (shared_ranges_.empty()) return nullptr;
+  const PairInfo none = Unpack(kNoAnswer);
+  if (shared_ranges_.empty()) return none;
   uint32_t r = shared_firsts_.Find((pair >> 16) + 1);
-  if (r == FlatMap::kAbsent) return nullptr;
+  if (r == FlatMap::kAbsent) return none;
   const Range& range = shared_ranges_[r];
   uint64_t prefix = (range.start % kSecondEntrySize) << 16 | (pair & 0xFFFF);
   auto it = std::lower_bound(shared_keys_.begin(), shared_keys_.end(), prefix << 32 | range.start);
   if (it == shared_keys_.end() || *it >> 32 != prefix || (*it & 0xFFFFFFFFu) >= range.end)
-    return nullptr;
-  return &shared_infos_[static_cast<size_t>(it - shared_keys_.begin())];
+    return none;
+  return Unpack(shared_answers_[static_cast<size_t>(it - shared_keys_.begin())]);
 }
 
 void CachedDictionary::Prefetch(uint32_t pair) const {
-  if (!pair_slots_.empty()) PrefetchLine(&pair_slots_[Home(pair)]);
+  if (pair_slots_.empty()) return;
+  // A probe usually ends within a few slots of home, sometimes in the next line.
+  size_t home = Home(pair);
+  PrefetchLine(&pair_slots_[home]);
+  PrefetchLine(&pair_slots_[(home + 3) & (pair_slots_.size() - 1)]);
 }
 
 void CachedDictionary::PrefetchNode(uint32_t n) const {
@@ -494,10 +514,9 @@ std::string SegmentCached(const char* input, size_t len, const CachedDictionary&
   for (size_t k = 0; k < firsts.size() && k < kAhead; ++k) dict.Prefetch(PairAt(s + firsts[k]));
   for (size_t k = 0; k < firsts.size(); ++k) {
     if (k + kAhead < firsts.size()) dict.Prefetch(PairAt(s + firsts[k + kAhead]));
-    const CachedDictionary::PairInfo* p = dict.Find(PairAt(s + firsts[k]));
-    if (!p || p->list == kNotFound) continue;
-    if (p->flag != 0) pair_words.push_back(firsts[k]);
-    if (p->head != CachedDictionary::kEnd) heads.push_back(p->head);
+    const CachedDictionary::PairInfo p = dict.Find(PairAt(s + firsts[k]));
+    if (p.word) pair_words.push_back(firsts[k]);
+    if (p.head != CachedDictionary::kEnd) heads.push_back(p.head);
   }
   firsts = Vec<uint32_t>();
 

@@ -42,11 +42,12 @@ class CachedDictionary : public CacheItem {
  public:
   static constexpr uint32_t kEnd = 0xFFFFFFFFu;
 
-  // What the dictionary says about one pair, and where its list's chain starts.
+  // What a call takes from one pair: whether its word flag is set, and the
+  // first node of its list's chain (kEnd when the list holds no word). A
+  // pair the dictionary does not hold, or holds without a list, has neither.
   struct PairInfo {
-    uint32_t list;  // word-list offset as stored; kNotFound and kNoWordList as in PairEntry
-    uint32_t head;  // first node of the list's chain, kEnd when the list holds no word
-    uint8_t flag;   // the stored word flag
+    bool word;
+    uint32_t head;
   };
 
   // Builds from bytes[0..size) (the file as read; bytes[size..size + 16)
@@ -64,10 +65,10 @@ class CachedDictionary : public CacheItem {
   bool indexed() const { return indexed_; }
 
   // The pair lead1 << 24 | trail1 << 16 | lead2 << 8 | trail2 as a text meets
-  // it, or nullptr when the dictionary does not hold it. REQUIRES: pair != 0.
-  const PairInfo* Find(uint32_t pair) const;
-  // Asks for the memory line Find(pair) reads first, so that a Find a few
-  // pairs later need not wait for it. Reads nothing itself.
+  // it. REQUIRES: pair != 0.
+  PairInfo Find(uint32_t pair) const;
+  // Asks for the memory lines Find(pair) is likely to read, so that a Find a
+  // few pairs later need not wait for them. Reads nothing itself.
   void Prefetch(uint32_t pair) const;
 
   // A node of a list's chain, in one line of memory: where its word's bytes
@@ -93,18 +94,29 @@ class CachedDictionary : public CacheItem {
   friend class CachedDictionaryBuilder;
   CachedDictionary() = default;
 
-  // A pair of a table that shares no entry, with its answer in the same
-  // line; pair 0 marks an empty slot.
+  // A PairInfo in 32 bits: the word flag in bit 31, the head below it
+  // (kNoChain for kEnd). Unheld pairs read as kNoAnswer.
+  static constexpr uint32_t kWordBit = 0x80000000u, kNoChain = 0x7FFFFFFFu;
+  static constexpr uint32_t kNoAnswer = kNoChain;
+  static uint32_t Pack(bool word, uint32_t head) {
+    return (word ? kWordBit : 0) | (head == kEnd ? kNoChain : head);
+  }
+  static PairInfo Unpack(uint32_t v) {
+    uint32_t head = v & kNoChain;
+    return PairInfo{(v & kWordBit) != 0, head == kNoChain ? kEnd : head};
+  }
+  // A pair of a table that shares no entry with its packed answer, eight to
+  // a line; pair 0 marks an empty slot.
   struct PairSlot {
     uint32_t pair;
-    PairInfo info;
+    uint32_t answer;
   };
   size_t Home(uint32_t pair) const { return HashKey32(pair, *keys_) & (pair_slots_.size() - 1); }
 
   bool indexed_ = false;
   const HashKeys* keys_ = &ProcessHashKeys();
   // Open addressing by the process's keyed hash, linear probing, a power of
-  // two slots at most 3/4 full.
+  // two slots at most half full (a miss usually reads one line).
   HugeArray<PairSlot> pair_slots_;
   FlatMap shared_firsts_;  // first character + 1 -> index in shared_ranges_
   struct Range {
@@ -112,7 +124,7 @@ class CachedDictionary : public CacheItem {
   };
   Vec<Range> shared_ranges_;
   Vec<uint64_t> shared_keys_;  // start % 9 << 48 | second character << 32 | position, sorted
-  Vec<PairInfo> shared_infos_;
+  Vec<uint32_t> shared_answers_;  // packed, in the order of shared_keys_
   HugeArray<Node> nodes_;
   HugeArray<char> word_bytes_;  // the distinct words of the chains, back to back
 };
