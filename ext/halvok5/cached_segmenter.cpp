@@ -498,6 +498,7 @@ std::string SegmentCached(const char* input, size_t len, const CachedDictionary&
       [&](size_t i) {
         uint32_t fresh = static_cast<uint32_t>(firsts.size());
         if (pairs_seen.Insert(PairAt(s + i), fresh) != fresh) return;
+        dict.Prefetch(PairAt(s + i));
         firsts.push_back(static_cast<uint32_t>(i));
         if (oneword) singles.push_back(static_cast<uint32_t>(i));
       },
@@ -506,17 +507,16 @@ std::string SegmentCached(const char* input, size_t len, const CachedDictionary&
       });
   pairs_seen = FlatMap();
 
-  // The pairs resolved in order, each lookup's line asked for a few pairs
-  // ahead so that the misses overlap.
-  constexpr size_t kAhead = 16;
+  // The pairs resolved in order, their lines asked for during the walk and
+  // the chain heads' lines here, so that the misses overlap.
   Vec<uint32_t> heads;
   heads.reserve(firsts.size());
-  for (size_t k = 0; k < firsts.size() && k < kAhead; ++k) dict.Prefetch(PairAt(s + firsts[k]));
-  for (size_t k = 0; k < firsts.size(); ++k) {
-    if (k + kAhead < firsts.size()) dict.Prefetch(PairAt(s + firsts[k + kAhead]));
-    const CachedDictionary::PairInfo p = dict.Find(PairAt(s + firsts[k]));
-    if (p.word) pair_words.push_back(firsts[k]);
-    if (p.head != CachedDictionary::kEnd) heads.push_back(p.head);
+  for (uint32_t i : firsts) {
+    const CachedDictionary::PairInfo p = dict.Find(PairAt(s + i));
+    if (p.word) pair_words.push_back(i);
+    if (p.head == CachedDictionary::kEnd) continue;
+    dict.PrefetchNode(p.head);
+    heads.push_back(p.head);
   }
   firsts = Vec<uint32_t>();
 
@@ -533,9 +533,7 @@ std::string SegmentCached(const char* input, size_t len, const CachedDictionary&
     Vec<uint32_t> sequence, ends;            // indexes in candidates, list by list
     sequence.reserve(heads.size() * 2);
     ends.reserve(heads.size());
-    for (size_t h = 0; h < heads.size(); ++h) {
-      if (h + kAhead < heads.size()) dict.PrefetchNode(heads[h + kAhead]);
-      uint32_t n = heads[h];
+    for (uint32_t n : heads) {
       while (n != CachedDictionary::kEnd) {
         const CachedDictionary::Node& node = dict.node(n);
         if (node.entry) {
