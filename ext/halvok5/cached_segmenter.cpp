@@ -79,7 +79,7 @@ bool ShortTextOccurrences(const CachedDictionary& dict, const Vec<uint32_t>& at,
   if (n > kShortText) return false;
   const uint32_t count = static_cast<uint32_t>(at.size());
   for (uint32_t node : at)
-    if (dict.node(node).length < 4) return false;
+    if (dict.word_length(dict.node(node)) < 4) return false;
   FlatMap by_gram(count);  // last four bytes -> the newest word ending so
   Vec<uint32_t> same(count, kNone);
   // A filter over the words' last grams, 16 bits per word (2^12 at least).
@@ -104,7 +104,7 @@ bool ShortTextOccurrences(const CachedDictionary& dict, const Vec<uint32_t>& at,
     for (uint32_t k = by_gram.Find(g); k != kNone; k = same[k]) {
       if (++work > bound) return false;
       const CachedDictionary::Node& w = dict.node(at[k]);
-      size_t len = w.length;
+      size_t len = dict.word_length(w);
       if (!(*found)[k] && i + 4 >= len &&
           std::memcmp(s + i + 4 - len, dict.word_bytes(w), len) == 0)
         (*found)[k] = true;
@@ -140,13 +140,22 @@ class CachedDictionaryBuilder {
     if (nodes_.size() >= CachedDictionary::kNoChain) throw MemoryLimitExceeded(0);
     nodes_at_ = FlatMap();
     heads_ = FlatMap();
-    for (uint32_t n : entries_) nodes_[n].entry = true;
+    Vec<CachedDictionary::Node> nodes(nodes_.size());
+    for (size_t n = 0; n < nodes_.size(); ++n) {
+      const Parsed& p = nodes_[n];
+      nodes[n].gram = p.gram;
+      nodes[n].meta = p.word;
+      if (p.next == n + 1) continue;
+      nodes[n].meta |= CachedDictionary::Node::kStop;
+      if (p.next != kEnd) d_->joins_.Insert(static_cast<uint32_t>(n) + 1, p.next + 1);
+    }
+    for (uint32_t n : entries_) nodes[n].meta |= CachedDictionary::Node::kEntry;
     entries_ = Vec<uint32_t>();
-    d_->nodes_.Assign(nodes_.data(), nodes_.size());
-    nodes_ = Vec<CachedDictionary::Node>();
+    nodes_ = Vec<Parsed>();
+    d_->nodes_.Assign(nodes.data(), nodes.size());
     words_ = WordTable();
     word_at_ = Vec<uint32_t>();
-    d_->word_bytes_.Assign(word_bytes_.data(), word_bytes_.size());
+    d_->word_store_.Assign(word_store_.data(), word_store_.size());
   }
 
  private:
@@ -365,8 +374,7 @@ class CachedDictionaryBuilder {
         // A word that ends with '|' lies inside the file, so pos < size_.
         node = static_cast<uint32_t>(nodes_.size());
         uint32_t gram = len < 4 ? 0 : DecodeBig32(reinterpret_cast<const uint8_t*>(word) + len - 4);
-        nodes_.push_back(CachedDictionary::Node{WordAt(word, len), kEnd, gram,
-                                                static_cast<uint8_t>(len), false});
+        nodes_.push_back(Parsed{WordAt(word, len), kEnd, gram});
         nodes_at_.Insert(static_cast<uint32_t>(pos) + 1, node);
         if (last == kEnd)
           head = node;
@@ -392,11 +400,12 @@ class CachedDictionaryBuilder {
   uint32_t WordAt(const char* w, size_t n) {
     uint32_t id = words_.Intern(w, n);
     if (id == word_at_.size()) {
-      // Offsets are 32-bit: a dictionary with more distinct word bytes does
-      // not fit.
-      if (word_bytes_.size() + n >= kEnd) throw MemoryLimitExceeded(n);
-      word_at_.push_back(static_cast<uint32_t>(word_bytes_.size()));
-      word_bytes_.append(w, n);
+      // A node has 30 bits for the place: a dictionary with more distinct
+      // word bytes does not fit.
+      if (word_store_.size() + n + 1 > CachedDictionary::Node::kWord) throw MemoryLimitExceeded(n);
+      word_at_.push_back(static_cast<uint32_t>(word_store_.size()));
+      word_store_.push_back(static_cast<char>(n));
+      word_store_.append(w, n);
     }
     return word_at_[id];
   }
@@ -410,10 +419,15 @@ class CachedDictionaryBuilder {
   Vec<uint32_t> entries_;  // the entry points, with repeats
   Vec<Stored> expanded_;  // the expanded pairs, in the order of the file
   Vec<Stored> shared_;    // the shared tables' entries, in the order of shared_keys_
-  Vec<CachedDictionary::Node> nodes_;  // the entry's nodes while they are parsed
-  WordTable words_;                    // their distinct words, while they are parsed
-  Vec<uint32_t> word_at_;              // word id -> offset in word_bytes_
-  Bytes word_bytes_;
+  struct Parsed {
+    uint32_t word;  // place in word_store_
+    uint32_t next;  // kEnd
+    uint32_t gram;
+  };
+  Vec<Parsed> nodes_;      // the entry's nodes while they are parsed
+  WordTable words_;        // their distinct words, while they are parsed
+  Vec<uint32_t> word_at_;  // word id -> place in word_store_
+  Bytes word_store_;
 };
 
 std::shared_ptr<const CachedDictionary> CachedDictionary::Build(const uint8_t* bytes, uint64_t size,
@@ -478,6 +492,10 @@ void CachedDictionary::PrefetchNode(uint32_t n) const {
   PrefetchLine(&nodes_[n]);
 }
 
+void CachedDictionary::PrefetchWord(const Node& node) const {
+  PrefetchLine(&word_store_[node.word()]);
+}
+
 std::string SegmentCached(const char* input, size_t len, const CachedDictionary& dict,
                           bool oneword) {
   const void* nul = std::memchr(input, 0, len);
@@ -536,21 +554,21 @@ std::string SegmentCached(const char* input, size_t len, const CachedDictionary&
     for (uint32_t n : heads) {
       while (n != CachedDictionary::kEnd) {
         const CachedDictionary::Node& node = dict.node(n);
-        if (node.entry) {
+        if (node.entry()) {
           size_t before = walked.size();
           walked.Insert(n + 1, 0);
           if (walked.size() == before) break;
         }
         if (node.gram == 0 || grams.MayHold(node.gram)) {
           uint32_t fresh = static_cast<uint32_t>(candidates.size());
-          uint32_t k = candidate_of.Insert(node.word + 1, fresh);
+          uint32_t k = candidate_of.Insert(node.word() + 1, fresh);
           if (k == fresh) {
             candidates.push_back(n);
-            PrefetchLine(dict.word_bytes(node));  // for the occurrence tests
+            dict.PrefetchWord(node);  // for the occurrence tests
           }
           sequence.push_back(k);
         }
-        n = node.next;
+        n = dict.next(n);
       }
       ends.push_back(static_cast<uint32_t>(sequence.size()));
     }
@@ -563,7 +581,7 @@ std::string SegmentCached(const char* input, size_t len, const CachedDictionary&
       words.Reserve(candidates.size());
       for (uint32_t c : candidates) {
         const CachedDictionary::Node& w = dict.node(c);
-        words.Intern(dict.word_bytes(w), w.length);
+        words.Intern(dict.word_bytes(w), dict.word_length(w));
       }
       occurs = WordsInText(words, s, len);
     }
@@ -573,7 +591,7 @@ std::string SegmentCached(const char* input, size_t len, const CachedDictionary&
     for (uint32_t k = 0; k < candidates.size(); ++k) {
       if (!occurs[k]) continue;
       const CachedDictionary::Node& w = dict.node(candidates[k]);
-      present_id[k] = present.Intern(dict.word_bytes(w), w.length);
+      present_id[k] = present.Intern(dict.word_bytes(w), dict.word_length(w));
     }
     if (present.size() > 0) {
       FoundList found(present, Vec<bool>(present.size(), true));

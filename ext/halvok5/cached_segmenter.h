@@ -71,24 +71,36 @@ class CachedDictionary : public CacheItem {
   // few pairs later need not wait for them. Reads nothing itself.
   void Prefetch(uint32_t pair) const;
 
-  // A node of a list's chain, in one line of memory: where its word's bytes
-  // lie (word_bytes(), one place per distinct word, so equal words have equal
-  // offsets), the node after it (kEnd), the word's last four bytes big-endian
-  // (0 when it is shorter: the bytes a call tests first), its length, and
-  // whether a walk may enter the node other than from the one before it (it
-  // heads a list or another list's chain joins there).
+  // A node of a list's chain, eight bytes: the word's last four bytes
+  // big-endian (0 when it is shorter: the bytes a call tests first), and in
+  // meta where the word lies in the entry's word store (one place per
+  // distinct word, so equal words have equal places), whether a walk may
+  // enter the node other than from the one before it (it heads a list or
+  // another list's chain joins there), and whether the chain goes on
+  // elsewhere than at the next node, or ends.
   struct Node {
-    uint32_t word;
-    uint32_t next;
+    static constexpr uint32_t kEntry = 0x80000000u, kStop = 0x40000000u, kWord = 0x3FFFFFFFu;
     uint32_t gram;
-    uint8_t length;
-    bool entry;
+    uint32_t meta;
+    bool entry() const { return (meta & kEntry) != 0; }
+    uint32_t word() const { return meta & kWord; }
   };
   const Node& node(uint32_t n) const { return nodes_[n]; }
+  // The node after n on its chain, or kEnd.
+  uint32_t next(uint32_t n) const {
+    if (!(nodes_[n].meta & Node::kStop)) return n + 1;
+    uint32_t to = joins_.Find(n + 1);
+    return to == FlatMap::kAbsent ? kEnd : to - 1;
+  }
   // Asks for the memory line node(n) reads.
   void PrefetchNode(uint32_t n) const;
-  // The bytes of a node's word (node.length of them).
-  const char* word_bytes(const Node& node) const { return &word_bytes_[node.word]; }
+  // The bytes of a node's word, and their number.
+  const char* word_bytes(const Node& node) const { return &word_store_[node.word() + 1]; }
+  size_t word_length(const Node& node) const {
+    return static_cast<uint8_t>(word_store_[node.word()]);
+  }
+  // Asks for the memory line of a node's word.
+  void PrefetchWord(const Node& node) const;
 
  private:
   friend class CachedDictionaryBuilder;
@@ -126,7 +138,8 @@ class CachedDictionary : public CacheItem {
   Vec<uint64_t> shared_keys_;  // start % 9 << 48 | second character << 32 | position, sorted
   Vec<uint32_t> shared_answers_;  // packed, in the order of shared_keys_
   HugeArray<Node> nodes_;
-  HugeArray<char> word_bytes_;  // the distinct words of the chains, back to back
+  FlatMap joins_;  // node + 1 -> next node + 1, where a chain goes on elsewhere
+  HugeArray<char> word_store_;  // each distinct word: its length byte, then its bytes
 };
 
 // Segments text[0..len) against a cached dictionary: the same bytes as
