@@ -132,22 +132,20 @@ class CachedDictionaryBuilder {
   void Run() {
     MeasureRuns();
     ResolveTables();
-    for (Stored& p : expanded_) p.head = HeadOf(p);
-    for (Stored& p : shared_) p.head = HeadOf(p);
+    for (const Stored& p : expanded_)
+      d_->pair_slots_[p.at].answer = Answer(p);
+    expanded_ = Vec<Stored>();
+    for (const Stored& p : shared_) d_->shared_answers_.push_back(Answer(p));
+    shared_ = Vec<Stored>();
     if (nodes_.size() >= CachedDictionary::kNoChain) throw MemoryLimitExceeded(0);
     nodes_at_ = FlatMap();
     heads_ = FlatMap();
     Vec<CachedDictionary::Node> nodes(nodes_.size());
-    Vec<uint32_t> run(nodes_.size());  // nodes from here to the chain's stop
-    for (size_t n = nodes_.size(); n-- > 0;) {
+    for (size_t n = 0; n < nodes_.size(); ++n) {
       const Parsed& p = nodes_[n];
       nodes[n].gram = p.gram;
       nodes[n].meta = p.word;
-      if (p.next == n + 1) {
-        run[n] = std::min<uint32_t>(run[n + 1] + 1, 16 * CachedDictionary::kMaxLines);
-        continue;
-      }
-      run[n] = 1;
+      if (p.next == n + 1) continue;
       nodes[n].meta |= CachedDictionary::Node::kStop;
       if (p.next != kEnd) d_->joins_.Insert(static_cast<uint32_t>(n) + 1, p.next + 1);
     }
@@ -155,23 +153,6 @@ class CachedDictionaryBuilder {
     entries_ = Vec<uint32_t>();
     nodes_ = Vec<Parsed>();
     d_->nodes_.Assign(nodes.data(), nodes.size());
-    nodes = Vec<CachedDictionary::Node>();
-    // The lines as the nodes lie in the entry's own array.
-    auto answer = [&](const Stored& p) {
-      if (p.list == kNotFound) return CachedDictionary::kNoAnswer;
-      uint32_t lines = 0;
-      if (p.head != kEnd) {
-        uintptr_t first = reinterpret_cast<uintptr_t>(&d_->nodes_[p.head]);
-        uintptr_t last = reinterpret_cast<uintptr_t>(&d_->nodes_[p.head + run[p.head] - 1]);
-        lines = static_cast<uint32_t>(
-            std::min<uintptr_t>((last >> 6) - (first >> 6) + 1, CachedDictionary::kMaxLines));
-      }
-      return CachedDictionary::Pack(p.flag != 0, p.head, lines);
-    };
-    for (const Stored& p : expanded_) d_->pair_slots_[p.at].answer = answer(p);
-    expanded_ = Vec<Stored>();
-    for (const Stored& p : shared_) d_->shared_answers_.push_back(answer(p));
-    shared_ = Vec<Stored>();
     words_ = WordTable();
     word_at_ = Vec<uint32_t>();
     d_->word_store_.Assign(word_store_.data(), word_store_.size());
@@ -184,7 +165,6 @@ class CachedDictionaryBuilder {
     uint32_t at;
     uint32_t list;
     uint8_t flag;
-    uint32_t head;  // once parsed
   };
   static constexpr uint32_t kEnd = CachedDictionary::kEnd;
 
@@ -198,11 +178,15 @@ class CachedDictionaryBuilder {
 
   static Stored StoredOf(const uint8_t* e, uint32_t at) {
     const SecondEntry s = SecondEntry::DecodeFrom(e);
-    return Stored{at, s.list, s.flag, kEnd};
+    return Stored{at, s.list, s.flag};
   }
 
-  // The first node of a pair's chain (kEnd for none).
-  uint32_t HeadOf(const Stored& p) { return p.list == kNotFound ? kEnd : Chain(p.list); }
+  // The packed answer of a pair: a pair without a list answers as one the
+  // dictionary does not hold.
+  uint32_t Answer(const Stored& p) {
+    if (p.list == kNotFound) return CachedDictionary::kNoAnswer;
+    return CachedDictionary::Pack(p.flag != 0, Chain(p.list));
+  }
 
   // Records every maximal run of separators, and of '?' bytes, of kMinRun
   // bytes or more: one pass over the file.
@@ -504,9 +488,8 @@ void CachedDictionary::Prefetch(uint32_t pair) const {
   PrefetchLine(&pair_slots_[(home + 3) & (pair_slots_.size() - 1)]);
 }
 
-void CachedDictionary::PrefetchChain(uint32_t n, uint32_t lines) const {
-  uintptr_t first = reinterpret_cast<uintptr_t>(&nodes_[n]);
-  for (uint32_t k = 0; k < lines; ++k) PrefetchLine(reinterpret_cast<const void*>(first + 64 * k));
+void CachedDictionary::PrefetchNode(uint32_t n) const {
+  PrefetchLine(&nodes_[n]);
 }
 
 void CachedDictionary::PrefetchWord(const Node& node) const {
@@ -550,7 +533,7 @@ std::string SegmentCached(const char* input, size_t len, const CachedDictionary&
     const CachedDictionary::PairInfo p = dict.Find(PairAt(s + i));
     if (p.word) pair_words.push_back(i);
     if (p.head == CachedDictionary::kEnd) continue;
-    dict.PrefetchChain(p.head, p.lines);
+    dict.PrefetchNode(p.head);
     heads.push_back(p.head);
   }
   firsts = Vec<uint32_t>();

@@ -42,17 +42,13 @@ class CachedDictionary : public CacheItem {
  public:
   static constexpr uint32_t kEnd = 0xFFFFFFFFu;
 
-  // What a call takes from one pair: whether its word flag is set, the first
-  // node of its list's chain (kEnd when the list holds no word), and how many
-  // memory lines the chain's nodes fill from there until it stops or joins
-  // another (at most kMaxLines). A pair the dictionary does not hold, or
-  // holds without a list, has none of them.
+  // What a call takes from one pair: whether its word flag is set, and the
+  // first node of its list's chain (kEnd when the list holds no word). A
+  // pair the dictionary does not hold, or holds without a list, has neither.
   struct PairInfo {
     bool word;
     uint32_t head;
-    uint32_t lines;
   };
-  static constexpr uint32_t kMaxLines = 15;
 
   // Builds from bytes[0..size) (the file as read; bytes[size..size + 16)
   // must be 0xFF) with at most limit bytes of memory, counted on a budget of
@@ -96,8 +92,8 @@ class CachedDictionary : public CacheItem {
     uint32_t to = joins_.Find(n + 1);
     return to == FlatMap::kAbsent ? kEnd : to - 1;
   }
-  // Asks for the memory lines of the first `lines` lines of nodes from n on.
-  void PrefetchChain(uint32_t n, uint32_t lines) const;
+  // Asks for the memory line node(n) reads.
+  void PrefetchNode(uint32_t n) const;
   // The bytes of a node's word, and their number.
   const char* word_bytes(const Node& node) const { return &word_store_[node.word() + 1]; }
   size_t word_length(const Node& node) const {
@@ -110,16 +106,16 @@ class CachedDictionary : public CacheItem {
   friend class CachedDictionaryBuilder;
   CachedDictionary() = default;
 
-  // A PairInfo in 32 bits: the word flag in bit 31, the lines in bits 27-30,
-  // the head below them (kNoChain for kEnd). Unheld pairs read as kNoAnswer.
-  static constexpr uint32_t kWordBit = 0x80000000u, kNoChain = 0x07FFFFFFu;
+  // A PairInfo in 32 bits: the word flag in bit 31, the head below it
+  // (kNoChain for kEnd). Unheld pairs read as kNoAnswer.
+  static constexpr uint32_t kWordBit = 0x80000000u, kNoChain = 0x7FFFFFFFu;
   static constexpr uint32_t kNoAnswer = kNoChain;
-  static uint32_t Pack(bool word, uint32_t head, uint32_t lines) {
-    return (word ? kWordBit : 0) | lines << 27 | (head == kEnd ? kNoChain : head);
+  static uint32_t Pack(bool word, uint32_t head) {
+    return (word ? kWordBit : 0) | (head == kEnd ? kNoChain : head);
   }
   static PairInfo Unpack(uint32_t v) {
     uint32_t head = v & kNoChain;
-    return PairInfo{(v & kWordBit) != 0, head == kNoChain ? kEnd : head, v >> 27 & kMaxLines};
+    return PairInfo{(v & kWordBit) != 0, head == kNoChain ? kEnd : head};
   }
   // A pair of a table that shares no entry with its packed answer, eight to
   // a line; pair 0 marks an empty slot.
