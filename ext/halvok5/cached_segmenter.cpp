@@ -132,8 +132,7 @@ class CachedDictionaryBuilder {
   void Run() {
     MeasureRuns();
     ResolveTables();
-    for (const Stored& p : expanded_)
-      d_->pair_slots_[p.at].answer = Answer(p);
+    for (const Stored& p : expanded_) d_->pair_slots_[p.at].answer = Answer(p);
     expanded_ = Vec<Stored>();
     for (const Stored& p : shared_) d_->shared_answers_.push_back(Answer(p));
     shared_ = Vec<Stored>();
@@ -417,8 +416,8 @@ class CachedDictionaryBuilder {
   FlatMap nodes_at_;                             // position + 1 -> node of the word starting there
   FlatMap heads_;          // list offset + 1 -> first node + 1 (0: empty list)
   Vec<uint32_t> entries_;  // the entry points, with repeats
-  Vec<Stored> expanded_;  // the expanded pairs, in the order of the file
-  Vec<Stored> shared_;    // the shared tables' entries, in the order of shared_keys_
+  Vec<Stored> expanded_;   // the expanded pairs, in the order of the file
+  Vec<Stored> shared_;     // the shared tables' entries, in the order of shared_keys_
   struct Parsed {
     uint32_t word;  // place in word_store_
     uint32_t next;  // kEnd
@@ -488,9 +487,7 @@ void CachedDictionary::Prefetch(uint32_t pair) const {
   PrefetchLine(&pair_slots_[(home + 3) & (pair_slots_.size() - 1)]);
 }
 
-void CachedDictionary::PrefetchNode(uint32_t n) const {
-  PrefetchLine(&nodes_[n]);
-}
+void CachedDictionary::PrefetchNode(uint32_t n) const { PrefetchLine(&nodes_[n]); }
 
 void CachedDictionary::PrefetchWord(const Node& node) const {
   PrefetchLine(&word_store_[node.word()]);
@@ -546,7 +543,7 @@ std::string SegmentCached(const char* input, size_t len, const CachedDictionary&
   if (!heads.empty()) {
     TextGrams grams(s, len);
     FlatMap walked(heads.size() * 2);
-    Vec<uint32_t> candidates;  // nodes of distinct words, in order of first sight
+    Vec<uint32_t> candidates;                // nodes of distinct words, in order of first sight
     FlatMap candidate_of(heads.size() * 2);  // word offset + 1 -> index in candidates
     Vec<uint32_t> sequence, ends;            // indexes in candidates, list by list
     sequence.reserve(heads.size() * 2);

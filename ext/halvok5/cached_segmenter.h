@@ -19,6 +19,15 @@
 // reaches: one lookup per distinct pair, a walk over the chains of its lists
 // (each node once), and the byte-substring tests of the words reached whose
 // last four bytes occur in the text.
+//
+// A call that finds the CPU caches cold pays for each memory line it reads,
+// so the entry is laid out to need few and the call asks for them together:
+// a pair's answer sits beside its key, eight slots a line; a node is eight
+// bytes and a chain's nodes follow one another; a word's length byte and
+// bytes lie together; the large arrays sit on huge pages (huge_array.h). The
+// call asks for every distinct pair's slot during the text walk, for each
+// chain head's node as its pair is resolved, and for each candidate word's
+// bytes during the chain walk, before it reads them.
 #ifndef HALVOK5_CACHED_SEGMENTER_H_
 #define HALVOK5_CACHED_SEGMENTER_H_
 
@@ -53,7 +62,8 @@ class CachedDictionary : public CacheItem {
   // Builds from bytes[0..size) (the file as read; bytes[size..size + 16)
   // must be 0xFF) with at most limit bytes of memory, counted on a budget of
   // its own, never the calling thread's. Returns nullptr when it would take
-  // more; *kept_bytes is the memory the result keeps. The result is freed
+  // more (so also for more than 2^31 - 2 chain nodes or 1 GB of distinct
+  // word bytes); *kept_bytes is the memory the result keeps. The result is freed
   // outside any call's budget too, on whichever thread drops it last.
   static std::shared_ptr<const CachedDictionary> Build(const uint8_t* bytes, uint64_t size,
                                                        size_t limit, size_t* kept_bytes);
@@ -135,10 +145,10 @@ class CachedDictionary : public CacheItem {
     uint64_t start, end;  // entries at start, start + 9, ... below end
   };
   Vec<Range> shared_ranges_;
-  Vec<uint64_t> shared_keys_;  // start % 9 << 48 | second character << 32 | position, sorted
+  Vec<uint64_t> shared_keys_;     // start % 9 << 48 | second character << 32 | position, sorted
   Vec<uint32_t> shared_answers_;  // packed, in the order of shared_keys_
   HugeArray<Node> nodes_;
-  FlatMap joins_;  // node + 1 -> next node + 1, where a chain goes on elsewhere
+  FlatMap joins_;               // node + 1 -> next node + 1, where a chain goes on elsewhere
   HugeArray<char> word_store_;  // each distinct word: its length byte, then its bytes
 };
 

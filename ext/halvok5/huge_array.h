@@ -74,7 +74,7 @@ class HugeArray {
     try {
       // A huge array owns its last huge page whole, so that the advice
       // covers none of its neighbours' memory.
-      data_ = static_cast<T*>(huge() ? ::operator new(charged(), std::align_val_t{kHugePage})
+      data_ = static_cast<T*>(huge() ? ::operator new (charged(), std::align_val_t{kHugePage})
                                      : ::operator new(bytes));
     } catch (...) {
       CallBudget::Release(charged());
@@ -89,7 +89,7 @@ class HugeArray {
   void Free() {
     if (!data_) return;
     if (huge())
-      ::operator delete(data_, std::align_val_t{kHugePage});
+      ::operator delete (data_, std::align_val_t{kHugePage});
     else
       ::operator delete(data_);
     CallBudget::Release(charged());
