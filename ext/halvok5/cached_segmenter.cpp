@@ -10,9 +10,19 @@
 #include "item_list.h"
 #include "segmenter.h"
 #include "text_walk.h"
+#include "word_table.h"
 
 namespace halvok5 {
 namespace {
+
+// Starts loading the memory line of p, for a read a little later.
+inline void PrefetchLine(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(p);
+#else
+  (void)p;
+#endif
+}
 
 // Only runs of this many bytes or more are remembered; shorter ones are
 // stepped over.
@@ -56,20 +66,20 @@ class TextGrams {
 // from 200 KB on).
 constexpr size_t kShortText = 64u << 10;
 
-// Sets (*found)[k] when the word all[ids[k]] occurs in the text s[0..n)
-// (s[n] == 0; ids distinct). The few words a short text reaches are settled
-// by the places of their last four bytes, in one pass over the text. Returns
-// false, leaving the answer to WordsInText, when the text is longer than
-// kShortText, a word is shorter than four bytes, or the comparisons would
-// pass a bound linear in the text and the words (many words sharing their
-// last bytes, met often).
-bool ShortTextOccurrences(const WordTable& all, const Vec<uint32_t>& ids, const uint8_t* s,
+// Sets (*found)[k] when the word of the node dict.node(at[k]) occurs in the
+// text s[0..n) (s[n] == 0; the nodes' words distinct). The few words a short
+// text reaches are settled by the places of their last four bytes, in one
+// pass over the text. Returns false, leaving the answer to WordsInText, when
+// the text is longer than kShortText, a word is shorter than four bytes, or
+// the comparisons would pass a bound linear in the text and the words (many
+// words sharing their last bytes, met often).
+bool ShortTextOccurrences(const CachedDictionary& dict, const Vec<uint32_t>& at, const uint8_t* s,
                           size_t n, Vec<bool>* found) {
   constexpr uint32_t kNone = FlatMap::kAbsent;  // also ends each chain of same
   if (n > kShortText) return false;
-  const uint32_t count = static_cast<uint32_t>(ids.size());
-  for (uint32_t id : ids)
-    if (all.length(id) < 4) return false;
+  const uint32_t count = static_cast<uint32_t>(at.size());
+  for (uint32_t node : at)
+    if (dict.word_length(dict.node(node)) < 4) return false;
   FlatMap by_gram(count);  // last four bytes -> the newest word ending so
   Vec<uint32_t> same(count, kNone);
   // A filter over the words' last grams, 16 bits per word (2^12 at least).
@@ -78,8 +88,7 @@ bool ShortTextOccurrences(const WordTable& all, const Vec<uint32_t>& ids, const 
   Vec<uint64_t> bits(((uint64_t{1} << (32 - shift)) + 63) / 64, 0);
   auto slot = [shift](uint32_t gram) { return (gram * 0x9E3779B1u) >> shift; };
   for (uint32_t k = 0; k < count; ++k) {
-    const uint8_t* w = reinterpret_cast<const uint8_t*>(all.bytes(ids[k]));
-    uint32_t g = DecodeBig32(w + all.length(ids[k]) - 4);
+    uint32_t g = dict.node(at[k]).gram;
     uint32_t head = by_gram.Insert(g, k);
     if (head != k) {
       same[k] = head;
@@ -94,8 +103,10 @@ bool ShortTextOccurrences(const WordTable& all, const Vec<uint32_t>& ids, const 
     if (!(bits[slot(g) >> 6] >> (slot(g) & 63) & 1)) continue;
     for (uint32_t k = by_gram.Find(g); k != kNone; k = same[k]) {
       if (++work > bound) return false;
-      size_t len = all.length(ids[k]);
-      if (!(*found)[k] && i + 4 >= len && std::memcmp(s + i + 4 - len, all.bytes(ids[k]), len) == 0)
+      const CachedDictionary::Node& w = dict.node(at[k]);
+      size_t len = dict.word_length(w);
+      if (!(*found)[k] && i + 4 >= len &&
+          std::memcmp(s + i + 4 - len, dict.word_bytes(w), len) == 0)
         (*found)[k] = true;
     }
   }
@@ -121,14 +132,39 @@ class CachedDictionaryBuilder {
   void Run() {
     MeasureRuns();
     ResolveTables();
-    for (CachedDictionary::PairInfo& p : d_->infos_) p.head = Chain(p.list);
-    for (CachedDictionary::PairInfo& p : d_->shared_infos_) p.head = Chain(p.list);
-    d_->entry_points_.assign((d_->nodes_.size() + 63) / 64, 0);
-    for (uint32_t n : entries_) d_->entry_points_[n >> 6] |= uint64_t{1} << (n & 63);
+    for (const Stored& p : expanded_) d_->pair_slots_[p.at].answer = Answer(p);
+    expanded_ = Vec<Stored>();
+    for (const Stored& p : shared_) d_->shared_answers_.push_back(Answer(p));
+    shared_ = Vec<Stored>();
+    if (nodes_.size() >= CachedDictionary::kNoChain) throw MemoryLimitExceeded(0);
+    nodes_at_ = FlatMap();
+    heads_ = FlatMap();
+    Vec<CachedDictionary::Node> nodes(nodes_.size());
+    for (size_t n = 0; n < nodes_.size(); ++n) {
+      const Parsed& p = nodes_[n];
+      nodes[n].gram = p.gram;
+      nodes[n].meta = p.word;
+      if (p.next == n + 1) continue;
+      nodes[n].meta |= CachedDictionary::Node::kStop;
+      if (p.next != kEnd) d_->joins_.Insert(static_cast<uint32_t>(n) + 1, p.next + 1);
+    }
+    for (uint32_t n : entries_) nodes[n].meta |= CachedDictionary::Node::kEntry;
+    entries_ = Vec<uint32_t>();
+    nodes_ = Vec<Parsed>();
+    d_->nodes_.Assign(nodes.data(), nodes.size());
+    words_ = WordTable();
+    word_at_ = Vec<uint32_t>();
+    d_->word_store_.Assign(word_store_.data(), word_store_.size());
   }
 
  private:
-  using PairInfo = CachedDictionary::PairInfo;
+  // A pair's entry as stored, until its chain is parsed; at: its slot, or its
+  // index among the shared entries.
+  struct Stored {
+    uint32_t at;
+    uint32_t list;
+    uint8_t flag;
+  };
   static constexpr uint32_t kEnd = CachedDictionary::kEnd;
 
   struct Table {
@@ -139,9 +175,16 @@ class CachedDictionaryBuilder {
 
   uint8_t ByteAt(uint64_t pos) const { return pos < size_ ? b_[pos] : kPastEnd; }
 
-  static PairInfo InfoOf(const uint8_t* e) {
+  static Stored StoredOf(const uint8_t* e, uint32_t at) {
     const SecondEntry s = SecondEntry::DecodeFrom(e);
-    return PairInfo{s.list, kEnd, s.flag};
+    return Stored{at, s.list, s.flag};
+  }
+
+  // The packed answer of a pair: a pair without a list answers as one the
+  // dictionary does not hold.
+  uint32_t Answer(const Stored& p) {
+    if (p.list == kNotFound) return CachedDictionary::kNoAnswer;
+    return CachedDictionary::Pack(p.flag != 0, Chain(p.list));
   }
 
   // Records every maximal run of separators, and of '?' bytes, of kMinRun
@@ -235,8 +278,11 @@ class CachedDictionaryBuilder {
       i = j;
     }
     cluster_starts.push_back(order.size());
-    d_->pairs_.Reserve(expanded);
-    Vec<std::pair<uint64_t, PairInfo>> shared;
+    size_t slots = 16;
+    while (slots < expanded * 2) slots *= 2;
+    d_->pair_slots_.Assign(slots, CachedDictionary::PairSlot{0, CachedDictionary::kNoAnswer});
+    expanded_.reserve(expanded);
+    Vec<std::pair<uint64_t, Stored>> shared;
     for (size_t c = 0; c + 1 < cluster_starts.size(); ++c) {
       size_t i = cluster_starts[c], j = cluster_starts[c + 1];
       if (j == i + 1)
@@ -245,14 +291,15 @@ class CachedDictionaryBuilder {
         IndexShared(tables, order, i, j, cluster_ends[c], &shared);
     }
     std::sort(shared.begin(), shared.end(),
-              [](const std::pair<uint64_t, PairInfo>& a, const std::pair<uint64_t, PairInfo>& c) {
+              [](const std::pair<uint64_t, Stored>& a, const std::pair<uint64_t, Stored>& c) {
                 return a.first < c.first;
               });
     d_->shared_keys_.reserve(shared.size());
-    d_->shared_infos_.reserve(shared.size());
+    d_->shared_answers_.reserve(shared.size());
+    shared_.reserve(shared.size());
     for (const auto& s : shared) {
       d_->shared_keys_.push_back(s.first);
-      d_->shared_infos_.push_back(s.second);
+      shared_.push_back(s.second);
     }
   }
 
@@ -262,22 +309,26 @@ class CachedDictionaryBuilder {
       const uint8_t* e = b_ + t.start + j * kSecondEntrySize;
       if (!Queriable(e[6], e[8])) continue;
       uint32_t pair = uint32_t{t.first} << 16 | uint32_t{e[6]} << 8 | e[8];
-      uint32_t fresh = static_cast<uint32_t>(d_->infos_.size());
-      if (d_->pairs_.Insert(pair, fresh) == fresh) d_->infos_.push_back(InfoOf(e));
+      HugeArray<CachedDictionary::PairSlot>& slots = d_->pair_slots_;
+      size_t mask = slots.size() - 1, i = d_->Home(pair);
+      while (slots[i].pair != 0 && slots[i].pair != pair) i = (i + 1) & mask;
+      if (slots[i].pair == pair) continue;
+      slots[i].pair = pair;
+      expanded_.push_back(StoredOf(e, static_cast<uint32_t>(i)));
     }
   }
 
   // The entries of the cluster of tables order[begin..end) (one residue, their
   // union ending at cluster_end), each once, keyed for binary search.
   void IndexShared(const Vec<Table>& tables, const Vec<uint32_t>& order, size_t begin, size_t end,
-                   uint64_t cluster_end, Vec<std::pair<uint64_t, PairInfo>>* out) {
+                   uint64_t cluster_end, Vec<std::pair<uint64_t, Stored>>* out) {
     uint64_t start = tables[order[begin]].start;
     uint64_t residue = start % kSecondEntrySize;
     for (uint64_t p = start; p < cluster_end; p += kSecondEntrySize) {
       const uint8_t* e = b_ + p;
       if (!Queriable(e[6], e[8])) continue;
       uint64_t key = residue << 48 | uint64_t{e[6]} << 40 | uint64_t{e[8]} << 32 | p;
-      out->emplace_back(key, InfoOf(e));
+      out->emplace_back(key, StoredOf(e, 0));
     }
     for (size_t i = begin; i < end; ++i) {
       const Table& t = tables[order[i]];
@@ -320,14 +371,14 @@ class CachedDictionaryBuilder {
         }
         if (c != kWordEnd || len > kMaxWordBytes) break;
         // A word that ends with '|' lies inside the file, so pos < size_.
-        node = static_cast<uint32_t>(d_->nodes_.size());
+        node = static_cast<uint32_t>(nodes_.size());
         uint32_t gram = len < 4 ? 0 : DecodeBig32(reinterpret_cast<const uint8_t*>(word) + len - 4);
-        d_->nodes_.push_back(CachedDictionary::Node{d_->words_.Intern(word, len), kEnd, gram});
+        nodes_.push_back(Parsed{WordAt(word, len), kEnd, gram});
         nodes_at_.Insert(static_cast<uint32_t>(pos) + 1, node);
         if (last == kEnd)
           head = node;
         else
-          d_->nodes_[last].next = node;
+          nodes_[last].next = node;
         last = node;
         pos = Skip(at + 1, separator_runs_, IsSeparator);
         continue;
@@ -335,13 +386,27 @@ class CachedDictionaryBuilder {
       if (last == kEnd)
         head = node;
       else
-        d_->nodes_[last].next = node;
+        nodes_[last].next = node;
       entries_.push_back(node);  // a join
       break;
     }
     heads_.Insert(offset + 1, head + 1);
     if (head != kEnd) entries_.push_back(head);
     return head;
+  }
+
+  // Where the word w[0..n) lies in word_bytes_, placed there on first sight.
+  uint32_t WordAt(const char* w, size_t n) {
+    uint32_t id = words_.Intern(w, n);
+    if (id == word_at_.size()) {
+      // A node has 30 bits for the place: a dictionary with more distinct
+      // word bytes does not fit.
+      if (word_store_.size() + n + 1 > CachedDictionary::Node::kWord) throw MemoryLimitExceeded(n);
+      word_at_.push_back(static_cast<uint32_t>(word_store_.size()));
+      word_store_.push_back(static_cast<char>(n));
+      word_store_.append(w, n);
+    }
+    return word_at_[id];
   }
 
   const uint8_t* b_;
@@ -351,6 +416,17 @@ class CachedDictionaryBuilder {
   FlatMap nodes_at_;                             // position + 1 -> node of the word starting there
   FlatMap heads_;          // list offset + 1 -> first node + 1 (0: empty list)
   Vec<uint32_t> entries_;  // the entry points, with repeats
+  Vec<Stored> expanded_;   // the expanded pairs, in the order of the file
+  Vec<Stored> shared_;     // the shared tables' entries, in the order of shared_keys_
+  struct Parsed {
+    uint32_t word;  // place in word_store_
+    uint32_t next;  // kEnd
+    uint32_t gram;
+  };
+  Vec<Parsed> nodes_;      // the entry's nodes while they are parsed
+  WordTable words_;        // their distinct words, while they are parsed
+  Vec<uint32_t> word_at_;  // word id -> place in word_store_
+  Bytes word_store_;
 };
 
 std::shared_ptr<const CachedDictionary> CachedDictionary::Build(const uint8_t* bytes, uint64_t size,
@@ -383,18 +459,38 @@ std::shared_ptr<const CachedDictionary> CachedDictionary::Unindexed() {
                                                  });
 }
 
-const CachedDictionary::PairInfo* CachedDictionary::Find(uint32_t pair) const {
-  uint32_t k = pairs_.Find(pair);
-  if (k != FlatMap::kAbsent) return &infos_[k];
-  if (shared_ranges_.empty()) return nullptr;
+CachedDictionary::PairInfo CachedDictionary::Find(uint32_t pair) const {
+  if (!pair_slots_.empty()) {
+    size_t mask = pair_slots_.size() - 1;
+    for (size_t i = Home(pair);; i = (i + 1) & mask) {
+      if (pair_slots_[i].pair == pair) return Unpack(pair_slots_[i].answer);
+      if (pair_slots_[i].pair == 0) break;
+    }
+  }
+  const PairInfo none = Unpack(kNoAnswer);
+  if (shared_ranges_.empty()) return none;
   uint32_t r = shared_firsts_.Find((pair >> 16) + 1);
-  if (r == FlatMap::kAbsent) return nullptr;
+  if (r == FlatMap::kAbsent) return none;
   const Range& range = shared_ranges_[r];
   uint64_t prefix = (range.start % kSecondEntrySize) << 16 | (pair & 0xFFFF);
   auto it = std::lower_bound(shared_keys_.begin(), shared_keys_.end(), prefix << 32 | range.start);
   if (it == shared_keys_.end() || *it >> 32 != prefix || (*it & 0xFFFFFFFFu) >= range.end)
-    return nullptr;
-  return &shared_infos_[static_cast<size_t>(it - shared_keys_.begin())];
+    return none;
+  return Unpack(shared_answers_[static_cast<size_t>(it - shared_keys_.begin())]);
+}
+
+void CachedDictionary::Prefetch(uint32_t pair) const {
+  if (pair_slots_.empty()) return;
+  // A probe usually ends within a few slots of home, sometimes in the next line.
+  size_t home = Home(pair);
+  PrefetchLine(&pair_slots_[home]);
+  PrefetchLine(&pair_slots_[(home + 3) & (pair_slots_.size() - 1)]);
+}
+
+void CachedDictionary::PrefetchNode(uint32_t n) const { PrefetchLine(&nodes_[n]); }
+
+void CachedDictionary::PrefetchWord(const Node& node) const {
+  PrefetchLine(&word_store_[node.word()]);
 }
 
 std::string SegmentCached(const char* input, size_t len, const CachedDictionary& dict,
@@ -409,25 +505,35 @@ std::string SegmentCached(const char* input, size_t len, const CachedDictionary&
   // Sized for every pair to be distinct (at most one per two text bytes), so
   // the index never grows on the way.
   FlatMap pairs_seen(len / 2);
-  uint32_t distinct = 0;
+  Vec<uint32_t> firsts;               // where each distinct pair is first seen
   Vec<uint32_t> singles, pair_words;  // where the items of string1 and string2 stand
-  Vec<uint32_t> heads;
-  heads.reserve(len / 8);
+  firsts.reserve(len / 2);
   WalkText(
       s, len,
       [&](size_t i) {
-        if (pairs_seen.Insert(PairAt(s + i), distinct) != distinct) return;
-        ++distinct;
+        uint32_t fresh = static_cast<uint32_t>(firsts.size());
+        if (pairs_seen.Insert(PairAt(s + i), fresh) != fresh) return;
+        dict.Prefetch(PairAt(s + i));
+        firsts.push_back(static_cast<uint32_t>(i));
         if (oneword) singles.push_back(static_cast<uint32_t>(i));
-        const CachedDictionary::PairInfo* p = dict.Find(PairAt(s + i));
-        if (!p || p->list == kNotFound) return;
-        if (p->flag != 0) pair_words.push_back(static_cast<uint32_t>(i));
-        if (p->head != CachedDictionary::kEnd) heads.push_back(p->head);
       },
       [&](size_t i) {
         if (oneword) singles.push_back(static_cast<uint32_t>(i));
       });
   pairs_seen = FlatMap();
+
+  // The pairs resolved in order, their lines asked for during the walk and
+  // the chain heads' lines here, so that the misses overlap.
+  Vec<uint32_t> heads;
+  heads.reserve(firsts.size());
+  for (uint32_t i : firsts) {
+    const CachedDictionary::PairInfo p = dict.Find(PairAt(s + i));
+    if (p.word) pair_words.push_back(i);
+    if (p.head == CachedDictionary::kEnd) continue;
+    dict.PrefetchNode(p.head);
+    heads.push_back(p.head);
+  }
+  firsts = Vec<uint32_t>();
 
   // The words each list reaches that may occur in the text, in list order.
   // A node walked before starts a rest of a list that was replayed in full
@@ -435,29 +541,31 @@ std::string SegmentCached(const char* input, size_t len, const CachedDictionary&
   // are remembered.
   Bytes string3;
   if (!heads.empty()) {
-    const WordTable& all = dict.words();
     TextGrams grams(s, len);
     FlatMap walked(heads.size() * 2);
-    Vec<uint32_t> candidates;  // words of the entry, distinct, in order of first sight
-    FlatMap candidate_of(heads.size() * 2);  // word + 1 -> index in candidates
+    Vec<uint32_t> candidates;                // nodes of distinct words, in order of first sight
+    FlatMap candidate_of(heads.size() * 2);  // word offset + 1 -> index in candidates
     Vec<uint32_t> sequence, ends;            // indexes in candidates, list by list
     sequence.reserve(heads.size() * 2);
     ends.reserve(heads.size());
     for (uint32_t n : heads) {
       while (n != CachedDictionary::kEnd) {
-        if (dict.entry_point(n)) {
+        const CachedDictionary::Node& node = dict.node(n);
+        if (node.entry()) {
           size_t before = walked.size();
           walked.Insert(n + 1, 0);
           if (walked.size() == before) break;
         }
-        const CachedDictionary::Node& node = dict.node(n);
         if (node.gram == 0 || grams.MayHold(node.gram)) {
           uint32_t fresh = static_cast<uint32_t>(candidates.size());
-          uint32_t k = candidate_of.Insert(node.word + 1, fresh);
-          if (k == fresh) candidates.push_back(node.word);
+          uint32_t k = candidate_of.Insert(node.word() + 1, fresh);
+          if (k == fresh) {
+            candidates.push_back(n);
+            dict.PrefetchWord(node);  // for the occurrence tests
+          }
           sequence.push_back(k);
         }
-        n = node.next;
+        n = dict.next(n);
       }
       ends.push_back(static_cast<uint32_t>(sequence.size()));
     }
@@ -465,18 +573,23 @@ std::string SegmentCached(const char* input, size_t len, const CachedDictionary&
     candidate_of = FlatMap();
 
     Vec<bool> occurs;
-    if (!ShortTextOccurrences(all, candidates, s, len, &occurs)) {
+    if (!ShortTextOccurrences(dict, candidates, s, len, &occurs)) {
       WordTable words;  // ids follow candidates' order, the words being distinct
       words.Reserve(candidates.size());
-      for (uint32_t w : candidates) words.Intern(all.bytes(w), all.length(w));
+      for (uint32_t c : candidates) {
+        const CachedDictionary::Node& w = dict.node(c);
+        words.Intern(dict.word_bytes(w), dict.word_length(w));
+      }
       occurs = WordsInText(words, s, len);
     }
     // Only the words that occur are looked for in the growing list.
     WordTable present;
     Vec<uint32_t> present_id(candidates.size(), FlatMap::kAbsent);
-    for (uint32_t k = 0; k < candidates.size(); ++k)
-      if (occurs[k])
-        present_id[k] = present.Intern(all.bytes(candidates[k]), all.length(candidates[k]));
+    for (uint32_t k = 0; k < candidates.size(); ++k) {
+      if (!occurs[k]) continue;
+      const CachedDictionary::Node& w = dict.node(candidates[k]);
+      present_id[k] = present.Intern(dict.word_bytes(w), dict.word_length(w));
+    }
     if (present.size() > 0) {
       FoundList found(present, Vec<bool>(present.size(), true));
       size_t k = 0;

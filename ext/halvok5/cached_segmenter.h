@@ -19,6 +19,15 @@
 // reaches: one lookup per distinct pair, a walk over the chains of its lists
 // (each node once), and the byte-substring tests of the words reached whose
 // last four bytes occur in the text.
+//
+// A call that finds the CPU caches cold pays for each memory line it reads,
+// so the entry is laid out to need few and the call asks for them together:
+// a pair's answer sits beside its key, eight slots a line; a node is eight
+// bytes and a chain's nodes follow one another; a word's length byte and
+// bytes lie together; the large arrays sit on huge pages (huge_array.h). The
+// call asks for every distinct pair's slot during the text walk, for each
+// chain head's node as its pair is resolved, and for each candidate word's
+// bytes during the chain walk, before it reads them.
 #ifndef HALVOK5_CACHED_SEGMENTER_H_
 #define HALVOK5_CACHED_SEGMENTER_H_
 
@@ -32,8 +41,9 @@
 #include "dictionary.h"
 #include "flat_hash.h"
 #include "found_list.h"
+#include "huge_array.h"
+#include "seeded_hash.h"
 #include "word_index.h"
-#include "word_table.h"
 
 namespace halvok5 {
 
@@ -41,17 +51,19 @@ class CachedDictionary : public CacheItem {
  public:
   static constexpr uint32_t kEnd = 0xFFFFFFFFu;
 
-  // What the dictionary says about one pair, and where its list's chain starts.
+  // What a call takes from one pair: whether its word flag is set, and the
+  // first node of its list's chain (kEnd when the list holds no word). A
+  // pair the dictionary does not hold, or holds without a list, has neither.
   struct PairInfo {
-    uint32_t list;  // word-list offset as stored; kNotFound and kNoWordList as in PairEntry
-    uint32_t head;  // first node of the list's chain, kEnd when the list holds no word
-    uint8_t flag;   // the stored word flag
+    bool word;
+    uint32_t head;
   };
 
   // Builds from bytes[0..size) (the file as read; bytes[size..size + 16)
   // must be 0xFF) with at most limit bytes of memory, counted on a budget of
   // its own, never the calling thread's. Returns nullptr when it would take
-  // more; *kept_bytes is the memory the result keeps. The result is freed
+  // more (so also for more than 2^31 - 2 chain nodes or 1 GB of distinct
+  // word bytes); *kept_bytes is the memory the result keeps. The result is freed
   // outside any call's budget too, on whichever thread drops it last.
   static std::shared_ptr<const CachedDictionary> Build(const uint8_t* bytes, uint64_t size,
                                                        size_t limit, size_t* kept_bytes);
@@ -63,40 +75,81 @@ class CachedDictionary : public CacheItem {
   bool indexed() const { return indexed_; }
 
   // The pair lead1 << 24 | trail1 << 16 | lead2 << 8 | trail2 as a text meets
-  // it, or nullptr when the dictionary does not hold it.
-  const PairInfo* Find(uint32_t pair) const;
+  // it. REQUIRES: pair != 0.
+  PairInfo Find(uint32_t pair) const;
+  // Asks for the memory lines Find(pair) is likely to read, so that a Find a
+  // few pairs later need not wait for them. Reads nothing itself.
+  void Prefetch(uint32_t pair) const;
 
-  // A node of a list's chain: its word (an id of words()), the node after it
-  // (kEnd), and the word's last four bytes big-endian (0 when it is shorter):
-  // the bytes a call tests first.
+  // A node of a list's chain, eight bytes: the word's last four bytes
+  // big-endian (0 when it is shorter: the bytes a call tests first), and in
+  // meta where the word lies in the entry's word store (one place per
+  // distinct word, so equal words have equal places), whether a walk may
+  // enter the node other than from the one before it (it heads a list or
+  // another list's chain joins there), and whether the chain goes on
+  // elsewhere than at the next node, or ends.
   struct Node {
-    uint32_t word;
-    uint32_t next;
+    static constexpr uint32_t kEntry = 0x80000000u, kStop = 0x40000000u, kWord = 0x3FFFFFFFu;
     uint32_t gram;
+    uint32_t meta;
+    bool entry() const { return (meta & kEntry) != 0; }
+    uint32_t word() const { return meta & kWord; }
   };
   const Node& node(uint32_t n) const { return nodes_[n]; }
-  // Whether a walk may enter node n other than from node n - 1: n heads a
-  // list or another list's chain joins there.
-  bool entry_point(uint32_t n) const { return entry_points_[n >> 6] >> (n & 63) & 1; }
-  const WordTable& words() const { return words_; }
+  // The node after n on its chain, or kEnd.
+  uint32_t next(uint32_t n) const {
+    if (!(nodes_[n].meta & Node::kStop)) return n + 1;
+    uint32_t to = joins_.Find(n + 1);
+    return to == FlatMap::kAbsent ? kEnd : to - 1;
+  }
+  // Asks for the memory line node(n) reads.
+  void PrefetchNode(uint32_t n) const;
+  // The bytes of a node's word, and their number.
+  const char* word_bytes(const Node& node) const { return &word_store_[node.word() + 1]; }
+  size_t word_length(const Node& node) const {
+    return static_cast<uint8_t>(word_store_[node.word()]);
+  }
+  // Asks for the memory line of a node's word.
+  void PrefetchWord(const Node& node) const;
 
  private:
   friend class CachedDictionaryBuilder;
   CachedDictionary() = default;
 
+  // A PairInfo in 32 bits: the word flag in bit 31, the head below it
+  // (kNoChain for kEnd). Unheld pairs read as kNoAnswer.
+  static constexpr uint32_t kWordBit = 0x80000000u, kNoChain = 0x7FFFFFFFu;
+  static constexpr uint32_t kNoAnswer = kNoChain;
+  static uint32_t Pack(bool word, uint32_t head) {
+    return (word ? kWordBit : 0) | (head == kEnd ? kNoChain : head);
+  }
+  static PairInfo Unpack(uint32_t v) {
+    uint32_t head = v & kNoChain;
+    return PairInfo{(v & kWordBit) != 0, head == kNoChain ? kEnd : head};
+  }
+  // A pair of a table that shares no entry with its packed answer, eight to
+  // a line; pair 0 marks an empty slot.
+  struct PairSlot {
+    uint32_t pair;
+    uint32_t answer;
+  };
+  size_t Home(uint32_t pair) const { return HashKey32(pair, *keys_) & (pair_slots_.size() - 1); }
+
   bool indexed_ = false;
-  FlatMap pairs_;  // pair -> index in infos_, for tables that share no entry
-  Vec<PairInfo> infos_;
+  const HashKeys* keys_ = &ProcessHashKeys();
+  // Open addressing by the process's keyed hash, linear probing, a power of
+  // two slots at most half full (a miss usually reads one line).
+  HugeArray<PairSlot> pair_slots_;
   FlatMap shared_firsts_;  // first character + 1 -> index in shared_ranges_
   struct Range {
     uint64_t start, end;  // entries at start, start + 9, ... below end
   };
   Vec<Range> shared_ranges_;
-  Vec<uint64_t> shared_keys_;  // start % 9 << 48 | second character << 32 | position, sorted
-  Vec<PairInfo> shared_infos_;
-  Vec<Node> nodes_;
-  Vec<uint64_t> entry_points_;  // bit per node
-  WordTable words_;
+  Vec<uint64_t> shared_keys_;     // start % 9 << 48 | second character << 32 | position, sorted
+  Vec<uint32_t> shared_answers_;  // packed, in the order of shared_keys_
+  HugeArray<Node> nodes_;
+  FlatMap joins_;               // node + 1 -> next node + 1, where a chain goes on elsewhere
+  HugeArray<char> word_store_;  // each distinct word: its length byte, then its bytes
 };
 
 // Segments text[0..len) against a cached dictionary: the same bytes as

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Cold and back-to-back calls of halvok_fenci with the cache on, for modules
+# built from different versions, interleaved in one run, with ICU beside them
+# (the noise of a shared machine is large: compare only within a run).
+#   bench/cold_calls.sh TEXT.gbk DICT ROUNDS MODULE.so...
+# Prints per round and mode the median microseconds per call of each module,
+# then ICU's. Modes (bench/cold_calls.php): sleep, spin, tight. Every php runs
+# pinned to CPU $CPU (default 10), reading no ini file.
+set -euo pipefail
+[ $# -ge 4 ] || { echo "usage: $0 TEXT.gbk DICT ROUNDS MODULE.so..." >&2; exit 2; }
+text=$(realpath "$1") dict=$(realpath "$2") rounds=$3
+shift 3
+here=$(dirname "$0")
+cpu=${CPU:-10}
+for ((r = 1; r <= rounds; r++)); do
+  for mode in sleep spin tight; do
+    calls=150
+    [ "$mode" = tight ] && calls=2000
+    line="$mode"
+    for so in "$@"; do
+      line+=" $(taskset -c "$cpu" php -n -d extension="$(realpath "$so")" -d halvok5.cache_size=256M \
+        "$here/cold_calls.php" fenci "$text" "$dict" "$mode" "$calls")"
+    done
+    line+=" icu=$(taskset -c "$cpu" php -n -d extension=intl -d extension=mbstring \
+      "$here/cold_calls.php" icu "$text" "" "$mode" "$calls")"
+    echo "$line"
+  done
+done
