@@ -59,7 +59,7 @@ std::shared_ptr<const CachedSection> CachedSection::Unusable() {
 std::shared_ptr<const CachedSection> SectionFromCache(DictCache& cache, const char* path,
                                                       const DictFile& dict) {
   FileStamp stamp;
-  if (!StampOf(dict.descriptor(), &stamp)) return nullptr;
+  if (!dict.Stamp(&stamp)) return nullptr;
   const std::string key = CacheKey(path);
   // The entries of this kind are CachedSection (its only type).
   auto entry =

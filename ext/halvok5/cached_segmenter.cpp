@@ -151,10 +151,10 @@ class CachedDictionaryBuilder {
     for (uint32_t n : entries_) nodes[n].meta |= CachedDictionary::Node::kEntry;
     entries_ = Vec<uint32_t>();
     nodes_ = Vec<Parsed>();
-    d_->nodes_.Assign(nodes.data(), nodes.size());
+    d_->nodes_.assign(nodes.begin(), nodes.end());
     words_ = WordTable();
     word_at_ = Vec<uint32_t>();
-    d_->word_store_.Assign(word_store_.data(), word_store_.size());
+    d_->word_store_.assign(word_store_.begin(), word_store_.end());
   }
 
  private:
@@ -280,7 +280,7 @@ class CachedDictionaryBuilder {
     cluster_starts.push_back(order.size());
     size_t slots = 16;
     while (slots < expanded * 2) slots *= 2;
-    d_->pair_slots_.Assign(slots, CachedDictionary::PairSlot{0, CachedDictionary::kNoAnswer});
+    d_->pair_slots_.assign(slots, CachedDictionary::PairSlot{0, CachedDictionary::kNoAnswer});
     expanded_.reserve(expanded);
     Vec<std::pair<uint64_t, Stored>> shared;
     for (size_t c = 0; c + 1 < cluster_starts.size(); ++c) {
@@ -309,7 +309,7 @@ class CachedDictionaryBuilder {
       const uint8_t* e = b_ + t.start + j * kSecondEntrySize;
       if (!Queriable(e[6], e[8])) continue;
       uint32_t pair = uint32_t{t.first} << 16 | uint32_t{e[6]} << 8 | e[8];
-      HugeArray<CachedDictionary::PairSlot>& slots = d_->pair_slots_;
+      Vec<CachedDictionary::PairSlot>& slots = d_->pair_slots_;
       size_t mask = slots.size() - 1, i = d_->Home(pair);
       while (slots[i].pair != 0 && slots[i].pair != pair) i = (i + 1) & mask;
       if (slots[i].pair == pair) continue;
@@ -438,7 +438,7 @@ std::shared_ptr<const CachedDictionary> CachedDictionary::Build(const uint8_t* b
     delete d;
   };
   if (limit < sizeof(CachedDictionary)) return nullptr;
-  CallBudget budget(limit - sizeof(CachedDictionary));
+  CallBudget budget(limit - sizeof(CachedDictionary), BudgetUse::kKept);
   try {
     std::shared_ptr<CachedDictionary> d(new CachedDictionary, free_outside_calls);
     CachedDictionaryBuilder(bytes, size, d.get()).Run();
@@ -640,7 +640,7 @@ bool ReadStable(DictFile& dict, const FileStamp& stamp, std::vector<uint8_t>* by
 std::string SegmentWithCache(DictCache& cache, const char* path, const char* text, size_t len,
                              DictFile& dict, bool oneword) {
   FileStamp stamp;
-  if (!StampOf(dict.descriptor(), &stamp)) return Segment(text, len, dict, oneword);
+  if (!dict.Stamp(&stamp)) return Segment(text, len, dict, oneword);
   std::string key = CacheKey(path);
   // The scan's entries are CachedDictionary (their kind's only type).
   auto entry = std::static_pointer_cast<const CachedDictionary>(cache.Find(key, stamp));

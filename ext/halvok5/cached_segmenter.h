@@ -24,7 +24,8 @@
 // so the entry is laid out to need few and the call asks for them together:
 // a pair's answer sits beside its key, eight slots a line; a node is eight
 // bytes and a chain's nodes follow one another; a word's length byte and
-// bytes lie together; the large arrays sit on huge pages (huge_array.h). The
+// bytes lie together; the large arrays sit on huge pages (the entry is built
+// on a budget for kept data, budget.h). The
 // call asks for every distinct pair's slot during the text walk, for each
 // chain head's node as its pair is resolved, and for each candidate word's
 // bytes during the chain walk, before it reads them.
@@ -41,7 +42,6 @@
 #include "dictionary.h"
 #include "flat_hash.h"
 #include "found_list.h"
-#include "huge_array.h"
 #include "seeded_hash.h"
 #include "word_index.h"
 
@@ -139,7 +139,7 @@ class CachedDictionary : public CacheItem {
   const HashKeys* keys_ = &ProcessHashKeys();
   // Open addressing by the process's keyed hash, linear probing, a power of
   // two slots at most half full (a miss usually reads one line).
-  HugeArray<PairSlot> pair_slots_;
+  Vec<PairSlot> pair_slots_;
   FlatMap shared_firsts_;  // first character + 1 -> index in shared_ranges_
   struct Range {
     uint64_t start, end;  // entries at start, start + 9, ... below end
@@ -147,9 +147,9 @@ class CachedDictionary : public CacheItem {
   Vec<Range> shared_ranges_;
   Vec<uint64_t> shared_keys_;     // start % 9 << 48 | second character << 32 | position, sorted
   Vec<uint32_t> shared_answers_;  // packed, in the order of shared_keys_
-  HugeArray<Node> nodes_;
-  FlatMap joins_;               // node + 1 -> next node + 1, where a chain goes on elsewhere
-  HugeArray<char> word_store_;  // each distinct word: its length byte, then its bytes
+  Vec<Node> nodes_;
+  FlatMap joins_;         // node + 1 -> next node + 1, where a chain goes on elsewhere
+  Vec<char> word_store_;  // each distinct word: its length byte, then its bytes
 };
 
 // Segments text[0..len) against a cached dictionary: the same bytes as

@@ -365,48 +365,6 @@ TEST(CachedSegmenter, EntryIsNotTheCallsMemory) {
   }
 }
 
-TEST(HugeArray, CountsItsMemoryAndGivesItBack) {
-  constexpr size_t kHuge = HugeArray<uint64_t>::kHugePage;
-  struct Case {
-    size_t elements;  // of eight bytes
-    size_t charged;
-  };
-  const Case cases[] = {{0, 0},
-                        {10, 80},
-                        {kHuge / 8 - 1, kHuge - 8},
-                        {kHuge / 8, kHuge},  // from here on whole huge pages
-                        {kHuge / 8 + 1, 2 * kHuge},
-                        {3 * kHuge / 16, 2 * kHuge}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.elements);
-    CallBudget budget;
-    {
-      HugeArray<uint64_t> a;
-      a.Assign(c.elements, 7);
-      EXPECT_EQ(budget.used(), c.charged);
-      ASSERT_EQ(a.size(), c.elements);
-      if (c.elements > 0) {
-        EXPECT_EQ(a[c.elements - 1], 7u);
-      }
-      if (c.charged >= kHuge) {
-        EXPECT_EQ(reinterpret_cast<uintptr_t>(&a[0]) % kHuge, 0u);
-      }
-      const uint64_t three[] = {1, 2, 3};
-      a.Assign(three, 3);  // the memory before is given back
-      EXPECT_EQ(budget.used(), sizeof three);
-      EXPECT_EQ(a[2], 3u);
-    }
-    EXPECT_EQ(budget.used(), 0u);
-  }
-  // An array that does not fit throws, counts nothing and is left empty.
-  CallBudget small(kHuge / 2);
-  HugeArray<uint64_t> a;
-  a.Assign(4, 1);
-  EXPECT_THROW(a.Assign(kHuge / 8, 0), MemoryLimitExceeded);
-  EXPECT_TRUE(a.empty());
-  EXPECT_EQ(small.used(), 0u);
-}
-
 // A dictionary file for SegmentWithCache, with times set explicitly so that
 // every version has a stamp of its own even on a coarse clock.
 class LiveFile {

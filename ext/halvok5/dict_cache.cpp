@@ -14,30 +14,6 @@
 
 namespace halvok5 {
 
-#ifdef _WIN32
-bool StampOf(int, FileStamp*) { return false; }
-#else
-bool StampOf(int fd, FileStamp* out) {
-  struct stat st;
-  if (fd < 0 || ::fstat(fd, &st) != 0) return false;
-  out->dev = static_cast<uint64_t>(st.st_dev);
-  out->ino = static_cast<uint64_t>(st.st_ino);
-  out->size = static_cast<uint64_t>(st.st_size);
-#ifdef __APPLE__
-  out->mtime_sec = st.st_mtimespec.tv_sec;
-  out->mtime_nsec = st.st_mtimespec.tv_nsec;
-  out->ctime_sec = st.st_ctimespec.tv_sec;
-  out->ctime_nsec = st.st_ctimespec.tv_nsec;
-#else
-  out->mtime_sec = st.st_mtim.tv_sec;
-  out->mtime_nsec = st.st_mtim.tv_nsec;
-  out->ctime_sec = st.st_ctim.tv_sec;
-  out->ctime_nsec = st.st_ctim.tv_nsec;
-#endif
-  return true;
-}
-#endif
-
 std::string CacheKey(const char* path) {
   std::string key;
 #ifndef _WIN32

@@ -19,29 +19,9 @@
 #include <string>
 #include <utility>
 
+#include "dictionary.h"
+
 namespace halvok5 {
-
-// What one fstat says about a file's identity and version.
-struct FileStamp {
-  uint64_t dev = 0;
-  uint64_t ino = 0;
-  uint64_t size = 0;
-  int64_t mtime_sec = 0;
-  int64_t mtime_nsec = 0;
-  int64_t ctime_sec = 0;
-  int64_t ctime_nsec = 0;
-
-  bool operator==(const FileStamp& o) const {
-    return dev == o.dev && ino == o.ino && size == o.size && mtime_sec == o.mtime_sec &&
-           mtime_nsec == o.mtime_nsec && ctime_sec == o.ctime_sec && ctime_nsec == o.ctime_nsec;
-  }
-  bool operator!=(const FileStamp& o) const { return !(*this == o); }
-};
-
-// Fills *out from one fstat of fd. False when fd cannot be examined, or on
-// hosts whose fstat gives no inode and no sub-second times (Windows): such
-// files are never cached.
-bool StampOf(int fd, FileStamp* out);
 
 // File times come from a coarse clock, and some file systems keep whole (or
 // even two) seconds, so a file written again within that time may keep its

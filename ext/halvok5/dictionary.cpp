@@ -28,10 +28,12 @@ constexpr uint64_t kBytesPerTextByte = 64;
 #ifdef _WIN32
 int OpenForReading(const char* path) { return ::_open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT); }
 
-bool RegularFileSize(int fd, uint64_t* size) {
+// Windows' fstat gives no inode and no sub-second times: no stamp.
+bool RegularFileSize(int fd, uint64_t* size, FileStamp*, bool* stamped) {
   struct _stati64 st;
   if (::_fstati64(fd, &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) return false;
   *size = static_cast<uint64_t>(st.st_size);
+  *stamped = false;
   return true;
 }
 
@@ -61,10 +63,30 @@ uint64_t DataAt(int, uint64_t pos, uint64_t) { return pos; }
 // O_NONBLOCK keeps a FIFO from blocking the open; it is then refused as not regular.
 int OpenForReading(const char* path) { return ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
 
-bool RegularFileSize(int fd, uint64_t* size) {
+void StampFrom(const struct stat& st, FileStamp* out) {
+  out->dev = static_cast<uint64_t>(st.st_dev);
+  out->ino = static_cast<uint64_t>(st.st_ino);
+  out->size = static_cast<uint64_t>(st.st_size);
+#ifdef __APPLE__
+  out->mtime_sec = st.st_mtimespec.tv_sec;
+  out->mtime_nsec = st.st_mtimespec.tv_nsec;
+  out->ctime_sec = st.st_ctimespec.tv_sec;
+  out->ctime_nsec = st.st_ctimespec.tv_nsec;
+#else
+  out->mtime_sec = st.st_mtim.tv_sec;
+  out->mtime_nsec = st.st_mtim.tv_nsec;
+  out->ctime_sec = st.st_ctim.tv_sec;
+  out->ctime_nsec = st.st_ctim.tv_nsec;
+#endif
+}
+
+// The size and stamp of a regular file, from one fstat.
+bool RegularFileSize(int fd, uint64_t* size, FileStamp* stamp, bool* stamped) {
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   *size = static_cast<uint64_t>(st.st_size);
+  StampFrom(st, stamp);
+  *stamped = true;
   return true;
 }
 
@@ -97,6 +119,17 @@ uint64_t DataAt(int fd, uint64_t pos, uint64_t size) {
 
 }  // namespace
 
+#ifdef _WIN32
+bool StampOf(int, FileStamp*) { return false; }
+#else
+bool StampOf(int fd, FileStamp* out) {
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0) return false;
+  StampFrom(st, out);
+  return true;
+}
+#endif
+
 DictFile::~DictFile() {
   Close();
   CallBudget::Release(charged_);
@@ -107,6 +140,7 @@ void DictFile::Close() {
     CloseFile(fd_);
     fd_ = -1;
   }
+  stamped_ = false;
 }
 
 bool DictFile::Open(const char* path) {
@@ -123,7 +157,7 @@ bool DictFile::Open(const char* path) {
   int fd = OpenForReading(path);
   if (fd < 0) return false;
   uint64_t size = 0;
-  if (!RegularFileSize(fd, &size)) {
+  if (!RegularFileSize(fd, &size, &stamp_, &stamped_)) {
     CloseFile(fd);
     return false;
   }

@@ -28,6 +28,28 @@
 
 namespace halvok5 {
 
+// What one fstat says about a file's identity and version.
+struct FileStamp {
+  uint64_t dev = 0;
+  uint64_t ino = 0;
+  uint64_t size = 0;
+  int64_t mtime_sec = 0;
+  int64_t mtime_nsec = 0;
+  int64_t ctime_sec = 0;
+  int64_t ctime_nsec = 0;
+
+  bool operator==(const FileStamp& o) const {
+    return dev == o.dev && ino == o.ino && size == o.size && mtime_sec == o.mtime_sec &&
+           mtime_nsec == o.mtime_nsec && ctime_sec == o.ctime_sec && ctime_nsec == o.ctime_nsec;
+  }
+  bool operator!=(const FileStamp& o) const { return !(*this == o); }
+};
+
+// Fills *out from one fstat of fd. False when fd cannot be examined, or on
+// hosts whose fstat gives no inode and no sub-second times (Windows): such
+// files are never cached.
+bool StampOf(int fd, FileStamp* out);
+
 // One dictionary file, open for the length of one call. Reads go through
 // pread (or a copy of the whole file taken in one read), never through a
 // mapping, so a file truncated or replaced on disk cannot fault the process:
@@ -50,6 +72,14 @@ class DictFile {
   // Size of the file when it was opened, at most kMaxFileBytes; reads at or
   // past it give 0xFF.
   uint64_t size() const { return size_; }
+
+  // The stamp of the file from the fstat that Open made: false (nothing in
+  // *out) where StampOf gives none, and for bytes given to OpenBytes.
+  bool Stamp(FileStamp* out) const {
+    if (!stamped_) return false;
+    *out = stamp_;
+    return true;
+  }
 
   // No offset in a dictionary reaches 2^31 or beyond, so bytes from there on
   // read as past the end, as if the file ended there.
@@ -130,6 +160,8 @@ class DictFile {
 
   int fd_ = -1;
   uint64_t size_ = 0;
+  bool stamped_ = false;
+  FileStamp stamp_;
   bool loaded_ = false;
   uint64_t held_ = 0;
   mutable uint64_t scan_end_ = 0;    // 0: not read yet
