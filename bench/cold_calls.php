@@ -5,11 +5,11 @@
 // shared virtual machine either leaves the caches cold after 20 ms).
 // bench/cold_calls.sh runs it for several modules and ICU in one run.
 //   php [-d extension=halvok5.so -d halvok5.cache_size=256M] bench/cold_calls.php
-//       fenci|icu TEXT.gbk [DICT] [sleep|spin|tight] [CALLS]
+//       fenci|cut|icu TEXT.gbk [DICT] [sleep|spin|tight] [CALLS]
 // Prints the median microseconds per call. "fenci" calls halvok_fenci(TEXT,
-// DICT); "icu" iterates ICU's word breaks over the text in UTF-8. sleep:
-// usleep(20000) before each call; spin: 20 ms of a loop touching nothing;
-// tight: calls back to back. Five calls first, untimed: the cache's entry is
+// DICT); "cut" calls halvok_cut on the text in UTF-8; "icu" iterates ICU's
+// word breaks over the text in UTF-8. sleep: usleep(20000) before each call;
+// spin: 20 ms of a loop touching nothing; tight: calls back to back. Five calls first, untimed: the cache's entry is
 // built, the code is loaded.
 $argv = $_SERVER['argv'];
 [$who, $textPath] = [$argv[1] ?? '', $argv[2] ?? ''];
@@ -20,6 +20,9 @@ $gbk = file_get_contents($textPath);
 if ($gbk === false) exit(1);
 if ($who === 'fenci') {
     $call = fn() => halvok_fenci($gbk, $dict);
+} elseif ($who === 'cut') {
+    $utf8 = mb_convert_encoding($gbk, 'UTF-8', 'GBK');
+    $call = fn() => halvok_cut($utf8, $dict);
 } elseif ($who === 'icu') {
     $utf8 = mb_convert_encoding($gbk, 'UTF-8', 'GBK');
     $it = IntlBreakIterator::createWordInstance('zh_CN');
