@@ -256,8 +256,11 @@ inline uint32_t LowestBit(uint64_t bits) {
 #endif
 }
 
-// Characters whose lookups are brought into the cache at once.
+// Characters whose lookups are brought into the cache at once, and the
+// characters of a text warmed so: past them most lookups are of characters
+// and pairs the call has met already, whose lines are in the cache.
 constexpr size_t kWarmAhead = 256;
+constexpr size_t kWarmedChars = 2048;
 
 // Texts of fewer characters list theirs by sorting them.
 constexpr size_t kSortedCharsBelow = 256;
@@ -498,7 +501,8 @@ Vec<Token> Cut(const CharText& text, const SegSection& section, bool search, boo
       while (e < n && InBlock(text.cp[e])) ++e;
       // The route of a block starts at its end: a block longer than the
       // stretch warmed at once has its last stretch warmed.
-      if (e - i > kWarmAhead) {
+      if (i >= kWarmedChars) {
+      } else if (e - i > kWarmAhead) {
         lexicon.Warm(text.cp.data(), e - kWarmAhead, e);
       } else if (e > warmed) {
         warmed = std::min(n, i + kWarmAhead);
