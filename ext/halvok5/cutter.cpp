@@ -501,10 +501,9 @@ Vec<Token> Cut(const CharText& text, const SegSection& section, bool search, boo
       while (e < n && InBlock(text.cp[e])) ++e;
       // The route of a block starts at its end: a block longer than the
       // stretch warmed at once has its last stretch warmed.
-      if (i >= kWarmedChars) {
-      } else if (e - i > kWarmAhead) {
+      if (i < kWarmedChars && e - i > kWarmAhead) {
         lexicon.Warm(text.cp.data(), e - kWarmAhead, e);
-      } else if (e > warmed) {
+      } else if (i < kWarmedChars && e > warmed) {
         warmed = std::min(n, i + kWarmAhead);
         lexicon.Warm(text.cp.data(), i, warmed);
       }
