@@ -8,23 +8,13 @@
 #include "budget.h"
 
 namespace halvok5 {
-namespace {
-
-// Frees an entry on a budget of its own, so that releasing it never touches
-// the budget of the call that happens to drop the last reference.
-void FreeOutsideCalls(const CachedSection* s) {
-  CallBudget own;
-  delete s;
-}
-
-}  // namespace
 
 std::shared_ptr<const CachedSection> CachedSection::Build(const DictFile& dict, size_t limit,
                                                           size_t* kept_bytes) {
   if (limit < sizeof(CachedSection)) return nullptr;
   CallBudget budget(limit - sizeof(CachedSection), BudgetUse::kKept);
   try {
-    std::shared_ptr<CachedSection> s(new CachedSection, FreeOutsideCalls);
+    std::shared_ptr<CachedSection> s = KeptEntry(new CachedSection);
     std::string why;
     // A table that keeps to its layout (its characters strictly ascending)
     // is checked before anything is read: Load then checks the head of every
@@ -53,7 +43,7 @@ std::shared_ptr<const CachedSection> CachedSection::Build(const DictFile& dict, 
 
 std::shared_ptr<const CachedSection> CachedSection::Unusable() {
   CallBudget own;  // its empty arrays are not the call's memory either
-  return std::shared_ptr<const CachedSection>(new CachedSection, FreeOutsideCalls);
+  return KeptEntry<const CachedSection>(new CachedSection);
 }
 
 std::shared_ptr<const CachedSection> SectionFromCache(DictCache& cache, const char* path,

@@ -8,21 +8,13 @@
 
 #include "halvok5_types.h"
 #include "item_list.h"
+#include "prefetch.h"
 #include "segmenter.h"
 #include "text_walk.h"
 #include "word_table.h"
 
 namespace halvok5 {
 namespace {
-
-// Starts loading the memory line of p, for a read a little later.
-inline void PrefetchLine(const void* p) {
-#if defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(p);
-#else
-  (void)p;
-#endif
-}
 
 // Only runs of this many bytes or more are remembered; shorter ones are
 // stepped over.
@@ -431,16 +423,10 @@ class CachedDictionaryBuilder {
 
 std::shared_ptr<const CachedDictionary> CachedDictionary::Build(const uint8_t* bytes, uint64_t size,
                                                                 size_t limit, size_t* kept_bytes) {
-  // Freed on a budget of its own too, so releasing it never touches the
-  // budget of the call that happens to drop the last reference.
-  auto free_outside_calls = [](const CachedDictionary* d) {
-    CallBudget own;
-    delete d;
-  };
   if (limit < sizeof(CachedDictionary)) return nullptr;
   CallBudget budget(limit - sizeof(CachedDictionary), BudgetUse::kKept);
   try {
-    std::shared_ptr<CachedDictionary> d(new CachedDictionary, free_outside_calls);
+    std::shared_ptr<CachedDictionary> d = KeptEntry(new CachedDictionary);
     CachedDictionaryBuilder(bytes, size, d.get()).Run();
     d->indexed_ = true;
     *kept_bytes = budget.used() + sizeof(CachedDictionary);
@@ -452,11 +438,7 @@ std::shared_ptr<const CachedDictionary> CachedDictionary::Build(const uint8_t* b
 
 std::shared_ptr<const CachedDictionary> CachedDictionary::Unindexed() {
   CallBudget own;  // its empty indexes are not the call's memory either
-  return std::shared_ptr<const CachedDictionary>(new CachedDictionary,
-                                                 [](const CachedDictionary* d) {
-                                                   CallBudget own;
-                                                   delete d;
-                                                 });
+  return KeptEntry<const CachedDictionary>(new CachedDictionary);
 }
 
 CachedDictionary::PairInfo CachedDictionary::Find(uint32_t pair) const {

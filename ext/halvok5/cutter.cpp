@@ -3,6 +3,7 @@
 
 #include "budget.h"
 #include "flat_hash.h"
+#include "prefetch.h"
 #include "seeded_hash.h"
 #include <algorithm>
 #include <cfloat>
@@ -160,14 +161,7 @@ class Lexicon {
   }
 
   // Brings the slot of pair c1 c2 into the cache ahead of its use.
-  void Prefetch(uint32_t c1, uint32_t c2) const {
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(&slots_[Home(c1 << 16 | c2)]);
-#else
-    (void)c1;
-    (void)c2;
-#endif
-  }
+  void Prefetch(uint32_t c1, uint32_t c2) const { PrefetchLine(&slots_[Home(c1 << 16 | c2)]); }
 
   const Vec<GroupWord>& words() const { return words_; }
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <utility>
 
+#include "budget.h"
 #include "dictionary.h"
 
 namespace halvok5 {
@@ -46,6 +47,16 @@ class CacheItem {
  public:
   virtual ~CacheItem() = default;
 };
+
+// Owns entry, which is freed on a budget of its own: releasing an entry never
+// touches the budget of the call that happens to drop the last reference.
+template <typename T>
+std::shared_ptr<T> KeptEntry(T* entry) {
+  return std::shared_ptr<T>(entry, [](const T* e) {
+    CallBudget own;
+    delete e;
+  });
+}
 
 // The kinds of entry a file may have, one of each.
 enum class CacheKind : uint8_t { kScan, kSection };

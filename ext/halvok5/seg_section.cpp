@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "prefetch.h"
 #include "seeded_hash.h"
 
 namespace halvok5 {
@@ -28,14 +29,6 @@ constexpr size_t kNoCharSlot = kCharSlots;
 inline size_t CharSlot(uint32_t cp) {
   if (cp < 0x80) return cp;
   return cp >= 0x4E00 && cp <= 0x9FD5 ? 0x80 + (cp - 0x4E00) : kNoCharSlot;
-}
-
-inline void PrefetchLine(const void* p) {
-#if defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(p);
-#else
-  (void)p;
-#endif
 }
 
 }  // namespace
