@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,6 +59,34 @@ std::string Cached(DictCache& cache, const std::string& path, const std::string&
   return SegmentWithCache(cache, path.c_str(), text.data(), text.size(), f, oneword);
 }
 
+// Runs kThreads threads started together: thread 0 writes versions 1..200
+// of path, odd ones c and even ones b, while each other thread calls
+// check(thread, round) for kRounds rounds and on until the writer is done.
+// Returns, per thread, the rounds whose check failed.
+std::vector<int> RaceWithRewrites(const std::string& path, const std::string& b,
+                                  const std::string& c,
+                                  const std::function<bool(int, int)>& check) {
+  std::atomic<int> ready{0};
+  std::atomic<bool> done{false};
+  std::vector<int> wrong(kThreads, 0);
+  std::vector<std::thread> pool;
+  for (int th = 0; th < kThreads; ++th) {
+    pool.emplace_back([&, th] {
+      ready.fetch_add(1);
+      while (ready.load() < kThreads) std::this_thread::yield();
+      if (th == 0) {
+        for (long v = 1; v <= 200; ++v) WriteVersion(path, v % 2 ? c : b, v);
+        done.store(true);
+        return;
+      }
+      for (int round = 0; round < kRounds || !done.load(); ++round)
+        if (!check(th, round)) ++wrong[th];
+    });
+  }
+  for (std::thread& th : pool) th.join();
+  return wrong;
+}
+
 TEST(ConcurrentCache, ThreadsShareEntriesWhileTheyAreEvictedAndReplaced) {
   const std::string dir = testing::TempDir() + "concurrent_cache_" + std::to_string(getpid()) + "_";
   testgen::Generator gen(21, testgen::Shape{60, 30, 12, 400, 0.0});
@@ -88,29 +117,13 @@ TEST(ConcurrentCache, ThreadsShareEntriesWhileTheyAreEvictedAndReplaced) {
   }
   DictCache cache(kept * 2 + kept / 2, FarFuture);
 
-  std::atomic<int> ready{0};
-  std::atomic<bool> done{false};
-  std::vector<int> wrong(kThreads, 0);
-  std::vector<std::thread> pool;
-  for (int th = 0; th < kThreads; ++th) {
-    pool.emplace_back([&, th] {
-      ready.fetch_add(1);
-      while (ready.load() < kThreads) std::this_thread::yield();
-      if (th == 0) {
-        for (long v = 1; v <= 200; ++v) WriteVersion(paths[2], dicts[v % 2 ? 3 : 2], v);
-        done.store(true);
-        return;
-      }
-      for (int round = 0; round < kRounds || !done.load(); ++round) {
+  const std::vector<int> wrong =
+      RaceWithRewrites(paths[2], dicts[2], dicts[3], [&](int th, int round) {
         size_t f = static_cast<size_t>(th + round) % paths.size();
         size_t t = static_cast<size_t>(round) % texts.size();
         std::string got = Cached(cache, paths[f], texts[t], t % 2 == 1);
-        bool ok = f < 2 ? got == want[f][t] : got == want[2][t] || got == want[3][t];
-        if (!ok) ++wrong[th];
-      }
-    });
-  }
-  for (std::thread& th : pool) th.join();
+        return f < 2 ? got == want[f][t] : got == want[2][t] || got == want[3][t];
+      });
   for (int th = 0; th < kThreads; ++th) EXPECT_EQ(wrong[th], 0) << "thread " << th;
   CacheStats st = cache.Stats();
   EXPECT_GT(st.hits, 0u);
@@ -189,20 +202,8 @@ TEST(ConcurrentCache, CutsAndScansShareTheCacheWhileEntriesAreEvictedAndReplaced
   }
   DictCache cache(bytes + bytes / 2, FarFuture);
 
-  std::atomic<int> ready{0};
-  std::atomic<bool> done{false};
-  std::vector<int> wrong(kThreads, 0);
-  std::vector<std::thread> pool;
-  for (int th = 0; th < kThreads; ++th) {
-    pool.emplace_back([&, th] {
-      ready.fetch_add(1);
-      while (ready.load() < kThreads) std::this_thread::yield();
-      if (th == 0) {
-        for (long v = 1; v <= 200; ++v) WriteVersion(paths[2], dicts[v % 2 ? 3 : 2], v);
-        done.store(true);
-        return;
-      }
-      for (int round = 0; round < kRounds || !done.load(); ++round) {
+  const std::vector<int> wrong =
+      RaceWithRewrites(paths[2], dicts[2], dicts[3], [&](int th, int round) {
         const size_t f = static_cast<size_t>(th + round) % paths.size();
         const size_t t = static_cast<size_t>(round / 2) % texts.size();
         const bool cut = (th + round) % 3 != 0, search = round % 4 >= 2;
@@ -211,11 +212,8 @@ TEST(ConcurrentCache, CutsAndScansShareTheCacheWhileEntriesAreEvictedAndReplaced
         auto as = [&](size_t d) {
           return got == (cut ? want[d].cut[2 * t + search] : want[d].scan[t]);
         };
-        if (!(f < 2 ? as(f) : as(2) || as(3))) ++wrong[th];
-      }
-    });
-  }
-  for (std::thread& th : pool) th.join();
+        return f < 2 ? as(f) : as(2) || as(3);
+      });
   for (int th = 0; th < kThreads; ++th) EXPECT_EQ(wrong[th], 0) << "thread " << th;
   CacheStats st = cache.Stats();
   EXPECT_GT(st.hits, 0u);
