@@ -323,5 +323,41 @@ TEST(CachedCut, ANewVersionIsSeenAtTheNextCall) {
   EXPECT_EQ(cache.Stats().entries, 1u);
 }
 
+// The worst text for the kept section's lookups is the worst for the cut: a
+// flood of one letter against a dictionary of all its runs, where every
+// position has the most edges. Cut from the cache, with the lookups warmed
+// ahead, it stays within the per-call cut's bound of a few dozen bytes a
+// character.
+TEST(CachedCut, AFloodOfOneLetterFromTheCacheStaysWithinLinearMemory) {
+  std::vector<std::string> words;
+  for (size_t n = 1; n <= kSegMaxWordChars; ++n) words.push_back(std::string(n, 'a'));
+  std::vector<Line> runs;
+  for (const std::string& w : words) runs.push_back({w.c_str(), 10 + w.size()});
+  LiveFile file("flood");
+  file.Write(SectionFile(runs));
+  DictCache cache(16u << 20, FarFuture);
+  const std::string text(100000, 'a');
+  EXPECT_EQ(Answer(text, file.path(), false, false, &cache),
+            Answer(text, file.path(), false, false, nullptr));
+  {
+    DictFile dict;
+    ASSERT_TRUE(dict.Open(file.path()));
+    const std::shared_ptr<const CachedSection> kept = SectionFromCache(cache, file.path(), dict);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(kept->section().has_lookups());
+  }
+  CallBudget call;
+  Vec<Token> tokens;
+  std::string cause;
+  ASSERT_TRUE(CutText(text, file.path(), false, false, &cache, &tokens, &cause)) << cause;
+  size_t covered = 0;
+  for (const Token& t : tokens) {
+    EXPECT_EQ(t.offset, covered);
+    covered += t.length;
+  }
+  EXPECT_EQ(covered, text.size());
+  EXPECT_LE(call.peak(), 64 * text.size() + (size_t{1} << 20));
+}
+
 }  // namespace
 }  // namespace halvok5
