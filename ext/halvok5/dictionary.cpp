@@ -29,7 +29,7 @@ constexpr uint64_t kBytesPerTextByte = 64;
 int OpenForReading(const char* path) { return ::_open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT); }
 
 // Windows' fstat gives no inode and no sub-second times: no stamp.
-bool RegularFileSize(int fd, uint64_t* size, FileStamp*, bool* stamped) {
+bool RegularFileFacts(int fd, uint64_t* size, FileStamp*, bool* stamped) {
   struct _stati64 st;
   if (::_fstati64(fd, &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) return false;
   *size = static_cast<uint64_t>(st.st_size);
@@ -81,7 +81,7 @@ void StampFrom(const struct stat& st, FileStamp* out) {
 }
 
 // The size and stamp of a regular file, from one fstat.
-bool RegularFileSize(int fd, uint64_t* size, FileStamp* stamp, bool* stamped) {
+bool RegularFileFacts(int fd, uint64_t* size, FileStamp* stamp, bool* stamped) {
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   *size = static_cast<uint64_t>(st.st_size);
@@ -157,7 +157,7 @@ bool DictFile::Open(const char* path) {
   int fd = OpenForReading(path);
   if (fd < 0) return false;
   uint64_t size = 0;
-  if (!RegularFileSize(fd, &size, &stamp_, &stamped_)) {
+  if (!RegularFileFacts(fd, &size, &stamp_, &stamped_)) {
     CloseFile(fd);
     return false;
   }
