@@ -9,13 +9,19 @@
 // A size whose call is predicted to take more than --limit seconds (from the
 // last two sizes) is skipped, and so are the larger ones. Peak memory of one
 // call, in a fresh process, against the bound 8 B per dictionary byte + 64 B
-// per text byte + 512 KiB (a call reads at most the whole dictionary). The inputs come from bench/hostile_gen (its head describes them).
+// per text byte + 512 KiB (a call reads at most the whole dictionary). The
+// inputs of halvok_fenci come from bench/hostile_gen (its head describes
+// them); those of halvok_cut (the cut-* classes, run when --tool and --prose
+// are given) from halvok-dict on word lists written here.
 //
-//   php -d extension=/path/halvok5.so bench/hostile.php --module=/path/halvok5.so
-//       --gen=BIN --work=DIR --jieba-dict=FILE [--limit=SECONDS] [--budget=SECONDS]
+//   php -d extension=/path/halvok5.so [-d halvok5.cache_size=256M] bench/hostile.php
+//       --module=/path/halvok5.so --gen=BIN --work=DIR --jieba-dict=FILE
+//       [--tool=HALVOK_DICT --prose=UTF8_TEXT] [--limit=SECONDS] [--budget=SECONDS]
 //       [--only=CLASS,...] [--markdown=FILE] [--json=FILE]
 // --only runs the named classes (the names the tables print; "memory" for
-// the memory rows).
+// the memory rows). With the cache on, the timed calls are the cache's (each
+// input is left to settle first); the memory rows are always of a call
+// without it.
 
 require __DIR__ . '/lib.php';
 
@@ -24,6 +30,8 @@ const FLOOD_LIMIT = 3.0;
 const MIN_STEP_SECONDS = 0.005;
 const MEMORY_ALLOWANCE = 512 << 10;
 const MEMORY_PER_DICT_BYTE = 8;
+// Longer than the cache waits before it keeps a file that has just changed.
+const CACHE_SETTLE_SECONDS = 4.0;
 
 // Runs hostile_gen; every file it writes goes under the work directory.
 function gen(string $bin, string $cmd, array $flags): void {
@@ -56,6 +64,18 @@ function label(int $bytes): string {
     return "$bytes";
 }
 
+// With the cache on, a dictionary changed within the last few seconds is read
+// afresh at every call (its times may not yet show a change): wait until the
+// inputs just written have settled, so that the timed calls are the cache's.
+function wait_until_cacheable(array $paths): void {
+    if ((int)ini_get('halvok5.cache_size') <= 0) return;
+    clearstatcache();
+    $newest = 0;
+    foreach ($paths as $p) $newest = max($newest, filemtime($p), filectime($p));
+    $wait = $newest + CACHE_SETTLE_SECONDS - microtime(true);
+    if ($wait > 0) usleep((int)ceil($wait * 1e6));
+}
+
 // One class: its sizes, and for a size the flood's and the control's inputs:
 // make(size) => ['flood' => [text, dict], 'control' => [text, dict], 'size' => label].
 function run_class(array $c, float $budget, float $limit): array {
@@ -74,6 +94,7 @@ function run_class(array $c, float $budget, float $limit): array {
             }
         }
         $in = $c['make']($size);
+        wait_until_cacheable([$in['flood'][1], $in['control'][1]]);
         fwrite(STDERR, "hostile.php: {$c['name']} " . $c['label']($size) . "\n");
         $call = $c['call'];
         $texts = ['flood' => read_file($in['flood'][0]), 'control' => read_file($in['control'][0])];
@@ -98,7 +119,8 @@ function run_class(array $c, float $budget, float $limit): array {
             'worst_step' => $step, 'flood_ratio' => $last ? $last['ratio'] : null];
 }
 
-$o = getopt('', ['module:', 'gen:', 'work:', 'jieba-dict:', 'limit:', 'budget:', 'only:', 'markdown:', 'json:']);
+$o = getopt('', ['module:', 'gen:', 'work:', 'jieba-dict:', 'tool:', 'prose:', 'limit:', 'budget:', 'only:',
+                 'markdown:', 'json:']);
 foreach (['module', 'gen', 'work', 'jieba-dict'] as $k) {
     if (!isset($o[$k])) fail("--$k is required (see the head of this script)");
 }
@@ -108,6 +130,8 @@ $module = $o['module'];
 $bin = $o['gen'];
 $work = rtrim($o['work'], '/');
 $jieba = $o['jieba-dict'];
+$tool = $o['tool'] ?? null;
+$prose = $o['prose'] ?? null;
 $limit = (float)($o['limit'] ?? 8);
 $budget = (float)($o['budget'] ?? 1);
 @mkdir($work, 0777, true);
@@ -187,6 +211,84 @@ $classes[] = ['name' => 'shared-table', 'what' => 'First-level entries all namin
         }
         return $in;
     }];
+
+// halvok_cut's inputs: dictionaries from halvok-dict on word lists written
+// here, texts in UTF-8.
+$cut = fn(string $utf8, string $dict) => halvok_cut($utf8, $dict);
+$cutDict = function (string $name, callable $lines) use ($tool, $work): string {
+    $d = "$work/$name.dict";
+    if (is_file($d)) return $d;
+    $list = "$work/$name.txt";
+    $f = fopen($list, 'wb');
+    foreach ($lines() as $line) fwrite($f, "$line\n");
+    fclose($f);
+    $argv = [$tool, 'build', '-q', '-o', $d, $list];
+    $p = proc_open($argv, [1 => ['pipe', 'w'], 2 => ['pipe', 'w']], $pipes);
+    $out = stream_get_contents($pipes[1]) . stream_get_contents($pipes[2]);
+    if (proc_close($p) !== 0) fail("halvok-dict build $list failed: $out");
+    return $d;
+};
+$cutText = function (string $name, int $bytes, string $unit) use ($work): string {
+    $path = "$work/$name-$bytes.utf8";
+    if (!is_file($path)) file_put_contents($path, str_repeat($unit, intdiv($bytes, strlen($unit))));
+    return $path;
+};
+// Prose of the given length, cut at a character's end.
+$proseText = function (int $bytes) use ($work, $prose): string {
+    $path = "$work/prose-$bytes.utf8";
+    if (!is_file($path)) {
+        $all = read_file($prose);
+        $text = '';
+        while (strlen($text) < $bytes) $text .= $all;
+        file_put_contents($path, mb_strcut($text, 0, $bytes, 'UTF-8'));
+    }
+    return $path;
+};
+$cutSizes = [64 << 10, 128 << 10, 256 << 10, 512 << 10, 1 << 20, 2 << 20];
+if ($tool !== null && $prose !== null) {
+    $yi = "\u{4E00}";  // a Han character (one)
+    $ding = "\u{4E01}";  // a Han character (ding)
+    // The text's one character and each of its runs up to the longest word the
+    // section keeps: every position of the text has the most edges there are.
+    $dense = fn() => $cutDict('cut-dense', function () use ($yi) {
+        for ($k = 1; $k <= 32; $k++) yield str_repeat($yi, $k) . ' ' . (1000 - 10 * $k);
+    });
+    $classes[] = ['name' => 'cut-dense', 'what' => 'halvok_cut: one Han character repeated, a dictionary of its'
+        . ' runs of 1 to 32 characters (every position has 32 edges); control: prose of the same length,'
+        . ' the jieba dictionary', 'sizes' => $cutSizes, 'label' => $bytesLabel, 'call' => $cut,
+        'make' => fn($b) => ['flood' => [$cutText('cut-one', $b, $yi), $dense()],
+                             'control' => [$proseText($b), $jieba]]];
+    // One pair with 200,000 longer words, the text's own runs among them: every
+    // step of the text's walk searches that pair's words.
+    $pairRuns = function () use ($yi, $ding) {
+        $p = str_repeat($yi . $ding, 16);
+        for ($k = 1; $k <= 32; $k++) yield mb_substr($p, 0, $k, 'UTF-8') . ' 50';
+    };
+    $group = fn() => $cutDict('cut-group', function () use ($pairRuns, $yi, $ding) {
+        yield from $pairRuns();
+        mt_srand(7);
+        $seen = [];
+        for ($i = 0; $i < 200000; $i++) {
+            $w = $yi . $ding;
+            for ($j = mt_rand(3, 32); $j > 2; $j--) $w .= mb_chr(mt_rand(0x4E00, 0x9FA5), 'UTF-8');
+            if (isset($seen[$w])) continue;
+            $seen[$w] = true;
+            yield "$w 3";
+        }
+    });
+    $groupControl = fn() => $cutDict('cut-group-control', $pairRuns);
+    $classes[] = ['name' => 'cut-group', 'what' => 'halvok_cut: a text of one pair repeated, a dictionary where'
+        . ' that pair begins 200,000 words (the text\'s own runs among them); control: the same text, a'
+        . ' dictionary of its runs alone', 'sizes' => $cutSizes, 'label' => $bytesLabel, 'call' => $cut,
+        'make' => fn($b) => ['flood' => [$cutText('cut-pair', $b, $yi . $ding), $group()],
+                             'control' => [$cutText('cut-pair', $b, $yi . $ding), $groupControl()]]];
+    // One token per byte, outside any block.
+    $classes[] = ['name' => 'cut-tokens', 'what' => 'halvok_cut: a text of one punctuation byte repeated (a token'
+        . ' per byte); control: prose of the same length, the jieba dictionary', 'sizes' => $cutSizes,
+        'label' => $bytesLabel, 'call' => $cut,
+        'make' => fn($b) => ['flood' => [$cutText('cut-bang', $b, '!'), $jieba],
+                             'control' => [$proseText($b), $jieba]]];
+}
 
 $only = isset($o['only']) ? explode(',', $o['only']) : null;
 $wanted = fn(string $name) => $only === null || in_array($name, $only, true);
