@@ -52,6 +52,22 @@ uint32_t GbkCharAt(std::string_view s, size_t i, size_t* n) {
   return kReplacementChar;
 }
 
+// The double-byte GBK code of every code point of the Basic Multilingual
+// Plane (0 for none), spread out of kUnicodeToGbk once a process: a text's
+// characters are then looked up independently of each other, one line each.
+struct BmpGbkTable {
+  uint16_t code[0x10000] = {};
+  BmpGbkTable() {
+    for (size_t k = 0; k < kUnicodeToGbkCount; ++k)
+      code[kUnicodeToGbk[k] >> 16] = static_cast<uint16_t>(kUnicodeToGbk[k]);
+  }
+};
+
+const BmpGbkTable& BmpGbkCodes() {
+  static const BmpGbkTable table;
+  return table;
+}
+
 }  // namespace
 
 uint32_t GbkToUnicode(uint8_t lead, uint8_t trail) {
@@ -61,18 +77,7 @@ uint32_t GbkToUnicode(uint8_t lead, uint8_t trail) {
 
 uint16_t UnicodeToGbk(uint32_t cp) {
   if (cp > 0xFFFF) return 0;
-  size_t lo = 0, hi = kUnicodeToGbkCount;
-  while (lo < hi) {
-    const size_t mid = lo + (hi - lo) / 2;
-    const uint32_t at = kUnicodeToGbk[mid] >> 16;
-    if (at == cp) return static_cast<uint16_t>(kUnicodeToGbk[mid]);
-    if (at < cp) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
-  return 0;
+  return BmpGbkCodes().code[cp];
 }
 
 size_t Utf8CharAt(std::string_view s, size_t i, uint32_t* cp) {
