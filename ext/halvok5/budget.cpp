@@ -8,6 +8,23 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+#if defined(__has_include)
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#define HALVOK5_HAVE_VALGRIND_H 1
+#endif
+#endif
+
+// Sanitizers and valgrind watch what malloc gives out: the scratch blocks
+// are left to malloc where one of them runs.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define HALVOK5_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define HALVOK5_SANITIZED 1
+#endif
+#endif
 
 namespace halvok5 {
 namespace {
@@ -29,6 +46,105 @@ std::set<uintptr_t>& Mappings() {
 size_t MappedBytes(size_t n) { return (n + kHugePage - 1) / kHugePage * kHugePage; }
 #endif
 }  // namespace
+
+#if defined(__linux__) && !defined(HALVOK5_SANITIZED)
+namespace {
+
+constexpr int kScratchClasses = 6;  // kScratchMinBytes << 0 .. 5 == kScratchMaxBytes
+constexpr int kScratchPerClass = 8;
+static_assert((kScratchMinBytes << (kScratchClasses - 1)) == kScratchMaxBytes, "classes");
+
+int ScratchClass(size_t n) {
+  int c = 0;
+  while ((kScratchMinBytes << c) < n) ++c;
+  return c;
+}
+
+bool ScratchPooled() {
+#if defined(HALVOK5_HAVE_VALGRIND_H)
+  static const bool pooled = !RUNNING_ON_VALGRIND;
+  return pooled;
+#else
+  return true;
+#endif
+}
+
+// The blocks freed on this thread and kept for its next calls.
+class ScratchPool {
+ public:
+  enum State : uint8_t { kNotYet, kAlive, kGone };
+
+  ScratchPool() { state_ = kAlive; }
+  ~ScratchPool() {
+    state_ = kGone;
+    for (int c = 0; c < kScratchClasses; ++c)
+      for (int k = 0; k < count_[c]; ++k) munmap(blocks_[c][k], kScratchMinBytes << c);
+  }
+  static State state() { return state_; }
+  size_t kept() const { return kept_; }
+
+  // A kept block of class c, or nullptr.
+  void* Take(int c) {
+    if (count_[c] == 0) return nullptr;
+    kept_ -= kScratchMinBytes << c;
+    return blocks_[c][--count_[c]];
+  }
+  // Keeps p, a block of class c, unless the pool is full.
+  bool Keep(int c, void* p) {
+    const size_t bytes = kScratchMinBytes << c;
+    if (count_[c] == kScratchPerClass || kept_ + bytes > kScratchKeptBytes) return false;
+    blocks_[c][count_[c]++] = p;
+    kept_ += bytes;
+    return true;
+  }
+
+ private:
+  static thread_local State state_;
+  void* blocks_[kScratchClasses][kScratchPerClass];
+  int count_[kScratchClasses] = {};
+  size_t kept_ = 0;
+};
+
+thread_local ScratchPool::State ScratchPool::state_ = ScratchPool::kNotYet;
+thread_local ScratchPool scratch_pool;
+
+}  // namespace
+
+bool ScratchBlocksKept() { return ScratchPooled(); }
+
+size_t ScratchBytesKept() {
+  return ScratchPool::state() == ScratchPool::kAlive ? scratch_pool.kept() : 0;
+}
+
+void* ScratchAllocate(size_t n) {
+  if (!ScratchPooled()) return ::operator new(n);
+  const int c = ScratchClass(n);
+  if (ScratchPool::state() != ScratchPool::kGone) {
+    if (void* p = scratch_pool.Take(c)) return p;
+  }
+  void* p = mmap(nullptr, kScratchMinBytes << c, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  return p;
+}
+
+void ScratchFree(void* p, size_t n) noexcept {
+  if (!ScratchPooled()) {
+    ::operator delete(p);
+    return;
+  }
+  const int c = ScratchClass(n);
+  // A thread whose pool is gone (at its end, or the process's) gives blocks
+  // straight back.
+  if (ScratchPool::state() != ScratchPool::kGone && scratch_pool.Keep(c, p)) return;
+  munmap(p, kScratchMinBytes << c);
+}
+#else
+bool ScratchBlocksKept() { return false; }
+size_t ScratchBytesKept() { return 0; }
+void* ScratchAllocate(size_t n) { return ::operator new(n); }
+void ScratchFree(void* p, size_t) noexcept { ::operator delete(p); }
+#endif
 
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
 void* KeptArrayAllocate(size_t n) {

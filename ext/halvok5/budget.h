@@ -77,6 +77,27 @@ void* KeptArrayAllocate(size_t n);
 // otherwise, without touching it.
 bool KeptArrayFree(void* p, size_t n) noexcept;
 
+// Arrays from kScratchMinBytes to kScratchMaxBytes are blocks mapped on
+// their own, a power of two bytes each, and a thread keeps up to
+// kScratchKeptBytes of the blocks freed on it for the calls it makes next:
+// a call then finds most of its working memory paged in already, where the
+// C library would give it back to the system at the call's end and fault
+// in and zero fresh pages at the next. Under a sanitizer or valgrind, and off
+// Linux, they are allocated as any other.
+constexpr size_t kScratchMinBytes = size_t{64} << 10;
+constexpr size_t kScratchMaxBytes = size_t{2} << 20;
+constexpr size_t kScratchKeptBytes = size_t{4} << 20;
+
+inline bool IsScratchSize(size_t n) { return n >= kScratchMinBytes && n <= kScratchMaxBytes; }
+// An array of n bytes (REQUIRES: IsScratchSize(n)), to be freed with
+// ScratchFree(p, n) on any thread. Throws std::bad_alloc when it cannot be had.
+void* ScratchAllocate(size_t n);
+void ScratchFree(void* p, size_t n) noexcept;
+// Whether freed scratch blocks are kept for reuse in this process.
+bool ScratchBlocksKept();
+// The bytes of the blocks this thread keeps.
+size_t ScratchBytesKept();
+
 template <typename T>
 struct BudgetAllocator {
   using value_type = T;
@@ -86,20 +107,27 @@ struct BudgetAllocator {
 
   T* allocate(size_t n) {
     if (n > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_alloc();
-    CallBudget::Charge(n * sizeof(T));
-    if (n * sizeof(T) >= kKeptArrayBytes && CallBudget::ForKeptData()) {
-      if (void* p = KeptArrayAllocate(n * sizeof(T))) return static_cast<T*>(p);
+    const size_t bytes = n * sizeof(T);
+    CallBudget::Charge(bytes);
+    if (bytes >= kKeptArrayBytes && CallBudget::ForKeptData()) {
+      if (void* p = KeptArrayAllocate(bytes)) return static_cast<T*>(p);
     }
     try {
-      return static_cast<T*>(::operator new(n * sizeof(T)));
+      if (IsScratchSize(bytes)) return static_cast<T*>(ScratchAllocate(bytes));
+      return static_cast<T*>(::operator new(bytes));
     } catch (...) {
-      CallBudget::Release(n * sizeof(T));
+      CallBudget::Release(bytes);
       throw;
     }
   }
   void deallocate(T* p, size_t n) noexcept {
-    CallBudget::Release(n * sizeof(T));
-    if (n * sizeof(T) >= kKeptArrayBytes && KeptArrayFree(p, n * sizeof(T))) return;
+    const size_t bytes = n * sizeof(T);
+    CallBudget::Release(bytes);
+    if (bytes >= kKeptArrayBytes && KeptArrayFree(p, bytes)) return;
+    if (IsScratchSize(bytes)) {
+      ScratchFree(p, bytes);
+      return;
+    }
     ::operator delete(p);
   }
   template <typename U>

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace halvok5 {
 namespace {
@@ -40,6 +42,50 @@ TEST(Budget, AKeptArrayThatDoesNotFitInWholePagesIsAllocatedAsAnyOther) {
   Vec<uint8_t> v(n, 3);
   EXPECT_EQ(budget.used(), n);
   EXPECT_THROW(Vec<uint8_t>(200, 0), MemoryLimitExceeded);
+}
+
+TEST(Budget, ScratchBlocksFreedByACallServeTheNextOnesUpToTheKeptBytes) {
+  if (!ScratchBlocksKept()) GTEST_SKIP() << "scratch blocks are not kept in this build";
+  const void* first;
+  {
+    Vec<uint32_t> v(kScratchMinBytes / 4 + 1, 9);  // the class of 128 KB
+    first = v.data();
+    EXPECT_EQ(v.back(), 9u);
+  }
+  {
+    Vec<uint8_t> again(kScratchMinBytes * 2, 0);  // same class: the same block
+    EXPECT_EQ(again.data(), first);
+    Vec<uint8_t> other(kScratchMinBytes * 2, 0);  // while it is taken: a new one
+    EXPECT_NE(other.data(), first);
+  }
+  // Blocks freed past the kept bytes go back to the system (on a thread of
+  // its own, whose pool starts empty).
+  size_t kept_after_free = 0, kept_after_take = 0;
+  std::thread([&] {
+    {
+      std::vector<Vec<uint8_t>> big;
+      for (size_t k = 0; k <= kScratchKeptBytes / kScratchMaxBytes; ++k)
+        big.emplace_back(kScratchMaxBytes, 1);
+    }
+    kept_after_free = ScratchBytesKept();
+    Vec<uint8_t> taken(kScratchMaxBytes, 1);
+    kept_after_take = ScratchBytesKept();
+  }).join();
+  EXPECT_EQ(kept_after_free, kScratchKeptBytes);
+  EXPECT_EQ(kept_after_take, kScratchKeptBytes - kScratchMaxBytes);
+}
+
+TEST(Budget, AScratchBlockFreedOnAnotherThreadIsKeptThere) {
+  if (!ScratchBlocksKept()) GTEST_SKIP() << "scratch blocks are not kept in this build";
+  auto v = std::make_unique<Vec<uint8_t>>(kScratchMinBytes, 5);
+  const void* block = v->data();
+  bool reused = false;
+  std::thread([&] {
+    v.reset();
+    Vec<uint8_t> mine(kScratchMinBytes, 6);
+    reused = mine.data() == block;
+  }).join();
+  EXPECT_TRUE(reused);
 }
 
 }  // namespace
