@@ -16,21 +16,24 @@ uint32_t Load32(const uint8_t* p) {
   return v;
 }
 
-// A set of 4-byte grams that may hold false positives, sized to the grams it
-// holds and small enough for the cache.
+// A set of the beginnings of words that may hold false positives, sized to the
+// keys it holds and small enough for the cache: the first four bytes of a
+// word of four bytes, the first five of a longer one (its gram's HashKey32
+// mixed with the fifth byte's key).
 class GramFilter {
  public:
   explicit GramFilter(size_t grams) {
     while (shift_ > 44 && (uint64_t{1} << (64 - shift_)) < grams * 16) --shift_;
     bits_.assign(((uint64_t{1} << (64 - shift_)) + 63) / 64, 0);
   }
-  // hash: HashKey32 of the gram; its high bits pick the bit (the anchors'
-  // slots take the low ones).
+  // hash: a key's hash, whose high bits pick the bit (the anchors' slots
+  // take the low ones).
   void Add(uint64_t hash) {
     uint64_t h = hash >> shift_;
     bits_[h >> 6] |= 1ULL << (h & 63);
   }
-  bool MayHold(uint64_t hash) const {
+  // 1 when the key may be held, 0 when it is not.
+  uint64_t Bit(uint64_t hash) const {
     uint64_t h = hash >> shift_;
     return bits_[h >> 6] >> (h & 63) & 1;
   }
@@ -111,7 +114,7 @@ class AnchoredTrie {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(w);
     uint32_t gram = Load32(p);
     uint64_t hash = HashKey32(gram, keys_);
-    filter_.Add(hash);
+    filter_.Add(n == 4 ? hash : hash ^ keys_.table[4][p[4]]);
     const uint32_t lead = uint32_t{p[0]} << 8 | p[1];
     leads_[lead >> 6] |= uint64_t{1} << (lead & 63);
     AnchorTable::Slot* anchor = anchors_.Insert(gram, hash, static_cast<uint32_t>(word_.size()));
@@ -134,50 +137,33 @@ class AnchoredTrie {
 
   // Marks in found every word that occurs in text[0..n).
   void Scan(const uint8_t* text, size_t n, Vec<bool>* found) {
-    uint32_t path[kMaxWordBytes];
-    const bool remember = n < (uint64_t{1} << 32);  // positions are kept in 32 bits
-    for (size_t i = 0; i + 4 <= n; ++i) {
-      const uint32_t lead = uint32_t{text[i]} << 8 | text[i + 1];
-      if (!(leads_[lead >> 6] >> (lead & 63) & 1)) continue;
-      uint32_t gram = Load32(text + i);
-      uint64_t hash = HashKey32(gram, keys_);
-      if (!filter_.MayHold(hash)) continue;
-      AnchorTable::Slot* anchor = anchors_.Find(gram, hash);
-      if (!anchor || anchor->node == AnchorTable::kNone) continue;
-      if (!anchor->MayFind(i + 4 < n ? text[i + 4] : AnchorTable::kNoByte)) continue;
-      // A walk over the same bytes as the last walk from this anchor follows
-      // the same edges, and the words it could find were marked then (live
-      // counts only fall): it finds nothing new. This keeps a text that
-      // repeats itself from costing a deep walk at every position.
-      if (anchor->last_len && remember && i + anchor->last_len <= n &&
-          std::memcmp(text + i, text + anchor->last_at, anchor->last_len) == 0)
-        continue;
-      uint32_t node = anchor->node;
-      size_t depth = 0;
-      path[depth++] = node;
-      size_t j = i + 4;
-      for (;; ++j) {
-        uint32_t id = word_[node];
-        if (id != kNoWord && !(*found)[id]) {
-          (*found)[id] = true;
-          for (size_t k = 0; k < depth; ++k) --live_[path[k]];
-          if (live_[path[0]] == 0) {
-            anchor->node = AnchorTable::kNone;
-            break;
-          }
-        }
-        if (j >= n) break;
-        uint32_t child = edges_.Find(static_cast<EdgeKey>(node) << 8 | text[j]);
-        if (child == FlatMap::kAbsent || live_[child] == 0) break;
-        node = child;
-        path[depth++] = node;
+    if (n < 4) return;
+    // The places that pass the lead bytes' filter, then those of them whose
+    // first five bytes pass the filter of the words' beginnings, are gathered
+    // a block at a time with no branch on the filters, which places pass or
+    // fail at random; only the places left look at the anchors, in text
+    // order. The last place, with no fifth byte, is always looked at.
+    constexpr size_t kBlock = 1024;
+    uint32_t places[kBlock];  // from the block's start
+    const uint64_t* fifth = keys_.table[4];
+    for (size_t from = 0; from + 5 <= n; from += kBlock) {
+      const size_t to = std::min(from + kBlock, n - 4);
+      size_t count = 0;
+      for (size_t i = from; i < to; ++i) {
+        const uint32_t lead = uint32_t{text[i]} << 8 | text[i + 1];
+        places[count] = static_cast<uint32_t>(i - from);
+        count += leads_[lead >> 6] >> (lead & 63) & 1;
       }
-      // The walk read text[i..j] (j == n: up to the end, which no later walk
-      // can match), and found the gram's own word if it had one.
-      anchor->last_at = static_cast<uint32_t>(i);
-      anchor->last_len = static_cast<uint16_t>(j + 1 - i);
-      anchor->own = 0;
+      size_t kept = 0;
+      for (size_t k = 0; k < count; ++k) {
+        const uint8_t* at = text + from + places[k];
+        const uint64_t hash = HashKey32(Load32(at), keys_);
+        places[kept] = places[k];
+        kept += filter_.Bit(hash) | filter_.Bit(hash ^ fifth[at[4]]);
+      }
+      for (size_t k = 0; k < kept; ++k) Visit(text, n, from + places[k], found);
     }
+    Visit(text, n, n - 4, found);
   }
 
  private:
@@ -187,9 +173,51 @@ class AnchoredTrie {
     live_.push_back(0);
   }
 
+  // Walks the trie from text[i] if its anchor may find a word there.
+  void Visit(const uint8_t* text, size_t n, size_t i, Vec<bool>* found) {
+    uint32_t path[kMaxWordBytes];
+    const bool remember = n < (uint64_t{1} << 32);  // positions are kept in 32 bits
+    uint32_t gram = Load32(text + i);
+    AnchorTable::Slot* anchor = anchors_.Find(gram, HashKey32(gram, keys_));
+    if (!anchor || anchor->node == AnchorTable::kNone) return;
+    if (!anchor->MayFind(i + 4 < n ? text[i + 4] : AnchorTable::kNoByte)) return;
+    // A walk over the same bytes as the last walk from this anchor follows
+    // the same edges, and the words it could find were marked then (live
+    // counts only fall): it finds nothing new. This keeps a text that
+    // repeats itself from costing a deep walk at every position.
+    if (anchor->last_len && remember && i + anchor->last_len <= n &&
+        std::memcmp(text + i, text + anchor->last_at, anchor->last_len) == 0)
+      return;
+    uint32_t node = anchor->node;
+    size_t depth = 0;
+    path[depth++] = node;
+    size_t j = i + 4;
+    for (;; ++j) {
+      uint32_t id = word_[node];
+      if (id != kNoWord && !(*found)[id]) {
+        (*found)[id] = true;
+        for (size_t k = 0; k < depth; ++k) --live_[path[k]];
+        if (live_[path[0]] == 0) {
+          anchor->node = AnchorTable::kNone;
+          break;
+        }
+      }
+      if (j >= n) break;
+      uint32_t child = edges_.Find(static_cast<EdgeKey>(node) << 8 | text[j]);
+      if (child == FlatMap::kAbsent || live_[child] == 0) break;
+      node = child;
+      path[depth++] = node;
+    }
+    // The walk read text[i..j] (j == n: up to the end, which no later walk
+    // can match), and found the gram's own word if it had one.
+    anchor->last_at = static_cast<uint32_t>(i);
+    anchor->last_len = static_cast<uint16_t>(j + 1 - i);
+    anchor->own = 0;
+  }
+
   const HashKeys& keys_ = ProcessHashKeys();
-  // Bit per first two bytes of the words: most places of a text are passed
-  // over on this alone (half of GBK text's places start inside a character).
+  // Bit per first two bytes of the words: with the filter, most places of a
+  // text are passed over (half of GBK text's places start inside a character).
   Vec<uint64_t> leads_ = Vec<uint64_t>(65536 / 64, 0);
   GramFilter filter_;
   AnchorTable anchors_;
