@@ -145,6 +145,7 @@ class AnchoredTrie {
     // order. The last place, with no fifth byte, is always looked at.
     constexpr size_t kBlock = 1024;
     uint32_t places[kBlock];  // from the block's start
+    uint64_t hashes[kBlock];  // HashKey32 of the gram at each place
     const uint64_t* fifth = keys_.table[4];
     for (size_t from = 0; from + 5 <= n; from += kBlock) {
       const size_t to = std::min(from + kBlock, n - 4);
@@ -159,11 +160,12 @@ class AnchoredTrie {
         const uint8_t* at = text + from + places[k];
         const uint64_t hash = HashKey32(Load32(at), keys_);
         places[kept] = places[k];
+        hashes[kept] = hash;
         kept += filter_.Bit(hash) | filter_.Bit(hash ^ fifth[at[4]]);
       }
-      for (size_t k = 0; k < kept; ++k) Visit(text, n, from + places[k], found);
+      for (size_t k = 0; k < kept; ++k) Visit(text, n, from + places[k], hashes[k], found);
     }
-    Visit(text, n, n - 4, found);
+    Visit(text, n, n - 4, HashKey32(Load32(text + n - 4), keys_), found);
   }
 
  private:
@@ -173,12 +175,12 @@ class AnchoredTrie {
     live_.push_back(0);
   }
 
-  // Walks the trie from text[i] if its anchor may find a word there.
-  void Visit(const uint8_t* text, size_t n, size_t i, Vec<bool>* found) {
+  // Walks the trie from text[i] if its anchor may find a word there (hash:
+  // HashKey32 of the gram at i).
+  void Visit(const uint8_t* text, size_t n, size_t i, uint64_t hash, Vec<bool>* found) {
     uint32_t path[kMaxWordBytes];
     const bool remember = n < (uint64_t{1} << 32);  // positions are kept in 32 bits
-    uint32_t gram = Load32(text + i);
-    AnchorTable::Slot* anchor = anchors_.Find(gram, HashKey32(gram, keys_));
+    AnchorTable::Slot* anchor = anchors_.Find(Load32(text + i), hash);
     if (!anchor || anchor->node == AnchorTable::kNone) return;
     if (!anchor->MayFind(i + 4 < n ? text[i + 4] : AnchorTable::kNoByte)) return;
     // A walk over the same bytes as the last walk from this anchor follows
@@ -232,45 +234,58 @@ class AnchoredTrie {
 // first four bytes occur; only words whose first four bytes occur more often
 // than kFewPlaces go to the trie.
 constexpr size_t kShortText = 8u << 10;
-constexpr uint32_t kFewPlaces = 8;
+constexpr uint32_t kFewPlaces = TextMatcher::kFewPlaces;
 
-// The places of every 4-byte gram of a text, grouped by gram.
+// The places of every 4-byte gram of a text, in buckets by the gram's keyed
+// hash (about two places to a bucket), each bucket's places ascending. Built
+// with two passes over the text and a count per bucket; a gram's places are
+// told apart from the others of its bucket as they are looked up, so that a
+// lookup costs the places of other grams in its bucket (about two, whatever
+// the text, the hash being keyed) and at most max + 1 of its own.
 class GramPlaces {
  public:
-  GramPlaces(const uint8_t* text, size_t n) : slot_of_(n) {
-    Vec<uint32_t> slot_at(n - 3);
-    for (size_t i = 0; i + 4 <= n; ++i) {
-      uint32_t fresh = static_cast<uint32_t>(start_.size());
-      uint32_t slot = slot_of_.Insert(Load32(text + i), fresh);  // no text byte is 0, nor any gram
-      if (slot == fresh) start_.push_back(0);
-      ++start_[slot];
-      slot_at[i] = slot;
-    }
-    uint32_t sum = 0;  // counts to starts; start_[slot + 1] ends the group
-    for (uint32_t& c : start_) {
+  // REQUIRES: n >= 4.
+  GramPlaces(const uint8_t* text, size_t n) : text_(text) {
+    size_t buckets = 16;
+    while (buckets * 2 < n) buckets *= 2;
+    mask_ = buckets - 1;
+    end_.assign(buckets, 0);
+    for (size_t i = 0; i + 4 <= n; ++i) ++end_[Bucket(Load32(text + i))];
+    uint32_t sum = 0;  // counts to starts, which the second pass moves to the ends
+    for (uint32_t& c : end_) {
       uint32_t count = c;
       c = sum;
       sum += count;
     }
-    start_.push_back(sum);
-    places_.resize(sum);
-    Vec<uint32_t> fill(start_.begin(), start_.end() - 1);
-    for (size_t i = 0; i + 4 <= n; ++i) places_[fill[slot_at[i]]++] = static_cast<uint32_t>(i);
+    places_.resize(sum);  // every place is written below
+    for (size_t i = 0; i + 4 <= n; ++i)
+      places_[end_[Bucket(Load32(text + i))]++] = static_cast<uint32_t>(i);
   }
 
-  // The places of gram, as [begin, end) of places(). REQUIRES: gram != 0.
-  bool Find(uint32_t gram, uint32_t* begin, uint32_t* end) const {
-    uint32_t slot = slot_of_.Find(gram);
-    if (slot == FlatMap::kAbsent) return false;
-    *begin = start_[slot];
-    *end = start_[slot + 1];
-    return true;
+  // Puts the places of gram, ascending, in out[0..) up to max of them, and
+  // returns their number, or max + 1 when there are more than max.
+  // REQUIRES: out holds max places.
+  size_t Find(uint32_t gram, uint32_t* out, size_t max) const {
+    const size_t b = Bucket(gram);
+    size_t count = 0;
+    for (uint32_t k = b ? end_[b - 1] : 0; k < end_[b]; ++k) {
+      const uint32_t at = places_[k];
+      if (Load32(text_ + at) != gram) continue;
+      if (count == max) return max + 1;
+      out[count++] = at;
+    }
+    return count;
   }
-  const Vec<uint32_t>& places() const { return places_; }
 
  private:
-  FlatMap slot_of_;
-  Vec<uint32_t> start_;
+  size_t Bucket(uint32_t gram) const { return static_cast<size_t>(HashKey32(gram, keys_)) & mask_; }
+
+  const uint8_t* text_;
+  const HashKeys& keys_ = ProcessHashKeys();
+  size_t mask_ = 0;
+  // Bucket -> the end of its places in places_ (each starts where the one
+  // before ends).
+  Vec<uint32_t> end_;
   Vec<uint32_t> places_;
 };
 
@@ -314,11 +329,11 @@ TextMatcher::Verdict TextMatcher::Settle(const uint8_t* w, size_t len) {
   const uint32_t gram = Load32(w);
   if (gram != last_gram_) {
     last_gram_ = gram;
-    if (!grams4_->Find(gram, &last_begin_, &last_end_)) last_begin_ = last_end_ = 0;
+    last_count_ = static_cast<uint32_t>(grams4_->Find(gram, last_places_, kFewPlaces));
   }
-  if (last_end_ - last_begin_ > kFewPlaces) return kUndecided;
-  for (uint32_t k = last_begin_; k < last_end_; ++k) {
-    uint32_t at = grams4_->places()[k];
+  if (last_count_ > kFewPlaces) return kUndecided;
+  for (uint32_t k = 0; k < last_count_; ++k) {
+    uint32_t at = last_places_[k];
     // The gram matched; most other words part from the text at their fifth byte.
     if (at + len <= n_ &&
         (len == 4 || (text_[at + 4] == w[4] && std::memcmp(text_ + at + 5, w + 5, len - 5) == 0)))
@@ -391,14 +406,14 @@ void LongWordsInText(const WordTable& words, const uint8_t* text, size_t n, size
       size_t len = words.length(id);
       if (len < 4) continue;
       const uint8_t* w = reinterpret_cast<const uint8_t*>(words.bytes(id));
-      uint32_t begin, end;
-      if (!grams.Find(Load32(w), &begin, &end)) continue;
-      if (end - begin > kFewPlaces) {
+      uint32_t places[kFewPlaces];
+      const size_t count = grams.Find(Load32(w), places, kFewPlaces);
+      if (count > kFewPlaces) {
         hard.push_back(id);
         continue;
       }
-      for (uint32_t k = begin; k < end; ++k) {
-        uint32_t at = grams.places()[k];
+      for (size_t k = 0; k < count; ++k) {
+        uint32_t at = places[k];
         if (at + len <= n && std::memcmp(text + at, w, len) == 0) {
           (*found)[id] = true;
           break;

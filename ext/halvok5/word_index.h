@@ -36,6 +36,8 @@ class TextMatcher {
   enum Verdict { kAbsent, kPresent, kUndecided };
   // Texts up to this many bytes are worth indexing.
   static constexpr size_t kMaxText = 64u << 10;
+  // A word whose first four bytes occur in more places is left undecided.
+  static constexpr uint32_t kFewPlaces = 8;
 
   TextMatcher(const uint8_t* text, size_t n);
   ~TextMatcher();
@@ -56,8 +58,9 @@ class TextMatcher {
   FlatMap grams3_;        // 3-byte gram + 1 -> 1
   bool grams3_built_ = false;
   std::unique_ptr<GramPlaces> grams4_;
-  uint32_t last_gram_ = 0;  // the 4-byte gram looked up last (0: none; no word holds a 0 byte)
-  uint32_t last_begin_ = 0, last_end_ = 0;  // its places in grams4_ (none: equal)
+  uint32_t last_gram_ = 0;   // the 4-byte gram looked up last (0: none; no word holds a 0 byte)
+  uint32_t last_count_ = 0;  // its number of places, kFewPlaces + 1: more
+  uint32_t last_places_[kFewPlaces];  // its places, when no more than kFewPlaces
 };
 
 }  // namespace halvok5

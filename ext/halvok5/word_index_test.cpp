@@ -73,6 +73,34 @@ TEST(WordIndex, WordsInTextIsAPlainSubstringTest) {
   ExpectAgreesWithSearch(long_text, long_words);
 }
 
+// A short text's grams share the index's few buckets: a word is settled by
+// the places of its own first four bytes only, never by another gram's place
+// where the rest of the word would match.
+TEST(WordIndex, TextMatcherTellsTheGramsOfABucketApart) {
+  const std::string text = "the quick brown fox jumps over the lazy dog, then the cat";
+  const uint8_t* t = reinterpret_cast<const uint8_t*>(text.data());
+  std::vector<std::string> words;
+  for (size_t at = 0; at + 4 <= text.size(); ++at) {
+    for (size_t len = 4; len <= 7 && at + len <= text.size(); ++len) {
+      std::string w = text.substr(at, len);
+      words.push_back(w);
+      for (char c : {'#', 'e'}) {
+        std::string other = w;
+        other[0] = c;  // another gram, the same rest
+        words.push_back(other);
+      }
+    }
+  }
+  TextMatcher matcher(t, text.size());
+  for (const std::string& w : words) {
+    SCOPED_TRACE(w);
+    TextMatcher::Verdict v = matcher.Settle(reinterpret_cast<const uint8_t*>(w.data()), w.size());
+    if (v != TextMatcher::kUndecided)
+      EXPECT_EQ(v == TextMatcher::kPresent, text.find(w) != std::string::npos);
+  }
+  ExpectAgreesWithSearch(text, words);
+}
+
 TEST(WordIndex, FoundListSeesWordsAcrossEntries) {
   WordTable table;
   const std::vector<std::string> words = {"ab", "c c", "cd", "zz"};
