@@ -234,7 +234,7 @@ class AnchoredTrie {
 // first four bytes occur; only words whose first four bytes occur more often
 // than kFewPlaces go to the trie.
 constexpr size_t kShortText = 8u << 10;
-constexpr uint32_t kFewPlaces = TextMatcher::kFewPlaces;
+constexpr uint32_t kFewPlaces = 8;
 
 // The places of every 4-byte gram of a text, in buckets by the gram's keyed
 // hash (about two places to a bucket), each bucket's places ascending. Built
@@ -329,15 +329,21 @@ TextMatcher::Verdict TextMatcher::Settle(const uint8_t* w, size_t len) {
   const uint32_t gram = Load32(w);
   if (gram != last_gram_) {
     last_gram_ = gram;
-    last_count_ = static_cast<uint32_t>(grams4_->Find(gram, last_places_, kFewPlaces));
+    last_count_ = static_cast<uint32_t>(grams4_->Find(gram, last_places_, kSettlePlaces));
   }
-  if (last_count_ > kFewPlaces) return kUndecided;
+  if (last_count_ > kSettlePlaces) return kUndecided;
+  // The gram matched; most other words part from the text at their fifth
+  // byte. Where more than kFewPlaces places go on alike, the rest of the word
+  // is compared at none of them: the word is left undecided, so that a word
+  // costs a byte at each place and a few comparisons of its length.
+  uint32_t alike = 0;
   for (uint32_t k = 0; k < last_count_; ++k) {
     uint32_t at = last_places_[k];
-    // The gram matched; most other words part from the text at their fifth byte.
-    if (at + len <= n_ &&
-        (len == 4 || (text_[at + 4] == w[4] && std::memcmp(text_ + at + 5, w + 5, len - 5) == 0)))
-      return kPresent;
+    if (at + len > n_) continue;
+    if (len == 4) return kPresent;
+    if (text_[at + 4] != w[4]) continue;
+    if (++alike > kFewPlaces) return kUndecided;
+    if (std::memcmp(text_ + at + 5, w + 5, len - 5) == 0) return kPresent;
   }
   return kAbsent;
 }
