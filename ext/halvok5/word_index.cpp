@@ -103,11 +103,11 @@ class AnchorTable {
 template <typename EdgeKey>
 class AnchoredTrie {
  public:
-  // Room for this many words; the edges, which words share, grow as needed.
-  // Room for this many words and edges (the edges grow past it as needed).
-  AnchoredTrie(size_t words, size_t edges) : filter_(words), anchors_(words), edges_(edges / 2) {
-    word_.reserve(edges / 2 + words);
-    live_.reserve(edges / 2 + words);
+  // Room for this many words and edges (edges: at most one per byte of a word
+  // past its first four), so that the edges' index is never rehashed.
+  AnchoredTrie(size_t words, size_t edges) : filter_(words), anchors_(words), edges_(edges) {
+    word_.reserve(edges + words);
+    live_.reserve(edges + words);
   }
 
   void Insert(const char* w, size_t n, uint32_t id) {
