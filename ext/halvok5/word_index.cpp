@@ -330,22 +330,25 @@ TextMatcher::Verdict TextMatcher::Settle(const uint8_t* w, size_t len) {
   if (gram != last_gram_) {
     last_gram_ = gram;
     last_count_ = static_cast<uint32_t>(grams4_->Find(gram, last_places_, kSettlePlaces));
+    // No word holds a 0 byte: a place at the text's end has none to match.
+    for (uint32_t k = 0; k < last_count_ && k < kSettlePlaces; ++k)
+      last_fifth_[k] = last_places_[k] + 4 < n_ ? text_[last_places_[k] + 4] : 0;
   }
   if (last_count_ > kSettlePlaces) return kUndecided;
+  if (len == 4) return last_count_ > 0 ? kPresent : kAbsent;
   // The gram matched; most other words part from the text at their fifth
   // byte. Where more than kFewPlaces places go on alike, the rest of the word
   // is compared at none of them: the word is left undecided, so that a word
   // costs a byte at each place and a few comparisons of its length.
   uint32_t alike = 0;
-  for (uint32_t k = 0; k < last_count_; ++k) {
-    uint32_t at = last_places_[k];
+  for (const uint8_t *f = last_fifth_, *end = last_fifth_ + last_count_;; ++f) {
+    f = static_cast<const uint8_t*>(std::memchr(f, w[4], static_cast<size_t>(end - f)));
+    if (!f) return kAbsent;
+    const uint32_t at = last_places_[f - last_fifth_];
     if (at + len > n_) continue;
-    if (len == 4) return kPresent;
-    if (text_[at + 4] != w[4]) continue;
     if (++alike > kFewPlaces) return kUndecided;
     if (std::memcmp(text_ + at + 5, w + 5, len - 5) == 0) return kPresent;
   }
-  return kAbsent;
 }
 
 namespace {

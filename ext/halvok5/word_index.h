@@ -63,6 +63,7 @@ class TextMatcher {
   uint32_t last_gram_ = 0;   // the 4-byte gram looked up last (0: none; no word holds a 0 byte)
   uint32_t last_count_ = 0;  // its number of places, kSettlePlaces + 1: more
   uint32_t last_places_[kSettlePlaces];  // its places, when no more than kSettlePlaces
+  uint8_t last_fifth_[kSettlePlaces];    // the byte after the gram at each (0: none)
 };
 
 }  // namespace halvok5
