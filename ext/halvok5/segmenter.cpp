@@ -61,9 +61,11 @@ Bytes CollectListWords(DictFile& dict, const Vec<uint32_t>& offsets, const uint8
   // that occur in it (and the few it cannot settle at once) are kept.
   std::unique_ptr<TextMatcher> matcher;
   if (n <= TextMatcher::kMaxText) matcher.reset(new TextMatcher(text, n));
-  // Lists of real dictionaries hold two or three words each.
+  // The lists prose reaches in jieba's dictionary hold five words or more
+  // each; the room made ahead stays small beside a long text's own memory
+  // whatever its lists hold.
   WordTable words;
-  words.Reserve(matcher ? offsets.size() / 4 : offsets.size() * 2);
+  words.Reserve(matcher ? offsets.size() / 4 : std::min<size_t>(offsets.size() * 6, 1u << 16));
   WordLists lists(dict, &words, matcher.get());
   // Parsed in the order of their offsets; replayed below in the order found.
   Vec<uint64_t> by_offset(offsets.size());

@@ -16,21 +16,24 @@ uint32_t Load32(const uint8_t* p) {
   return v;
 }
 
-// A set of 4-byte grams that may hold false positives, sized to the grams it
-// holds and small enough for the cache.
+// A set of the beginnings of words that may hold false positives, sized to the
+// keys it holds and small enough for the cache: the first four bytes of a
+// word of four bytes, the first five of a longer one (its gram's HashKey32
+// mixed with the fifth byte's key).
 class GramFilter {
  public:
   explicit GramFilter(size_t grams) {
     while (shift_ > 44 && (uint64_t{1} << (64 - shift_)) < grams * 16) --shift_;
     bits_.assign(((uint64_t{1} << (64 - shift_)) + 63) / 64, 0);
   }
-  // hash: HashKey32 of the gram; its high bits pick the bit (the anchors'
-  // slots take the low ones).
+  // hash: a key's hash, whose high bits pick the bit (the anchors' slots
+  // take the low ones).
   void Add(uint64_t hash) {
     uint64_t h = hash >> shift_;
     bits_[h >> 6] |= 1ULL << (h & 63);
   }
-  bool MayHold(uint64_t hash) const {
+  // 1 when the key may be held, 0 when it is not.
+  uint64_t Bit(uint64_t hash) const {
     uint64_t h = hash >> shift_;
     return bits_[h >> 6] >> (h & 63) & 1;
   }
@@ -100,18 +103,18 @@ class AnchorTable {
 template <typename EdgeKey>
 class AnchoredTrie {
  public:
-  // Room for this many words; the edges, which words share, grow as needed.
-  // Room for this many words and edges (the edges grow past it as needed).
-  AnchoredTrie(size_t words, size_t edges) : filter_(words), anchors_(words), edges_(edges / 2) {
-    word_.reserve(edges / 2 + words);
-    live_.reserve(edges / 2 + words);
+  // Room for this many words and edges (edges: at most one per byte of a word
+  // past its first four), so that the edges' index is never rehashed.
+  AnchoredTrie(size_t words, size_t edges) : filter_(words), anchors_(words), edges_(edges) {
+    word_.reserve(edges + words);
+    live_.reserve(edges + words);
   }
 
   void Insert(const char* w, size_t n, uint32_t id) {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(w);
     uint32_t gram = Load32(p);
     uint64_t hash = HashKey32(gram, keys_);
-    filter_.Add(hash);
+    filter_.Add(n == 4 ? hash : hash ^ keys_.table[4][p[4]]);
     const uint32_t lead = uint32_t{p[0]} << 8 | p[1];
     leads_[lead >> 6] |= uint64_t{1} << (lead & 63);
     AnchorTable::Slot* anchor = anchors_.Insert(gram, hash, static_cast<uint32_t>(word_.size()));
@@ -134,50 +137,35 @@ class AnchoredTrie {
 
   // Marks in found every word that occurs in text[0..n).
   void Scan(const uint8_t* text, size_t n, Vec<bool>* found) {
-    uint32_t path[kMaxWordBytes];
-    const bool remember = n < (uint64_t{1} << 32);  // positions are kept in 32 bits
-    for (size_t i = 0; i + 4 <= n; ++i) {
-      const uint32_t lead = uint32_t{text[i]} << 8 | text[i + 1];
-      if (!(leads_[lead >> 6] >> (lead & 63) & 1)) continue;
-      uint32_t gram = Load32(text + i);
-      uint64_t hash = HashKey32(gram, keys_);
-      if (!filter_.MayHold(hash)) continue;
-      AnchorTable::Slot* anchor = anchors_.Find(gram, hash);
-      if (!anchor || anchor->node == AnchorTable::kNone) continue;
-      if (!anchor->MayFind(i + 4 < n ? text[i + 4] : AnchorTable::kNoByte)) continue;
-      // A walk over the same bytes as the last walk from this anchor follows
-      // the same edges, and the words it could find were marked then (live
-      // counts only fall): it finds nothing new. This keeps a text that
-      // repeats itself from costing a deep walk at every position.
-      if (anchor->last_len && remember && i + anchor->last_len <= n &&
-          std::memcmp(text + i, text + anchor->last_at, anchor->last_len) == 0)
-        continue;
-      uint32_t node = anchor->node;
-      size_t depth = 0;
-      path[depth++] = node;
-      size_t j = i + 4;
-      for (;; ++j) {
-        uint32_t id = word_[node];
-        if (id != kNoWord && !(*found)[id]) {
-          (*found)[id] = true;
-          for (size_t k = 0; k < depth; ++k) --live_[path[k]];
-          if (live_[path[0]] == 0) {
-            anchor->node = AnchorTable::kNone;
-            break;
-          }
-        }
-        if (j >= n) break;
-        uint32_t child = edges_.Find(static_cast<EdgeKey>(node) << 8 | text[j]);
-        if (child == FlatMap::kAbsent || live_[child] == 0) break;
-        node = child;
-        path[depth++] = node;
+    if (n < 4) return;
+    // The places that pass the lead bytes' filter, then those of them whose
+    // first five bytes pass the filter of the words' beginnings, are gathered
+    // a block at a time with no branch on the filters, which places pass or
+    // fail at random; only the places left look at the anchors, in text
+    // order. The last place, with no fifth byte, is always looked at.
+    constexpr size_t kBlock = 1024;
+    uint32_t places[kBlock];  // from the block's start
+    uint64_t hashes[kBlock];  // HashKey32 of the gram at each place
+    const uint64_t* fifth = keys_.table[4];
+    for (size_t from = 0; from + 5 <= n; from += kBlock) {
+      const size_t to = std::min(from + kBlock, n - 4);
+      size_t count = 0;
+      for (size_t i = from; i < to; ++i) {
+        const uint32_t lead = uint32_t{text[i]} << 8 | text[i + 1];
+        places[count] = static_cast<uint32_t>(i - from);
+        count += leads_[lead >> 6] >> (lead & 63) & 1;
       }
-      // The walk read text[i..j] (j == n: up to the end, which no later walk
-      // can match), and found the gram's own word if it had one.
-      anchor->last_at = static_cast<uint32_t>(i);
-      anchor->last_len = static_cast<uint16_t>(j + 1 - i);
-      anchor->own = 0;
+      size_t kept = 0;
+      for (size_t k = 0; k < count; ++k) {
+        const uint8_t* at = text + from + places[k];
+        const uint64_t hash = HashKey32(Load32(at), keys_);
+        places[kept] = places[k];
+        hashes[kept] = hash;
+        kept += filter_.Bit(hash) | filter_.Bit(hash ^ fifth[at[4]]);
+      }
+      for (size_t k = 0; k < kept; ++k) Visit(text, n, from + places[k], hashes[k], found);
     }
+    Visit(text, n, n - 4, HashKey32(Load32(text + n - 4), keys_), found);
   }
 
  private:
@@ -187,9 +175,51 @@ class AnchoredTrie {
     live_.push_back(0);
   }
 
+  // Walks the trie from text[i] if its anchor may find a word there (hash:
+  // HashKey32 of the gram at i).
+  void Visit(const uint8_t* text, size_t n, size_t i, uint64_t hash, Vec<bool>* found) {
+    uint32_t path[kMaxWordBytes];
+    const bool remember = n < (uint64_t{1} << 32);  // positions are kept in 32 bits
+    AnchorTable::Slot* anchor = anchors_.Find(Load32(text + i), hash);
+    if (!anchor || anchor->node == AnchorTable::kNone) return;
+    if (!anchor->MayFind(i + 4 < n ? text[i + 4] : AnchorTable::kNoByte)) return;
+    // A walk over the same bytes as the last walk from this anchor follows
+    // the same edges, and the words it could find were marked then (live
+    // counts only fall): it finds nothing new. This keeps a text that
+    // repeats itself from costing a deep walk at every position.
+    if (anchor->last_len && remember && i + anchor->last_len <= n &&
+        std::memcmp(text + i, text + anchor->last_at, anchor->last_len) == 0)
+      return;
+    uint32_t node = anchor->node;
+    size_t depth = 0;
+    path[depth++] = node;
+    size_t j = i + 4;
+    for (;; ++j) {
+      uint32_t id = word_[node];
+      if (id != kNoWord && !(*found)[id]) {
+        (*found)[id] = true;
+        for (size_t k = 0; k < depth; ++k) --live_[path[k]];
+        if (live_[path[0]] == 0) {
+          anchor->node = AnchorTable::kNone;
+          break;
+        }
+      }
+      if (j >= n) break;
+      uint32_t child = edges_.Find(static_cast<EdgeKey>(node) << 8 | text[j]);
+      if (child == FlatMap::kAbsent || live_[child] == 0) break;
+      node = child;
+      path[depth++] = node;
+    }
+    // The walk read text[i..j] (j == n: up to the end, which no later walk
+    // can match), and found the gram's own word if it had one.
+    anchor->last_at = static_cast<uint32_t>(i);
+    anchor->last_len = static_cast<uint16_t>(j + 1 - i);
+    anchor->own = 0;
+  }
+
   const HashKeys& keys_ = ProcessHashKeys();
-  // Bit per first two bytes of the words: most places of a text are passed
-  // over on this alone (half of GBK text's places start inside a character).
+  // Bit per first two bytes of the words: with the filter, most places of a
+  // text are passed over (half of GBK text's places start inside a character).
   Vec<uint64_t> leads_ = Vec<uint64_t>(65536 / 64, 0);
   GramFilter filter_;
   AnchorTable anchors_;
@@ -206,43 +236,56 @@ class AnchoredTrie {
 constexpr size_t kShortText = 8u << 10;
 constexpr uint32_t kFewPlaces = 8;
 
-// The places of every 4-byte gram of a text, grouped by gram.
+// The places of every 4-byte gram of a text, in buckets by the gram's keyed
+// hash (about two places to a bucket), each bucket's places ascending. Built
+// with two passes over the text and a count per bucket; a gram's places are
+// told apart from the others of its bucket as they are looked up, so that a
+// lookup costs the places of other grams in its bucket (about two, whatever
+// the text, the hash being keyed) and at most max + 1 of its own.
 class GramPlaces {
  public:
-  GramPlaces(const uint8_t* text, size_t n) : slot_of_(n) {
-    Vec<uint32_t> slot_at(n - 3);
-    for (size_t i = 0; i + 4 <= n; ++i) {
-      uint32_t fresh = static_cast<uint32_t>(start_.size());
-      uint32_t slot = slot_of_.Insert(Load32(text + i), fresh);  // no text byte is 0, nor any gram
-      if (slot == fresh) start_.push_back(0);
-      ++start_[slot];
-      slot_at[i] = slot;
-    }
-    uint32_t sum = 0;  // counts to starts; start_[slot + 1] ends the group
-    for (uint32_t& c : start_) {
+  // REQUIRES: n >= 4.
+  GramPlaces(const uint8_t* text, size_t n) : text_(text) {
+    size_t buckets = 16;
+    while (buckets * 2 < n) buckets *= 2;
+    mask_ = buckets - 1;
+    end_.assign(buckets, 0);
+    for (size_t i = 0; i + 4 <= n; ++i) ++end_[Bucket(Load32(text + i))];
+    uint32_t sum = 0;  // counts to starts, which the second pass moves to the ends
+    for (uint32_t& c : end_) {
       uint32_t count = c;
       c = sum;
       sum += count;
     }
-    start_.push_back(sum);
-    places_.resize(sum);
-    Vec<uint32_t> fill(start_.begin(), start_.end() - 1);
-    for (size_t i = 0; i + 4 <= n; ++i) places_[fill[slot_at[i]]++] = static_cast<uint32_t>(i);
+    places_.resize(sum);  // every place is written below
+    for (size_t i = 0; i + 4 <= n; ++i)
+      places_[end_[Bucket(Load32(text + i))]++] = static_cast<uint32_t>(i);
   }
 
-  // The places of gram, as [begin, end) of places(). REQUIRES: gram != 0.
-  bool Find(uint32_t gram, uint32_t* begin, uint32_t* end) const {
-    uint32_t slot = slot_of_.Find(gram);
-    if (slot == FlatMap::kAbsent) return false;
-    *begin = start_[slot];
-    *end = start_[slot + 1];
-    return true;
+  // Puts the places of gram, ascending, in out[0..) up to max of them, and
+  // returns their number, or max + 1 when there are more than max.
+  // REQUIRES: out holds max places.
+  size_t Find(uint32_t gram, uint32_t* out, size_t max) const {
+    const size_t b = Bucket(gram);
+    size_t count = 0;
+    for (uint32_t k = b ? end_[b - 1] : 0; k < end_[b]; ++k) {
+      const uint32_t at = places_[k];
+      if (Load32(text_ + at) != gram) continue;
+      if (count == max) return max + 1;
+      out[count++] = at;
+    }
+    return count;
   }
-  const Vec<uint32_t>& places() const { return places_; }
 
  private:
-  FlatMap slot_of_;
-  Vec<uint32_t> start_;
+  size_t Bucket(uint32_t gram) const { return static_cast<size_t>(HashKey32(gram, keys_)) & mask_; }
+
+  const uint8_t* text_;
+  const HashKeys& keys_ = ProcessHashKeys();
+  size_t mask_ = 0;
+  // Bucket -> the end of its places in places_ (each starts where the one
+  // before ends).
+  Vec<uint32_t> end_;
   Vec<uint32_t> places_;
 };
 
@@ -286,17 +329,26 @@ TextMatcher::Verdict TextMatcher::Settle(const uint8_t* w, size_t len) {
   const uint32_t gram = Load32(w);
   if (gram != last_gram_) {
     last_gram_ = gram;
-    if (!grams4_->Find(gram, &last_begin_, &last_end_)) last_begin_ = last_end_ = 0;
+    last_count_ = static_cast<uint32_t>(grams4_->Find(gram, last_places_, kSettlePlaces));
+    // No word holds a 0 byte: a place at the text's end has none to match.
+    for (uint32_t k = 0; k < last_count_ && k < kSettlePlaces; ++k)
+      last_fifth_[k] = last_places_[k] + 4 < n_ ? text_[last_places_[k] + 4] : 0;
   }
-  if (last_end_ - last_begin_ > kFewPlaces) return kUndecided;
-  for (uint32_t k = last_begin_; k < last_end_; ++k) {
-    uint32_t at = grams4_->places()[k];
-    // The gram matched; most other words part from the text at their fifth byte.
-    if (at + len <= n_ &&
-        (len == 4 || (text_[at + 4] == w[4] && std::memcmp(text_ + at + 5, w + 5, len - 5) == 0)))
-      return kPresent;
+  if (last_count_ > kSettlePlaces) return kUndecided;
+  if (len == 4) return last_count_ > 0 ? kPresent : kAbsent;
+  // The gram matched; most other words part from the text at their fifth
+  // byte. Where more than kFewPlaces places go on alike, the rest of the word
+  // is compared at none of them: the word is left undecided, so that a word
+  // costs a byte at each place and a few comparisons of its length.
+  uint32_t alike = 0;
+  for (const uint8_t *f = last_fifth_, *end = last_fifth_ + last_count_;; ++f) {
+    f = static_cast<const uint8_t*>(std::memchr(f, w[4], static_cast<size_t>(end - f)));
+    if (!f) return kAbsent;
+    const uint32_t at = last_places_[f - last_fifth_];
+    if (at + len > n_) continue;
+    if (++alike > kFewPlaces) return kUndecided;
+    if (std::memcmp(text_ + at + 5, w + 5, len - 5) == 0) return kPresent;
   }
-  return kAbsent;
 }
 
 namespace {
@@ -363,14 +415,14 @@ void LongWordsInText(const WordTable& words, const uint8_t* text, size_t n, size
       size_t len = words.length(id);
       if (len < 4) continue;
       const uint8_t* w = reinterpret_cast<const uint8_t*>(words.bytes(id));
-      uint32_t begin, end;
-      if (!grams.Find(Load32(w), &begin, &end)) continue;
-      if (end - begin > kFewPlaces) {
+      uint32_t places[kFewPlaces];
+      const size_t count = grams.Find(Load32(w), places, kFewPlaces);
+      if (count > kFewPlaces) {
         hard.push_back(id);
         continue;
       }
-      for (uint32_t k = begin; k < end; ++k) {
-        uint32_t at = grams.places()[k];
+      for (size_t k = 0; k < count; ++k) {
+        uint32_t at = places[k];
         if (at + len <= n && std::memcmp(text + at, w, len) == 0) {
           (*found)[id] = true;
           break;

@@ -29,13 +29,17 @@ Vec<bool> WordsInText(const WordTable& words, const uint8_t* text, size_t n,
 // Settles, one word at a time, whether words occur in a short text, from
 // indexes of the text's own bytes (built on first need: its bytes, 2-byte and
 // 3-byte grams, and the places of its 4-byte grams). A word whose first four
-// bytes occur in many places is left undecided, for WordsInText. Each call
-// costs a lookup and at most a few comparisons.
+// bytes occur in more than kSettlePlaces places, or whose first five occur in
+// more than a few, is left undecided, for WordsInText. Each call costs a
+// lookup, a byte at each of up to kSettlePlaces places and at most a few
+// comparisons of the word.
 class TextMatcher {
  public:
   enum Verdict { kAbsent, kPresent, kUndecided };
   // Texts up to this many bytes are worth indexing.
   static constexpr size_t kMaxText = 64u << 10;
+  // A word whose first four bytes occur in more places is left undecided.
+  static constexpr uint32_t kSettlePlaces = 64;
 
   TextMatcher(const uint8_t* text, size_t n);
   ~TextMatcher();
@@ -56,8 +60,10 @@ class TextMatcher {
   FlatMap grams3_;        // 3-byte gram + 1 -> 1
   bool grams3_built_ = false;
   std::unique_ptr<GramPlaces> grams4_;
-  uint32_t last_gram_ = 0;  // the 4-byte gram looked up last (0: none; no word holds a 0 byte)
-  uint32_t last_begin_ = 0, last_end_ = 0;  // its places in grams4_ (none: equal)
+  uint32_t last_gram_ = 0;   // the 4-byte gram looked up last (0: none; no word holds a 0 byte)
+  uint32_t last_count_ = 0;  // its number of places, kSettlePlaces + 1: more
+  uint32_t last_places_[kSettlePlaces];  // its places, when no more than kSettlePlaces
+  uint8_t last_fifth_[kSettlePlaces];    // the byte after the gram at each (0: none)
 };
 
 }  // namespace halvok5

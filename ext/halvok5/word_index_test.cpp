@@ -73,6 +73,68 @@ TEST(WordIndex, WordsInTextIsAPlainSubstringTest) {
   ExpectAgreesWithSearch(long_text, long_words);
 }
 
+// A short text's grams share the index's few buckets: a word is settled by
+// the places of its own first four bytes only, never by another gram's place
+// where the rest of the word would match.
+TEST(WordIndex, TextMatcherTellsTheGramsOfABucketApart) {
+  const std::string text = "the quick brown fox jumps over the lazy dog, then the cat";
+  const uint8_t* t = reinterpret_cast<const uint8_t*>(text.data());
+  std::vector<std::string> words;
+  for (size_t at = 0; at + 4 <= text.size(); ++at) {
+    for (size_t len = 4; len <= 7 && at + len <= text.size(); ++len) {
+      std::string w = text.substr(at, len);
+      words.push_back(w);
+      for (char c : {'#', 'e'}) {
+        std::string other = w;
+        other[0] = c;  // another gram, the same rest
+        words.push_back(other);
+      }
+    }
+  }
+  TextMatcher matcher(t, text.size());
+  for (const std::string& w : words) {
+    SCOPED_TRACE(w);
+    TextMatcher::Verdict v = matcher.Settle(reinterpret_cast<const uint8_t*>(w.data()), w.size());
+    if (v != TextMatcher::kUndecided) {
+      EXPECT_EQ(v == TextMatcher::kPresent, text.find(w) != std::string::npos);
+    }
+  }
+  ExpectAgreesWithSearch(text, words);
+}
+
+// A gram at up to kSettlePlaces places settles its words by their fifth
+// bytes there; a word whose first five bytes occur at more than a few places
+// is left undecided, so that it costs no comparison of its rest at each.
+TEST(WordIndex, TextMatcherSettlesByTheFifthByteAtManyPlaces) {
+  const uint32_t most = TextMatcher::kSettlePlaces;
+  struct Case {
+    const char* what;
+    uint32_t units;   // the text: units of "ABCD", a byte, "xyz"
+    bool same_fifth;  // every unit has 'E' as its fifth byte (else a byte of its own)
+    const char* word;
+    TextMatcher::Verdict verdict;
+  } cases[] = {
+      {"present at the last place", most, false, "ABCD~xyz", TextMatcher::kPresent},
+      {"no place has its fifth byte", most, false, "ABCD!xyz", TextMatcher::kAbsent},
+      {"its gram at too many places", most + 1, false, "ABCD!xyz", TextMatcher::kUndecided},
+      {"a few places alike, present", 8, true, "ABCDExyz", TextMatcher::kPresent},
+      {"a few places alike, absent", 8, true, "ABCDExyq", TextMatcher::kAbsent},
+      {"many places alike", 9, true, "ABCDExyq", TextMatcher::kUndecided},
+      {"just the gram", most, true, "ABCD", TextMatcher::kPresent},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text;
+    for (uint32_t k = 0; k < c.units; ++k)
+      text += std::string("ABCD") + (c.same_fifth ? 'E' : static_cast<char>('(' + k % 87)) + "xyz";
+    if (!c.same_fifth) text[text.size() - 4] = '~';  // the last unit's fifth byte
+    TextMatcher matcher(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    const std::string w = c.word;
+    EXPECT_EQ(matcher.Settle(reinterpret_cast<const uint8_t*>(w.data()), w.size()), c.verdict);
+    ExpectAgreesWithSearch(text, {w});
+  }
+}
+
 TEST(WordIndex, FoundListSeesWordsAcrossEntries) {
   WordTable table;
   const std::vector<std::string> words = {"ab", "c c", "cd", "zz"};

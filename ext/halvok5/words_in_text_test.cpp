@@ -95,5 +95,32 @@ TEST(WordsInText, RepetitiveTextsAgreeWithASubstringSearch) {
   }
 }
 
+// A long text is looked at a block of places at a time: a word is found
+// wherever it starts, at either side of a block's edge and at the text's
+// last places, and a word that differs from the text only in its last byte
+// is not.
+TEST(WordsInText, AWordIsFoundAtAnyPlaceOfALongText) {
+  std::string text;
+  uint32_t x = 12345;
+  while (text.size() < 9000) {
+    x = x * 1103515245u + 12345u;
+    text += static_cast<char>('a' + (x >> 16) % 26);
+  }
+  const size_t n = text.size();
+  for (size_t at : {size_t{0}, size_t{1}, size_t{1019}, size_t{1020}, size_t{1023}, size_t{1024},
+                    size_t{1025}, size_t{4096}, n - 9, n - 6, n - 5, n - 4}) {
+    std::vector<std::string> words;
+    for (size_t len : {4u, 5u, 6u, 9u}) {
+      if (at + len > n) continue;
+      std::string w = text.substr(at, len);
+      words.push_back(w);
+      w.back() = w.back() == 'Z' ? 'Y' : 'Z';
+      words.push_back(w);
+    }
+    SCOPED_TRACE(at);
+    EXPECT_EQ(Found(words, text), Plain(words, text));
+  }
+}
+
 }  // namespace
 }  // namespace halvok5
