@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -270,7 +271,8 @@ TEST(CachedCut, WhatCannotBeKeptIsReadAsWithoutTheCache) {
   file.Write(bytes);
   {
     SCOPED_TRACE("a limit below the section");
-    DictCache small(bytes.size() / 2, FarFuture);
+    // Room for the mark (its key is the path) and a few bytes more.
+    DictCache small(sizeof(CachedSection) + std::strlen(file.path()) + 16, FarFuture);
     ExpectSameAnswers(small, file.path());
     EXPECT_EQ(small.Stats().hits, 4u * 2 * 2 - 1);  // the mark, a few bytes
     DictFile dict;

@@ -13,231 +13,13 @@
 namespace halvok5 {
 namespace {
 
-// The value as a double in memory. Where the floating-point unit keeps more
-// precision than double (x87), each step of the score is rounded as Python
-// rounds it, so routes and ties come out as jieba's.
-inline double Rounded(double x) {
-#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD != 0
-  volatile double v = x;
-  return v;
-#else
-  return x;
-#endif
-}
+inline double Rounded(double x) { return SegRounded(x); }
 
 bool IsAsciiAlnum(uint32_t c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 inline bool InBlock(uint32_t c) { return IsSegBlockChar(c); }
-
-// The words of the section a call has met, each looked up once: a
-// character's own weight and record, and for a pair its weight and its
-// longer words (matched in place when the pair is met the first time,
-// decoded when it is met again). Keyed by the process's seeded hash
-// (seeded_hash.h), so a text cannot make the lookups collide.
-class Lexicon {
- public:
-  struct Pair {
-    bool word;  // the pair is a word itself, of this weight:
-    double weight;
-    // Its longer words: until met a second time, in place in the bytes
-    // [rest, rest_end); from then on decoded, words()[begin, end).
-    bool decoded;
-    bool met;  // walked in place once
-    const uint8_t* rest;
-    const uint8_t* rest_end;
-    uint32_t begin;
-    uint32_t end;
-  };
-  struct Char {
-    CharRecord record;
-    bool has_record;
-    bool word;
-    double weight;
-  };
-
-  // Sized for a text of this many characters (up to a bound), so tables
-  // rarely grow on the way.
-  Lexicon(const SegSection& section, size_t chars, bool* damaged)
-      : section_(section),
-        damaged_(damaged),
-        keys_(ProcessHashKeys()),
-        log_total_(Rounded(std::log(static_cast<double>(section.total())))) {
-    const size_t expected = std::min(chars, kExpectedAtMost);
-    chars_.Reserve(expected);
-    char_list_.reserve(expected);
-    pairs_.reserve(expected);
-    size_t slots = kFirstSlots;
-    while (slots * 3 < expected * 4) slots *= 2;
-    slots_.resize(slots, Slot{0, 0});
-  }
-
-  double Weight(uint64_t freq) { return Rounded(LogFreq(freq) - log_total_); }
-
-  // The character c (of a block).
-  const Char& CharOf(uint32_t c) {
-    uint32_t k = chars_.Find(c);
-    if (k == FlatMap::kAbsent) {
-      Char info{};
-      uint64_t f = 0;
-      if (section_.has_lookups()) {
-        info.has_record = section_.CharFreq(c, &f);
-      } else {
-        info.has_record = section_.BucketOf(c, &info.record);
-        if (info.has_record) f = info.record.freq();
-      }
-      info.word = f > 0;
-      info.weight = Weight(f);
-      k = static_cast<uint32_t>(char_list_.size());
-      char_list_.push_back(info);
-      chars_.Insert(c, k);
-    }
-    return char_list_[k];
-  }
-
-  // The pair c1 c2 (both characters of blocks; ch is CharOf(c1)), or
-  // nullptr when no word begins with it.
-  Pair* PairOf(const Char& ch, uint32_t c1, uint32_t c2) {
-    const uint32_t key = c1 << 16 | c2;
-    size_t i = Home(key);
-    while (slots_[i].key != key) {
-      if (slots_[i].key == 0) return Insert(ch, key, i);
-      i = (i + 1) & (slots_.size() - 1);
-    }
-    return slots_[i].pair == kNoPair ? nullptr : &pairs_[slots_[i].pair];
-  }
-
-  // Decodes the longer words of p (once).
-  void Decode(Pair* p) {
-    p->begin = static_cast<uint32_t>(words_.size());
-    if (!DecodeGroupWords(p->rest, p->rest_end, &words_)) *damaged_ = true;
-    p->end = static_cast<uint32_t>(words_.size());
-    p->decoded = true;
-  }
-
-  // Calls found(n, freq) for each longer word of p, in place, whose n
-  // characters after the pair are text[0, n) (avail of them at most).
-  template <typename Found>
-  void WalkInPlace(const Pair& p, const uint32_t* text, size_t avail, Found found) {
-    const uint8_t* q = p.rest;
-    const uint8_t* end = p.rest_end;
-    while (q < end) {
-      const uint32_t n = *q++;
-      if (n == 0 || static_cast<size_t>(end - q) < size_t{2} * n) {
-        *damaged_ = true;
-        return;
-      }
-      const uint8_t* units = q;
-      q += size_t{2} * n;
-      uint64_t freq = 0;
-      if (!GetVarint(&q, end, &freq)) {
-        *damaged_ = true;
-        return;
-      }
-      const uint32_t u0 = uint32_t{units[0]} << 8 | units[1];
-      // The words ascend: none further on begins with text[0].
-      if (u0 > text[0]) return;
-      if (u0 < text[0] || n > avail) continue;
-      uint32_t d = 1;
-      while (d < n && (uint32_t{units[2 * d]} << 8 | units[2 * d + 1]) == text[d]) ++d;
-      if (d == n && freq) found(n, freq);
-    }
-  }
-
-  // Brings into the cache, many lookups at a time, what the section's
-  // lookups of the characters and pairs of the block characters cp[b, e)
-  // read (each step after the one before has had time to arrive), ahead of
-  // the route asking for them one after another.
-  void Warm(const uint32_t* cp, size_t b, size_t e) const {
-    if (!section_.has_lookups()) return;
-    for (int step = 0; step < 2; ++step) {
-      for (size_t i = b; i < e; ++i) {
-        if (!InBlock(cp[i])) continue;
-        if (step == 0) section_.PrefetchChar(cp[i]);
-        if (i + 1 < e && InBlock(cp[i + 1])) section_.PrefetchPair(cp[i], cp[i + 1], step);
-      }
-    }
-  }
-
-  // Brings the slot of pair c1 c2 into the cache ahead of its use.
-  void Prefetch(uint32_t c1, uint32_t c2) const { PrefetchLine(&slots_[Home(c1 << 16 | c2)]); }
-
-  const Vec<GroupWord>& words() const { return words_; }
-
- private:
-  static constexpr size_t kFirstSlots = 64;
-  static constexpr size_t kExpectedAtMost = 4096;
-  static constexpr size_t kSmallFreqs = 1024;
-
-  size_t Home(uint32_t key) const {
-    return static_cast<size_t>(HashKey32(key, keys_)) & (slots_.size() - 1);
-  }
-
-  // A slot of the pair table: the pair's key (c1 << 16 | c2, 0: empty) and
-  // its place in pairs_ (kNoPair: no word begins with it).
-  struct Slot {
-    uint32_t key;
-    uint32_t pair;
-  };
-  static constexpr uint32_t kNoPair = 0xFFFFFFFFu;
-
-  Pair* Insert(const Char& ch, uint32_t key, size_t i) {
-    uint32_t at = kNoPair;
-    const uint8_t *b, *e;
-    if (ch.has_record && section_.FindPair(key >> 16, ch.record, key & 0xFFFF, &b, &e, damaged_)) {
-      uint64_t f = 0;
-      if (!GetVarint(&b, e, &f)) {
-        *damaged_ = true;
-        b = e;
-      }
-      at = static_cast<uint32_t>(pairs_.size());
-      pairs_.push_back({f > 0, Weight(f), false, false, b, e, 0, 0});
-    }
-    if ((used_ + 1) * 4 > slots_.size() * 3) {
-      Grow();
-      i = Home(key);
-      while (slots_[i].key != 0) i = (i + 1) & (slots_.size() - 1);
-    }
-    ++used_;
-    slots_[i] = {key, at};
-    return at == kNoPair ? nullptr : &pairs_[at];
-  }
-
-  void Grow() {
-    Vec<Slot> slots(slots_.size() * 2, Slot{0, 0});
-    slots.swap(slots_);
-    for (const Slot& p : slots) {
-      if (p.key == 0) continue;
-      size_t i = Home(p.key);
-      while (slots_[i].key != 0) i = (i + 1) & (slots_.size() - 1);
-      slots_[i] = p;
-    }
-  }
-
-  // log(freq), 0 for a character that is no word (jieba's "freq or 1"); the
-  // logs of small frequencies, which most words have, computed once a call.
-  double LogFreq(uint64_t freq) {
-    if (freq <= 1) return 0.0;
-    if (freq >= kSmallFreqs) return Rounded(std::log(static_cast<double>(freq)));
-    if (small_logs_.empty()) small_logs_.assign(kSmallFreqs, -1.0);
-    double& v = small_logs_[freq];
-    if (v < 0) v = Rounded(std::log(static_cast<double>(freq)));
-    return v;
-  }
-
-  const SegSection& section_;
-  bool* damaged_;
-  const HashKeys& keys_;
-  const double log_total_;
-  FlatMap chars_;
-  Vec<Char> char_list_;
-  Vec<Slot> slots_;  // open addressing, at most 3/4 full
-  size_t used_ = 0;
-  Vec<Pair> pairs_;
-  Vec<GroupWord> words_;
-  Vec<double> small_logs_;  // log(f) for f < kSmallFreqs, -1 until needed
-};
 
 // The index of the lowest bit set. REQUIRES: bits != 0.
 inline uint32_t LowestBit(uint64_t bits) {
@@ -314,7 +96,7 @@ constexpr uint32_t kScanAtMost = 8;
 // after the pair), those whose character d is c. A short range is scanned; a
 // longer one gallops from both ends, so a step that keeps most of the range
 // costs a few comparisons.
-inline void Narrow(const Vec<GroupWord>& w, uint32_t d, int32_t c, uint32_t* lo, uint32_t* hi) {
+inline void Narrow(const GroupWord* w, uint32_t d, int32_t c, uint32_t* lo, uint32_t* hi) {
   if (*hi - *lo <= kScanAtMost) {
     uint32_t a = *lo;
     while (a < *hi && UnitAt(w[a], d) < c) ++a;
@@ -329,9 +111,325 @@ inline void Narrow(const Vec<GroupWord>& w, uint32_t d, int32_t c, uint32_t* lo,
   *lo = a;
 }
 
+// Calls found(n, freq) for each word of the decoded words [lo, hi) (sorted)
+// of a pair whose n characters after the pair are text[0, n) (avail of them
+// at most) and whose frequency is above 0.
+template <typename Found>
+void WalkDecoded(const GroupWord* w, uint32_t lo, uint32_t hi, const uint32_t* text, size_t avail,
+                 Found found) {
+  for (uint32_t d = 0; lo < hi && d < avail; ++d) {
+    Narrow(w, d, static_cast<int32_t>(text[d]), &lo, &hi);
+    // The word that ends here sorts first of those left.
+    if (lo < hi && w[lo].n == d + 1 && w[lo].freq) found(d + 1, w[lo].freq);
+  }
+}
+
+// The same for the longer words of a group in place, [q, end) (ascending);
+// sets *damaged when they break the layout.
+template <typename Found>
+void WalkInPlace(const uint8_t* q, const uint8_t* end, const uint32_t* text, size_t avail,
+                 bool* damaged, Found found) {
+  while (q < end) {
+    const uint32_t n = *q++;
+    if (n == 0 || static_cast<size_t>(end - q) < size_t{2} * n) {
+      *damaged = true;
+      return;
+    }
+    const uint8_t* units = q;
+    q += size_t{2} * n;
+    uint64_t freq = 0;
+    if (!GetVarint(&q, end, &freq)) {
+      *damaged = true;
+      return;
+    }
+    const uint32_t u0 = uint32_t{units[0]} << 8 | units[1];
+    // The words ascend: none further on begins with text[0].
+    if (u0 > text[0]) return;
+    if (u0 < text[0] || n > avail) continue;
+    uint32_t d = 1;
+    while (d < n && (uint32_t{units[2 * d]} << 8 | units[2 * d + 1]) == text[d]) ++d;
+    if (d == n && freq) found(n, freq);
+  }
+}
+
+// Brings into the cache, many lookups at a time, what the section's
+// lookups of the characters and pairs of the block characters cp[b, e)
+// read (each step after the one before has had time to arrive), ahead of
+// the route asking for them one after another.
+void Warm(const SegSection& section, const uint32_t* cp, size_t b, size_t e) {
+  if (!section.has_lookups()) return;
+  for (int step = 0; step < 2; ++step) {
+    for (size_t i = b; i < e; ++i) {
+      if (!InBlock(cp[i])) continue;
+      if (step == 0) section.PrefetchChar(cp[i]);
+      if (i + 1 < e && InBlock(cp[i + 1])) section.PrefetchPair(cp[i], cp[i + 1], step);
+    }
+  }
+}
+
+// The words of the section a call has met, each looked up once: a
+// character's own weight and record, and for a pair its weight and its
+// longer words (matched in place when the pair is met the first time,
+// decoded when it is met again). Keyed by the process's seeded hash
+// (seeded_hash.h), so a text cannot make the lookups collide.
+class Lexicon {
+ public:
+  struct Pair {
+    bool word;  // the pair is a word itself, of this weight:
+    double weight;
+    // Its longer words: until met a second time, in place in the bytes
+    // [rest, rest_end); from then on decoded, words()[begin, end).
+    bool decoded;
+    bool met;  // walked in place once
+    const uint8_t* rest;
+    const uint8_t* rest_end;
+    uint32_t begin;
+    uint32_t end;
+  };
+  struct Char {
+    CharRecord record;
+    bool has_record;
+    bool word;
+    double weight;
+  };
+
+  // Sized for a text of this many characters (up to a bound), so tables
+  // rarely grow on the way.
+  Lexicon(const SegSection& section, size_t chars, bool* damaged)
+      : section_(section),
+        damaged_(damaged),
+        keys_(ProcessHashKeys()),
+        log_total_(SegLogTotal(section.total())) {
+    const size_t expected = std::min(chars, kExpectedAtMost);
+    chars_.Reserve(expected);
+    char_list_.reserve(expected);
+    pairs_.reserve(expected);
+    size_t slots = kFirstSlots;
+    while (slots * 3 < expected * 4) slots *= 2;
+    slots_.resize(slots, Slot{0, 0});
+  }
+
+  double Weight(uint64_t freq) { return Rounded(LogFreq(freq) - log_total_); }
+
+  // The character c (of a block).
+  const Char& CharOf(uint32_t c) {
+    uint32_t k = chars_.Find(c);
+    if (k == FlatMap::kAbsent) {
+      Char info{};
+      if (section_.has_lookups()) {
+        const SegRouteChar& r = section_.RouteChar(c);
+        info.has_record = r.has_record != 0;
+        info.word = r.word != 0;
+        info.weight = r.weight;
+      } else {
+        uint64_t f = 0;
+        info.has_record = section_.BucketOf(c, &info.record);
+        if (info.has_record) f = info.record.freq();
+        info.word = f > 0;
+        info.weight = Weight(f);
+      }
+      k = static_cast<uint32_t>(char_list_.size());
+      char_list_.push_back(info);
+      chars_.Insert(c, k);
+    }
+    return char_list_[k];
+  }
+
+  // The pair c1 c2 (both characters of blocks; ch is CharOf(c1)), or
+  // nullptr when no word begins with it.
+  Pair* PairOf(const Char& ch, uint32_t c1, uint32_t c2) {
+    const uint32_t key = c1 << 16 | c2;
+    size_t i = Home(key);
+    while (slots_[i].key != key) {
+      if (slots_[i].key == 0) return Insert(ch, key, i);
+      i = (i + 1) & (slots_.size() - 1);
+    }
+    return slots_[i].pair == kNoPair ? nullptr : &pairs_[slots_[i].pair];
+  }
+
+  // Decodes the longer words of p (once).
+  void Decode(Pair* p) {
+    p->begin = static_cast<uint32_t>(words_.size());
+    if (!DecodeGroupWords(p->rest, p->rest_end, &words_)) *damaged_ = true;
+    p->end = static_cast<uint32_t>(words_.size());
+    p->decoded = true;
+  }
+
+  // Calls edge(len, weight) for each word that begins at[0, avail) (avail:
+  // 1 to kSegMaxWordChars characters of a block) and returns the weight of
+  // at[0] as a character of its own.
+  template <typename Edge>
+  double Words(const uint32_t* at, size_t avail, Edge edge) {
+    const Char& ch = CharOf(at[0]);
+    if (ch.word) edge(1, ch.weight);
+    if (avail < 2 || !ch.has_record) return ch.weight;
+    Pair* p = PairOf(ch, at[0], at[1]);
+    if (!p) return ch.weight;
+    if (p->word) edge(2, p->weight);
+    if (avail == 2) return ch.weight;
+    auto found = [&](uint32_t n, uint64_t f) { edge(2 + n, Weight(f)); };
+    if (!p->decoded && !p->met) {
+      // Met once: walked in place; decoded when met again.
+      p->met = true;
+      WalkInPlace(p->rest, p->rest_end, at + 2, avail - 2, damaged_, found);
+    } else {
+      if (!p->decoded) Decode(p);
+      WalkDecoded(words_.data(), p->begin, p->end, at + 2, avail - 2, found);
+    }
+    return ch.weight;
+  }
+
+  // Brings what position k of the block cp will look up into the cache
+  // ahead of its use.
+  void Ahead(const uint32_t* cp, size_t k) const {
+    if (k >= kPrefetchAhead) Prefetch(cp[k - kPrefetchAhead], cp[k - kPrefetchAhead + 1]);
+  }
+
+  // Brings the slot of pair c1 c2 into the cache ahead of its use.
+  void Prefetch(uint32_t c1, uint32_t c2) const { PrefetchLine(&slots_[Home(c1 << 16 | c2)]); }
+
+  // Whether characters at[0, len) (len 2 or 3) are a word with a frequency
+  // above 0.
+  bool IsWord(const uint32_t* at, size_t len) {
+    const Char& ch = CharOf(at[0]);
+    if (!ch.has_record) return false;
+    Pair* p = PairOf(ch, at[0], at[1]);
+    if (!p) return false;
+    if (len == 2) return p->word;
+    if (!p->decoded) Decode(p);
+    uint32_t lo = p->begin, hi = p->end;
+    Narrow(words_.data(), 0, static_cast<int32_t>(at[2]), &lo, &hi);
+    return lo < hi && words_[lo].n == 1 && words_[lo].freq > 0;
+  }
+
+ private:
+  // Positions looked ahead of for the pair table.
+  static constexpr size_t kPrefetchAhead = 8;
+  static constexpr size_t kFirstSlots = 64;
+  static constexpr size_t kExpectedAtMost = 4096;
+  static constexpr size_t kSmallFreqs = 1024;
+
+  size_t Home(uint32_t key) const {
+    return static_cast<size_t>(HashKey32(key, keys_)) & (slots_.size() - 1);
+  }
+
+  // A slot of the pair table: the pair's key (c1 << 16 | c2, 0: empty) and
+  // its place in pairs_ (kNoPair: no word begins with it).
+  struct Slot {
+    uint32_t key;
+    uint32_t pair;
+  };
+  static constexpr uint32_t kNoPair = 0xFFFFFFFFu;
+
+  Pair* Insert(const Char& ch, uint32_t key, size_t i) {
+    uint32_t at = kNoPair;
+    const uint8_t *b, *e;
+    if (ch.has_record && section_.FindPair(key >> 16, ch.record, key & 0xFFFF, &b, &e, damaged_)) {
+      uint64_t f = 0;
+      if (!GetVarint(&b, e, &f)) {
+        *damaged_ = true;
+        b = e;
+      }
+      at = static_cast<uint32_t>(pairs_.size());
+      pairs_.push_back({f > 0, Weight(f), false, false, b, e, 0, 0});
+    }
+    if ((used_ + 1) * 4 > slots_.size() * 3) {
+      Grow();
+      i = Home(key);
+      while (slots_[i].key != 0) i = (i + 1) & (slots_.size() - 1);
+    }
+    ++used_;
+    slots_[i] = {key, at};
+    return at == kNoPair ? nullptr : &pairs_[at];
+  }
+
+  void Grow() {
+    Vec<Slot> slots(slots_.size() * 2, Slot{0, 0});
+    slots.swap(slots_);
+    for (const Slot& p : slots) {
+      if (p.key == 0) continue;
+      size_t i = Home(p.key);
+      while (slots_[i].key != 0) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = p;
+    }
+  }
+
+  // log(freq), 0 for a character that is no word (jieba's "freq or 1"); the
+  // logs of small frequencies, which most words have, computed once a call.
+  double LogFreq(uint64_t freq) {
+    if (freq <= 1) return 0.0;
+    if (freq >= kSmallFreqs) return Rounded(std::log(static_cast<double>(freq)));
+    if (small_logs_.empty()) small_logs_.assign(kSmallFreqs, -1.0);
+    double& v = small_logs_[freq];
+    if (v < 0) v = Rounded(std::log(static_cast<double>(freq)));
+    return v;
+  }
+
+  const SegSection& section_;
+  bool* damaged_;
+  const HashKeys& keys_;
+  const double log_total_;
+  FlatMap chars_;
+  Vec<Char> char_list_;
+  Vec<Slot> slots_;  // open addressing, at most 3/4 full
+  size_t used_ = 0;
+  Vec<Pair> pairs_;
+  Vec<GroupWord> words_;
+  Vec<double> small_logs_;  // log(f) for f < kSmallFreqs, -1 until needed
+};
+
+// The words of a section kept with its routes (SegSection::has_routes):
+// every lookup answers from the kept tables, so a call keeps nothing of its
+// own. A pair's longer words are walked in place when they take at most
+// kSegWalkedBytes, searched among the kept decoded words otherwise, so each
+// position costs a bounded walk or a galloping search.
+class KeptLexicon {
+ public:
+  explicit KeptLexicon(const SegSection& section) : section_(section) {}
+
+  // As Lexicon::Words.
+  template <typename Edge>
+  double Words(const uint32_t* at, size_t avail, Edge edge) const {
+    const SegRouteChar& ch = section_.RouteChar(at[0]);
+    if (ch.word) edge(1, ch.weight);
+    if (avail < 2 || !ch.has_record) return ch.weight;
+    SegRoutePair p;
+    if (!section_.RoutePair(at[0], at[1], &p)) return ch.weight;
+    if (p.word) edge(2, p.weight);
+    if (avail == 2) return ch.weight;
+    auto found = [&](uint32_t n, uint64_t f) { edge(2 + n, section_.RouteWeight(f)); };
+    if (p.count) {
+      WalkDecoded(p.words, 0, p.count, at + 2, avail - 2, found);
+    } else {
+      // The routes are built only where every group keeps to the layout.
+      bool damaged = false;
+      WalkInPlace(p.rest, p.rest_end, at + 2, avail - 2, &damaged, found);
+    }
+    return ch.weight;
+  }
+
+  // Brings what position k of the block cp will look up into the cache
+  // ahead of its use: the character and the pair's slot first, the pair's
+  // group (found in its slot) once the slot has had time to arrive.
+  void Ahead(const uint32_t* cp, size_t k) const {
+    if (k >= kSlotAhead) {
+      section_.PrefetchChar(cp[k - kSlotAhead]);
+      section_.PrefetchPair(cp[k - kSlotAhead], cp[k - kSlotAhead + 1], 0);
+    }
+    if (k >= kGroupAhead) section_.PrefetchPair(cp[k - kGroupAhead], cp[k - kGroupAhead + 1], 1);
+  }
+
+ private:
+  static constexpr size_t kSlotAhead = 16;
+  static constexpr size_t kGroupAhead = 8;
+
+  const SegSection& section_;
+};
+
+template <typename Lex>
 class BlockCutter {
  public:
-  BlockCutter(const CharText& text, Lexicon* lexicon) : text_(text), lexicon_(*lexicon) {}
+  BlockCutter(const CharText& text, Lex* lexicon) : text_(text), lexicon_(*lexicon) {}
 
   // Appends the tokens of the block of characters [b, e).
   void Cut(size_t b, size_t e, Vec<Token>* out) {
@@ -352,26 +450,20 @@ class BlockCutter {
   }
 
  private:
-  // Positions looked ahead of for the pair table.
-  static constexpr size_t kPrefetchAhead = 8;
-
   void Emit(size_t b, size_t e, Vec<Token>* out) const {
     out->push_back({text_.Src(b), text_.Src(e) - text_.Src(b)});
   }
 
   // The route over the word graph, from the block's end backwards: at each
-  // position, the words starting there (the character, the pair, then the
-  // pair's longer words narrowed one character at a time) are the edges,
-  // met as they are found, so the graph is never held. Ends are counted
-  // from b (a block holds fewer than 2^32 characters: the text is below
-  // 2^31 bytes).
+  // position, the words starting there are the edges, met as the lexicon
+  // finds them, so the graph is never held. Ends are counted from b (a block
+  // holds fewer than 2^32 characters: the text is below 2^31 bytes).
   void Route(size_t b, size_t e) {
     const size_t n = e - b;
     score_.resize(n + 1);
     next_.resize(n);
     score_[n] = 0.0;
     const uint32_t* cp = text_.cp.data() + b;
-    const Vec<GroupWord>& words = lexicon_.words();
     for (size_t k = n; k-- > 0;) {
       double best = 0;
       uint32_t best_end = 0;
@@ -384,61 +476,21 @@ class BlockCutter {
           best_end = static_cast<uint32_t>(end);
         }
       };
-      if (k >= kPrefetchAhead)
-        lexicon_.Prefetch(cp[k - kPrefetchAhead], cp[k - kPrefetchAhead + 1]);
-      const Lexicon::Char& ch = lexicon_.CharOf(cp[k]);
-      if (ch.word) edge(k + 1, ch.weight);
-      if (k + 1 < n && ch.has_record) {
-        if (Lexicon::Pair* p = lexicon_.PairOf(ch, cp[k], cp[k + 1])) {
-          if (p->word) edge(k + 2, p->weight);
-          const size_t last = n - k < kSegMaxWordChars ? n : k + kSegMaxWordChars;
-          if (k + 2 < last) {
-            if (!p->decoded && !p->met) {
-              // Met once: walked in place; decoded when met again.
-              p->met = true;
-              lexicon_.WalkInPlace(*p, cp + k + 2, last - k - 2, [&](uint32_t len, uint64_t f) {
-                edge(k + 2 + len, lexicon_.Weight(f));
-              });
-            } else {
-              if (!p->decoded) lexicon_.Decode(p);
-              uint32_t lo = p->begin, hi = p->end;
-              for (size_t i = k + 2; lo < hi && i < last; ++i) {
-                const uint32_t d = static_cast<uint32_t>(i - k - 2);
-                Narrow(words, d, static_cast<int32_t>(cp[i]), &lo, &hi);
-                // The word that ends here sorts first of those left.
-                if (lo < hi && words[lo].n == d + 1 && words[lo].freq)
-                  edge(i + 1, lexicon_.Weight(words[lo].freq));
-              }
-            }
-          }
-        }
-      }
-      if (best_end == 0) edge(k + 1, ch.weight);
+      lexicon_.Ahead(cp, k);
+      const size_t avail = n - k < kSegMaxWordChars ? n - k : kSegMaxWordChars;
+      const double own =
+          lexicon_.Words(cp + k, avail, [&](size_t len, double weight) { edge(k + len, weight); });
+      if (best_end == 0) edge(k + 1, own);
       score_[k] = best;
       next_[k] = best_end;
     }
   }
 
   const CharText& text_;
-  Lexicon& lexicon_;
+  Lex& lexicon_;
   Vec<double> score_;
   Vec<uint32_t> next_;  // end of the word the route takes from b + i, from b
 };
-
-// True when characters [i, i + len) of text (len 2 or 3) are a word with a
-// frequency above 0.
-bool IsWord(const CharText& text, Lexicon* lexicon, size_t i, size_t len) {
-  const Lexicon::Char& ch = lexicon->CharOf(text.cp[i]);
-  if (!ch.has_record) return false;
-  Lexicon::Pair* p = lexicon->PairOf(ch, text.cp[i], text.cp[i + 1]);
-  if (!p) return false;
-  if (len == 2) return p->word;
-  if (!p->decoded) lexicon->Decode(p);
-  uint32_t lo = p->begin, hi = p->end;
-  const Vec<GroupWord>& words = lexicon->words();
-  Narrow(words, 0, static_cast<int32_t>(text.cp[i + 2]), &lo, &hi);
-  return lo < hi && words[lo].n == 1 && words[lo].freq > 0;
-}
 
 // Appends, for search mode, the words inside the token of characters [b, e).
 void AddInnerWords(const CharText& text, Lexicon* lexicon, size_t b, size_t e, Vec<Token>* out) {
@@ -446,8 +498,39 @@ void AddInnerWords(const CharText& text, Lexicon* lexicon, size_t b, size_t e, V
   for (size_t len = 2; len <= 3; ++len) {
     if (n <= len) break;
     for (size_t i = b; i + len <= e; ++i)
-      if (IsWord(text, lexicon, i, len))
+      if (lexicon->IsWord(text.cp.data() + i, len))
         out->push_back({text.Src(i), text.Src(i + len) - text.Src(i)});
+  }
+}
+
+// Appends the tokens of text, its blocks cut by lexicon.
+template <typename Lex>
+void CutBlocks(const CharText& text, const SegSection& section, Lex* lexicon, Vec<Token>* tokens) {
+  BlockCutter<Lex> cutter(text, lexicon);
+  const size_t n = text.size();
+  size_t warmed = 0;  // the lookups of text before this are warmed
+  for (size_t i = 0; i < n;) {
+    const uint32_t c = text.cp[i];
+    if (InBlock(c)) {
+      size_t e = i + 1;
+      while (e < n && InBlock(text.cp[e])) ++e;
+      // The route of a block starts at its end: a block longer than the
+      // stretch warmed at once has its last stretch warmed.
+      if (i < kWarmedChars && e - i > kWarmAhead) {
+        Warm(section, text.cp.data(), e - kWarmAhead, e);
+      } else if (i < kWarmedChars && e > warmed) {
+        warmed = std::min(n, i + kWarmAhead);
+        Warm(section, text.cp.data(), i, warmed);
+      }
+      cutter.Cut(i, e, tokens);
+      i = e;
+    } else if (c == '\r' && i + 1 < n && text.cp[i + 1] == '\n') {
+      tokens->push_back({text.Src(i), text.Src(i + 2) - text.Src(i)});
+      i += 2;
+    } else {
+      tokens->push_back({text.Src(i), text.Src(i + 1) - text.Src(i)});
+      ++i;
+    }
   }
 }
 
@@ -484,33 +567,13 @@ Vec<Token> Cut(const CharText& text, const SegSection& section, bool search, boo
   // never touched.
   tokens.reserve(text.size());
   *damaged = false;
-  const size_t n = text.size();
-  Lexicon lexicon(section, n, damaged);
-  BlockCutter cutter(text, &lexicon);
-  size_t warmed = 0;  // the lookups of text before this are warmed
-  for (size_t i = 0; i < n;) {
-    const uint32_t c = text.cp[i];
-    if (InBlock(c)) {
-      size_t e = i + 1;
-      while (e < n && InBlock(text.cp[e])) ++e;
-      // The route of a block starts at its end: a block longer than the
-      // stretch warmed at once has its last stretch warmed.
-      if (i < kWarmedChars && e - i > kWarmAhead) {
-        lexicon.Warm(text.cp.data(), e - kWarmAhead, e);
-      } else if (i < kWarmedChars && e > warmed) {
-        warmed = std::min(n, i + kWarmAhead);
-        lexicon.Warm(text.cp.data(), i, warmed);
-      }
-      cutter.Cut(i, e, &tokens);
-      i = e;
-    } else if (c == '\r' && i + 1 < n && text.cp[i + 1] == '\n') {
-      tokens.push_back({text.Src(i), text.Src(i + 2) - text.Src(i)});
-      i += 2;
-    } else {
-      tokens.push_back({text.Src(i), text.Src(i + 1) - text.Src(i)});
-      ++i;
-    }
+  if (section.has_routes() && !search) {
+    KeptLexicon kept(section);
+    CutBlocks(text, section, &kept, &tokens);
+    return tokens;
   }
+  Lexicon lexicon(section, text.size(), damaged);
+  CutBlocks(text, section, &lexicon, &tokens);
   if (!search) return tokens;
   Vec<Token> out;
   out.reserve(tokens.size());

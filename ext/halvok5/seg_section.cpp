@@ -301,20 +301,61 @@ bool SegSection::FindPair(uint32_t c1, const CharRecord& rec, uint32_t c2, const
     *damaged = true;
     return false;
   }
-  *begin = Raw(bytes_) + s->from;
-  *end = Raw(bytes_) + s->to;
+  *begin = Raw(groups_) + s->from;
+  *end = Raw(groups_) + s->to;
   return true;
 }
 
-bool SegSection::CharFreq(uint32_t cp, uint64_t* freq) const {
-  const size_t slot = CharSlot(cp);
-  if (slot == kNoCharSlot || by_char_[slot] == 0) return false;
-  *freq = by_char_[slot] >> 1;
+const SegRouteChar& SegSection::RouteChar(uint32_t cp) const { return by_char_[CharSlot(cp)]; }
+
+bool SegSection::RoutePair(uint32_t c1, uint32_t c2, SegRoutePair* out) const {
+  const PairSlot* s = FindPairSlot(c1 << 16 | c2);
+  if (!s) return false;
+  const uint8_t* base = Raw(groups_);
+  PairHead h;
+  std::memcpy(&h, base + s->from - sizeof(PairHead), sizeof h);
+  out->weight = h.weight;
+  out->word = h.word != 0;
+  out->rest = base + h.rest;
+  out->rest_end = base + s->to;
+  out->words = route_words_.data() + h.words_begin;
+  out->count = h.words_end - h.words_begin;
   return true;
 }
+
+namespace {
+
+// Whether the longer words of a group, [p, end), keep to the layout and
+// ascend strictly (a word before every longer word it is a prefix of).
+bool GroupAscends(const uint8_t* p, const uint8_t* end) {
+  const uint8_t* prev = nullptr;
+  uint32_t prev_n = 0;
+  while (p < end) {
+    const uint32_t n = *p++;
+    if (n == 0 || static_cast<size_t>(end - p) < size_t{2} * n) return false;
+    const uint8_t* units = p;
+    p += size_t{2} * n;
+    uint64_t freq;
+    if (!GetVarint(&p, end, &freq)) return false;
+    if (prev) {
+      // Big-endian units compare as their bytes do.
+      const int c = std::memcmp(prev, units, size_t{2} * std::min(prev_n, n));
+      if (c > 0 || (c == 0 && prev_n >= n)) return false;
+    }
+    prev = units;
+    prev_n = n;
+  }
+  return true;
+}
+
+constexpr size_t RoundUp8(size_t n) { return (n + 7) & ~size_t{7}; }
+
+}  // namespace
 
 void SegSection::BuildLookups() {
-  Vec<uint64_t> by_char(kCharSlots, 0);
+  const double log_total = SegLogTotal(total_);
+  const double no_word = SegWeight(0, log_total);
+  Vec<SegRouteChar> by_char(kCharSlots, SegRouteChar{no_word, 0, 0});
   Vec<uint32_t> first_of(kCharSlots, 0);  // 1 + place in index_
   uint64_t pairs = 0;
   for (size_t k = 0; k < index_.size(); ++k) {
@@ -322,7 +363,8 @@ void SegSection::BuildLookups() {
     // A character met twice keeps its first entry, as the binary search finds it.
     if (slot != kNoCharSlot && first_of[slot] == 0) {
       first_of[slot] = static_cast<uint32_t>(k + 1);
-      by_char[slot] = index_[k].view.freq() << 1 | 1;
+      const uint64_t f = index_[k].view.freq();
+      by_char[slot] = {SegWeight(f, log_total), 1, f > 0};
       pairs += index_[k].view.pairs();
     }
   }
@@ -369,8 +411,62 @@ void SegSection::BuildLookups() {
     // A pair listed twice is found the same both times.
     if (free->key == 0) *free = f;
   }
+  found = Vec<PairSlot>();
+  // Each group is copied after its head; the slots then point at the copy.
+  bool routes = true;
+  uint64_t group_bytes = 0;
+  for (const PairBucket& bucket : table) {
+    for (const PairSlot& s : bucket.slot) {
+      if (s.key == 0) continue;
+      if (s.from == kDamagedPair) {
+        routes = false;
+        continue;
+      }
+      group_bytes += sizeof(PairHead) + RoundUp8(s.to - s.from);
+    }
+  }
+  if (group_bytes >= kDamagedPair) throw MemoryLimitExceeded(static_cast<size_t>(group_bytes));
+  Vec<RawByte> groups(static_cast<size_t>(group_bytes));
+  Vec<GroupWord> words;
+  uint8_t* out = Raw(&groups);
+  size_t at = 0;
+  for (PairBucket& bucket : table) {
+    for (PairSlot& s : bucket.slot) {
+      if (s.key == 0 || s.from == kDamagedPair) continue;
+      const size_t from = at + sizeof(PairHead);
+      const size_t len = s.to - s.from;
+      if (len) std::memcpy(out + from, base + s.from, len);
+      const uint8_t* rest = out + from;
+      const uint8_t* end = rest + len;
+      uint64_t f = 0;
+      if (!GetVarint(&rest, end, &f)) {
+        routes = false;
+        f = 0;
+        rest = end;
+      }
+      PairHead h{SegWeight(f, log_total), f > 0, static_cast<uint32_t>(rest - out), 0, 0};
+      if (!GroupAscends(rest, end)) {
+        routes = false;
+      } else if (static_cast<size_t>(end - rest) > kSegWalkedBytes) {
+        h.words_begin = static_cast<uint32_t>(words.size());
+        DecodeGroupWords(rest, end, &words);
+        h.words_end = static_cast<uint32_t>(words.size());
+      }
+      std::memcpy(out + at, &h, sizeof h);
+      s.from = static_cast<uint32_t>(from);
+      s.to = static_cast<uint32_t>(from + len);
+      at = from + RoundUp8(len);
+    }
+  }
+  Vec<double> small(kSmallWeights);
+  for (size_t f = 0; f < kSmallWeights; ++f) small[f] = SegWeight(f, log_total);
   by_char_.swap(by_char);
   pair_buckets_.swap(table);
+  groups_.swap(groups);
+  route_words_.swap(words);
+  small_weights_.swap(small);
+  log_total_ = log_total;
+  routes_ = routes;
 }
 
 void SegSection::PrefetchChar(uint32_t cp) const {
@@ -387,7 +483,7 @@ void SegSection::PrefetchPair(uint32_t c1, uint32_t c2, int step) const {
     return;
   }
   const PairSlot* s = FindPairSlot(key);
-  if (s && s->from != kDamagedPair) PrefetchLine(Raw(bytes_) + s->from);
+  if (s && s->from != kDamagedPair) PrefetchLine(Raw(groups_) + s->from - sizeof(PairHead));
 }
 
 bool SegSection::ReadList(const DictFile& dict, std::string* out) const {
