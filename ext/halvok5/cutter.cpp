@@ -256,10 +256,10 @@ class Lexicon {
   }
 
   // Calls edge(len, weight) for each word that begins at[0, avail) (avail:
-  // 1 to kSegMaxWordChars characters of a block) and returns the weight of
-  // at[0] as a character of its own.
+  // 1 to kSegMaxWordChars characters of a block; at is character pos of the
+  // text) and returns the weight of at[0] as a character of its own.
   template <typename Edge>
-  double Words(const uint32_t* at, size_t avail, Edge edge) {
+  double Words(const uint32_t* at, size_t /*pos*/, size_t avail, Edge edge) {
     const Char& ch = CharOf(at[0]);
     if (ch.word) edge(1, ch.weight);
     if (avail < 2 || !ch.has_record) return ch.weight;
@@ -283,6 +283,21 @@ class Lexicon {
   // ahead of its use.
   void Ahead(const uint32_t* cp, size_t k) const {
     if (k >= kPrefetchAhead) Prefetch(cp[k - kPrefetchAhead], cp[k - kPrefetchAhead + 1]);
+  }
+
+  // Called before the route of the block of characters [b, e) of text: with
+  // the section's lookups, the lookups of the text's first kWarmedChars
+  // characters are brought into the cache ahead, a stretch at a time (a
+  // block longer than a stretch has its last stretch warmed: its route
+  // starts at its end).
+  void Prepare(const CharText& text, size_t b, size_t e) {
+    if (b >= kWarmedChars) return;
+    if (e - b > kWarmAhead) {
+      Warm(section_, text.cp.data(), e - kWarmAhead, e);
+    } else if (e > warmed_) {
+      warmed_ = std::min(text.size(), b + kWarmAhead);
+      Warm(section_, text.cp.data(), b, warmed_);
+    }
   }
 
   // Brings the slot of pair c1 c2 into the cache ahead of its use.
@@ -367,6 +382,7 @@ class Lexicon {
 
   const SegSection& section_;
   bool* damaged_;
+  size_t warmed_ = 0;  // the lookups of the text before this are warmed
   const HashKeys& keys_;
   const double log_total_;
   FlatMap chars_;
@@ -379,22 +395,27 @@ class Lexicon {
 };
 
 // The words of a section kept with its routes (SegSection::has_routes):
-// every lookup answers from the kept tables, so a call keeps nothing of its
-// own. A pair's longer words are walked in place when they take at most
+// every lookup answers from the kept tables. The pairs of the text are
+// looked up a stretch at a time ahead of the route, each hashed once, so
+// that their misses overlap; the call keeps only each position's slot. A
+// pair's longer words are walked in place when they take at most
 // kSegWalkedBytes, searched among the kept decoded words otherwise, so each
 // position costs a bounded walk or a galloping search.
 class KeptLexicon {
  public:
-  explicit KeptLexicon(const SegSection& section) : section_(section) {}
+  // For the text of chars characters. May throw std::bad_alloc.
+  KeptLexicon(const SegSection& section, size_t chars) : section_(section) {
+    refs_.resize(chars);
+  }
 
-  // As Lexicon::Words.
+  // As Lexicon::Words. REQUIRES: Prepare covered pos.
   template <typename Edge>
-  double Words(const uint32_t* at, size_t avail, Edge edge) const {
+  double Words(const uint32_t* at, size_t pos, size_t avail, Edge edge) const {
     const SegRouteChar& ch = section_.RouteChar(at[0]);
     if (ch.word) edge(1, ch.weight);
-    if (avail < 2 || !ch.has_record) return ch.weight;
+    if (avail < 2 || refs_[pos] == SegSection::kNoPairRef) return ch.weight;
     SegRoutePair p;
-    if (!section_.RoutePair(at[0], at[1], &p)) return ch.weight;
+    section_.RoutePairAt(refs_[pos], &p);
     if (p.word) edge(2, p.weight);
     if (avail == 2) return ch.weight;
     auto found = [&](uint32_t n, uint64_t f) { edge(2 + n, section_.RouteWeight(f)); };
@@ -408,22 +429,45 @@ class KeptLexicon {
     return ch.weight;
   }
 
-  // Brings what position k of the block cp will look up into the cache
-  // ahead of its use: the character and the pair's slot first, the pair's
-  // group (found in its slot) once the slot has had time to arrive.
-  void Ahead(const uint32_t* cp, size_t k) const {
-    if (k >= kSlotAhead) {
-      section_.PrefetchChar(cp[k - kSlotAhead]);
-      section_.PrefetchPair(cp[k - kSlotAhead], cp[k - kSlotAhead + 1], 0);
+  void Ahead(const uint32_t*, size_t) const {}
+
+  // Looks up the pairs of the text up to the end e of the next block, a
+  // stretch of kStretch characters at a time: the hashes and the lines of
+  // the characters and slots first, then the slots and their groups' lines.
+  void Prepare(const CharText& text, size_t /*b*/, size_t e) {
+    const uint32_t* cp = text.cp.data();
+    const size_t n = text.size();
+    while (done_ < e) {
+      const size_t from = done_, to = std::min(n, from + kStretch);
+      for (size_t i = from; i < to; ++i) {
+        section_.PrefetchChar(cp[i]);
+        if (i + 1 < n && InBlock(cp[i]) && InBlock(cp[i + 1])) {
+          refs_[i] = section_.PairStart(cp[i], cp[i + 1]);
+          section_.PrefetchPairStart(refs_[i]);
+        } else {
+          refs_[i] = SegSection::kNoPairRef;
+        }
+      }
+      for (size_t i = from; i < to; ++i) {
+        if (refs_[i] == SegSection::kNoPairRef) continue;
+        // A character without a record begins no pair.
+        refs_[i] = section_.RouteChar(cp[i]).has_record
+                       ? section_.FindPairRef(cp[i], cp[i + 1], refs_[i])
+                       : SegSection::kNoPairRef;
+        section_.PrefetchPairRef(refs_[i]);
+      }
+      done_ = to;
     }
-    if (k >= kGroupAhead) section_.PrefetchPair(cp[k - kGroupAhead], cp[k - kGroupAhead + 1], 1);
   }
 
  private:
-  static constexpr size_t kSlotAhead = 16;
-  static constexpr size_t kGroupAhead = 8;
+  static constexpr size_t kStretch = 512;
 
   const SegSection& section_;
+  // Per position of the text: its pair's slot, kNoPairRef for none; before
+  // the slot is found, where its search starts.
+  Vec<uint32_t> refs_;
+  size_t done_ = 0;  // positions before this are looked up
 };
 
 template <typename Lex>
@@ -478,8 +522,8 @@ class BlockCutter {
       };
       lexicon_.Ahead(cp, k);
       const size_t avail = n - k < kSegMaxWordChars ? n - k : kSegMaxWordChars;
-      const double own =
-          lexicon_.Words(cp + k, avail, [&](size_t len, double weight) { edge(k + len, weight); });
+      const double own = lexicon_.Words(cp + k, b + k, avail,
+                                        [&](size_t len, double weight) { edge(k + len, weight); });
       if (best_end == 0) edge(k + 1, own);
       score_[k] = best;
       next_[k] = best_end;
@@ -505,23 +549,15 @@ void AddInnerWords(const CharText& text, Lexicon* lexicon, size_t b, size_t e, V
 
 // Appends the tokens of text, its blocks cut by lexicon.
 template <typename Lex>
-void CutBlocks(const CharText& text, const SegSection& section, Lex* lexicon, Vec<Token>* tokens) {
+void CutBlocks(const CharText& text, Lex* lexicon, Vec<Token>* tokens) {
   BlockCutter<Lex> cutter(text, lexicon);
   const size_t n = text.size();
-  size_t warmed = 0;  // the lookups of text before this are warmed
   for (size_t i = 0; i < n;) {
     const uint32_t c = text.cp[i];
     if (InBlock(c)) {
       size_t e = i + 1;
       while (e < n && InBlock(text.cp[e])) ++e;
-      // The route of a block starts at its end: a block longer than the
-      // stretch warmed at once has its last stretch warmed.
-      if (i < kWarmedChars && e - i > kWarmAhead) {
-        Warm(section, text.cp.data(), e - kWarmAhead, e);
-      } else if (i < kWarmedChars && e > warmed) {
-        warmed = std::min(n, i + kWarmAhead);
-        Warm(section, text.cp.data(), i, warmed);
-      }
+      lexicon->Prepare(text, i, e);
       cutter.Cut(i, e, tokens);
       i = e;
     } else if (c == '\r' && i + 1 < n && text.cp[i + 1] == '\n') {
@@ -568,12 +604,12 @@ Vec<Token> Cut(const CharText& text, const SegSection& section, bool search, boo
   tokens.reserve(text.size());
   *damaged = false;
   if (section.has_routes() && !search) {
-    KeptLexicon kept(section);
-    CutBlocks(text, section, &kept, &tokens);
+    KeptLexicon kept(section, text.size());
+    CutBlocks(text, &kept, &tokens);
     return tokens;
   }
   Lexicon lexicon(section, text.size(), damaged);
-  CutBlocks(text, section, &lexicon, &tokens);
+  CutBlocks(text, &lexicon, &tokens);
   if (!search) return tokens;
   Vec<Token> out;
   out.reserve(tokens.size());

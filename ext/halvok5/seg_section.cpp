@@ -309,18 +309,46 @@ bool SegSection::FindPair(uint32_t c1, const CharRecord& rec, uint32_t c2, const
 const SegRouteChar& SegSection::RouteChar(uint32_t cp) const { return by_char_[CharSlot(cp)]; }
 
 bool SegSection::RoutePair(uint32_t c1, uint32_t c2, SegRoutePair* out) const {
-  const PairSlot* s = FindPairSlot(c1 << 16 | c2);
-  if (!s) return false;
+  const uint32_t ref = FindPairRef(c1, c2, PairStart(c1, c2));
+  if (ref == kNoPairRef) return false;
+  RoutePairAt(ref, out);
+  return true;
+}
+
+uint32_t SegSection::PairStart(uint32_t c1, uint32_t c2) const {
+  return static_cast<uint32_t>(PairHome(c1 << 16 | c2, pair_buckets_.size()));
+}
+
+void SegSection::PrefetchPairStart(uint32_t start) const { PrefetchLine(&pair_buckets_[start]); }
+
+uint32_t SegSection::FindPairRef(uint32_t c1, uint32_t c2, uint32_t start) const {
+  const uint32_t key = c1 << 16 | c2;
+  for (size_t i = start;; i = (i + 1) & (pair_buckets_.size() - 1)) {
+    const PairSlot* slots = pair_buckets_[i].slot;
+    for (size_t j = 0; j < kPairsPerBucket; ++j) {
+      if (slots[j].key == key) return static_cast<uint32_t>(i * kPairsPerBucket + j);
+      if (slots[j].key == 0) return kNoPairRef;
+    }
+  }
+}
+
+void SegSection::PrefetchPairRef(uint32_t ref) const {
+  if (ref == kNoPairRef) return;
+  const PairSlot& s = pair_buckets_[ref / kPairsPerBucket].slot[ref % kPairsPerBucket];
+  PrefetchLine(Raw(groups_) + s.from - sizeof(PairHead));
+}
+
+void SegSection::RoutePairAt(uint32_t ref, SegRoutePair* out) const {
+  const PairSlot& s = pair_buckets_[ref / kPairsPerBucket].slot[ref % kPairsPerBucket];
   const uint8_t* base = Raw(groups_);
   PairHead h;
-  std::memcpy(&h, base + s->from - sizeof(PairHead), sizeof h);
+  std::memcpy(&h, base + s.from - sizeof(PairHead), sizeof h);
   out->weight = h.weight;
   out->word = h.word != 0;
   out->rest = base + h.rest;
-  out->rest_end = base + s->to;
+  out->rest_end = base + s.to;
   out->words = route_words_.data() + h.words_begin;
   out->count = h.words_end - h.words_begin;
-  return true;
 }
 
 namespace {
@@ -392,6 +420,8 @@ void SegSection::BuildLookups() {
   first_of = Vec<uint32_t>();
   size_t buckets = 1;
   while (buckets * kPairsPerBucket * 3 < found.size() * 4) buckets *= 2;
+  // Slots are numbered in 32 bits (FindPairRef).
+  if (buckets * kPairsPerBucket >= kNoPairRef) throw MemoryLimitExceeded(buckets * sizeof(PairBucket));
   Vec<PairBucket> table(buckets, PairBucket{});
   // Buckets are brought in a few inserts ahead: the table is far larger
   // than the CPU's caches.

@@ -244,6 +244,18 @@ class SegSection {
   // With the routes: the pair c1 c2 as a route needs it; false when no word
   // begins with it. REQUIRES: has_routes().
   bool RoutePair(uint32_t c1, uint32_t c2, SegRoutePair* out) const;
+  // The same in steps, so that a pass over many pairs takes each pair's hash
+  // once and overlaps the misses of all: PairStart hashes the pair (where
+  // its search starts), FindPairRef searches from there and gives the
+  // pair's slot (kNoPairRef: no word begins with it), RoutePairAt reads it.
+  // The Prefetch calls are hints for what the next step reads.
+  // REQUIRES: has_routes(); a ref from FindPairRef of this section.
+  static constexpr uint32_t kNoPairRef = 0xFFFFFFFFu;
+  uint32_t PairStart(uint32_t c1, uint32_t c2) const;
+  void PrefetchPairStart(uint32_t start) const;
+  uint32_t FindPairRef(uint32_t c1, uint32_t c2, uint32_t start) const;
+  void PrefetchPairRef(uint32_t ref) const;
+  void RoutePairAt(uint32_t ref, SegRoutePair* out) const;
   // SegWeight(freq) for this section's total (small frequencies from a
   // table). REQUIRES: has_lookups().
   double RouteWeight(uint64_t freq) const {
