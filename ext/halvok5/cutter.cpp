@@ -113,11 +113,12 @@ inline void Narrow(const GroupWord* w, uint32_t d, int32_t c, uint32_t* lo, uint
 
 // Calls found(n, freq) for each word of the decoded words [lo, hi) (sorted)
 // of a pair whose n characters after the pair are text[0, n) (avail of them
-// at most) and whose frequency is above 0.
+// at most) and whose frequency is above 0; words [lo, hi) share their first
+// from_d characters with the text.
 template <typename Found>
 void WalkDecoded(const GroupWord* w, uint32_t lo, uint32_t hi, const uint32_t* text, size_t avail,
-                 Found found) {
-  for (uint32_t d = 0; lo < hi && d < avail; ++d) {
+                 Found found, uint32_t from_d = 0) {
+  for (uint32_t d = from_d; lo < hi && d < avail; ++d) {
     Narrow(w, d, static_cast<int32_t>(text[d]), &lo, &hi);
     // The word that ends here sorts first of those left.
     if (lo < hi && w[lo].n == d + 1 && w[lo].freq) found(d + 1, w[lo].freq);
@@ -420,7 +421,12 @@ class KeptLexicon {
     if (avail == 2) return ch.weight;
     auto found = [&](uint32_t n, uint64_t f) { edge(2 + n, section_.RouteWeight(f)); };
     if (p.count) {
-      WalkDecoded(p.words, 0, p.count, at + 2, avail - 2, found);
+      // The first step searches the packed first characters.
+      const uint16_t* lo = std::lower_bound(p.firsts, p.firsts + p.count, at[2]);
+      const uint16_t* hi = std::upper_bound(lo, p.firsts + p.count, at[2]);
+      const uint32_t a = static_cast<uint32_t>(lo - p.firsts);
+      if (lo < hi && p.words[a].n == 1 && p.words[a].freq) found(1, p.words[a].freq);
+      WalkDecoded(p.words, a, static_cast<uint32_t>(hi - p.firsts), at + 2, avail - 2, found, 1);
     } else {
       // The routes are built only where every group keeps to the layout.
       bool damaged = false;
@@ -456,6 +462,7 @@ class KeptLexicon {
                        : SegSection::kNoPairRef;
         section_.PrefetchPairRef(refs_[i]);
       }
+      for (size_t i = from; i < to; ++i) section_.PrefetchPairWords(refs_[i]);
       done_ = to;
     }
   }

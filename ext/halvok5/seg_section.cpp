@@ -335,7 +335,9 @@ uint32_t SegSection::FindPairRef(uint32_t c1, uint32_t c2, uint32_t start) const
 void SegSection::PrefetchPairRef(uint32_t ref) const {
   if (ref == kNoPairRef) return;
   const PairSlot& s = pair_buckets_[ref / kPairsPerBucket].slot[ref % kPairsPerBucket];
+  // The head and the line after: a group walked in place may take both.
   PrefetchLine(Raw(groups_) + s.from - sizeof(PairHead));
+  PrefetchLine(Raw(groups_) + s.from - sizeof(PairHead) + 64);
 }
 
 void SegSection::RoutePairAt(uint32_t ref, SegRoutePair* out) const {
@@ -348,7 +350,22 @@ void SegSection::RoutePairAt(uint32_t ref, SegRoutePair* out) const {
   out->rest = base + h.rest;
   out->rest_end = base + s.to;
   out->words = route_words_.data() + h.words_begin;
+  out->firsts = route_firsts_.data() + h.words_begin;
   out->count = h.words_end - h.words_begin;
+}
+
+void SegSection::PrefetchPairWords(uint32_t ref) const {
+  if (ref == kNoPairRef) return;
+  const PairSlot& s = pair_buckets_[ref / kPairsPerBucket].slot[ref % kPairsPerBucket];
+  PairHead h;
+  std::memcpy(&h, Raw(groups_) + s.from - sizeof(PairHead), sizeof h);
+  if (h.words_end == h.words_begin) return;
+  // A binary search starts in the middle, then a quarter in.
+  const size_t count = h.words_end - h.words_begin;
+  const uint16_t* firsts = route_firsts_.data() + h.words_begin;
+  PrefetchLine(firsts + count / 2);
+  PrefetchLine(firsts + count / 4);
+  PrefetchLine(firsts + count * 3 / 4);
 }
 
 namespace {
@@ -488,12 +505,16 @@ void SegSection::BuildLookups() {
       at = from + RoundUp8(len);
     }
   }
+  Vec<uint16_t> firsts(words.size());
+  for (size_t k = 0; k < words.size(); ++k)
+    firsts[k] = static_cast<uint16_t>(words[k].units[0] << 8 | words[k].units[1]);
   Vec<double> small(kSmallWeights);
   for (size_t f = 0; f < kSmallWeights; ++f) small[f] = SegWeight(f, log_total);
   by_char_.swap(by_char);
   pair_buckets_.swap(table);
   groups_.swap(groups);
   route_words_.swap(words);
+  route_firsts_.swap(firsts);
   small_weights_.swap(small);
   log_total_ = log_total;
   routes_ = routes;

@@ -153,13 +153,16 @@ struct SegRouteChar {
 // What a route needs of a pair: its weight as a word of its own (word: its
 // frequency is above 0) and its longer words, either the group's bytes after
 // the pair's frequency [rest, rest_end), walked in place, or (count > 0, for
-// groups of more than kSegWalkedBytes) decoded, words[0, count).
+// groups of more than kSegWalkedBytes) decoded, words[0, count), with the
+// first character of each in firsts[0, count) (packed, for the search of
+// the first step).
 struct SegRoutePair {
   double weight;
   bool word;
   const uint8_t* rest;
   const uint8_t* rest_end;
   const GroupWord* words;
+  const uint16_t* firsts;
   uint32_t count;
 };
 // Groups of at most this many bytes of longer words are walked in place.
@@ -255,6 +258,9 @@ class SegSection {
   void PrefetchPairStart(uint32_t start) const;
   uint32_t FindPairRef(uint32_t c1, uint32_t c2, uint32_t start) const;
   void PrefetchPairRef(uint32_t ref) const;
+  // Brings in the start of the search of the decoded words of ref's pair
+  // (nothing for a group walked in place), its head brought in before.
+  void PrefetchPairWords(uint32_t ref) const;
   void RoutePairAt(uint32_t ref, SegRoutePair* out) const;
   // SegWeight(freq) for this section's total (small frequencies from a
   // table). REQUIRES: has_lookups().
@@ -348,6 +354,7 @@ class SegSection {
   Vec<PairBucket> pair_buckets_;  // at most 3/4 of the slots used
   Vec<RawByte> groups_;
   Vec<GroupWord> route_words_;
+  Vec<uint16_t> route_firsts_;  // the first unit of each of route_words_
   Vec<double> small_weights_;  // SegWeight(f) for f < kSmallWeights
   double log_total_ = 0;
   bool routes_ = false;
