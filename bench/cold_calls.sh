@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cold and back-to-back calls of halvok_fenci (or, with CALL=cut, halvok_cut
-# on the text in UTF-8) with the cache on, for modules
+# on the text in UTF-8) with the cache on (CACHE=0: off; default 256M), for modules
 # built from different versions, interleaved in one run, with ICU beside them
 # (the noise of a shared machine is large: compare only within a run).
 #   bench/cold_calls.sh TEXT.gbk DICT ROUNDS MODULE.so...
@@ -19,7 +19,7 @@ for ((r = 1; r <= rounds; r++)); do
     [ "$mode" = tight ] && calls=2000
     line="$mode"
     for so in "$@"; do
-      line+=" $(taskset -c "$cpu" php -n -d extension="$(realpath "$so")" -d halvok5.cache_size=256M \
+      line+=" $(taskset -c "$cpu" php -n -d extension="$(realpath "$so")" -d halvok5.cache_size="${CACHE:-256M}" \
         -d extension=mbstring "$here/cold_calls.php" "${CALL:-fenci}" "$text" "$dict" "$mode" "$calls")"
     done
     line+=" icu=$(taskset -c "$cpu" php -n -d extension=intl -d extension=mbstring \

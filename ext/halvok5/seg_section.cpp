@@ -22,14 +22,9 @@ constexpr uint64_t kMergeGap = 4096;
 
 std::string Num(uint64_t v) { return std::to_string(v); }
 
-// Place of a block character in the table by character: ASCII first, then
-// U+4E00..U+9FD5; kNoCharSlot for any other.
-constexpr size_t kCharSlots = 0x80 + (0x9FD5 - 0x4E00 + 1);
-constexpr size_t kNoCharSlot = kCharSlots;
-inline size_t CharSlot(uint32_t cp) {
-  if (cp < 0x80) return cp;
-  return cp >= 0x4E00 && cp <= 0x9FD5 ? 0x80 + (cp - 0x4E00) : kNoCharSlot;
-}
+constexpr size_t kCharSlots = kSegCharSlots;
+constexpr size_t kNoCharSlot = kSegCharSlots;
+inline size_t CharSlot(uint32_t cp) { return SegCharSlot(cp); }
 
 }  // namespace
 
@@ -279,10 +274,6 @@ bool SegSection::BucketOf(uint32_t cp, CharRecord* out) const {
   return true;
 }
 
-size_t SegSection::PairHome(uint32_t key, size_t buckets) {
-  return static_cast<size_t>(HashKey32(key)) & (buckets - 1);
-}
-
 const SegSection::PairSlot* SegSection::FindPairSlot(uint32_t key) const {
   for (size_t i = PairHome(key, pair_buckets_.size());; i = (i + 1) & (pair_buckets_.size() - 1)) {
     for (const PairSlot& s : pair_buckets_[i].slot) {
@@ -306,52 +297,11 @@ bool SegSection::FindPair(uint32_t c1, const CharRecord& rec, uint32_t c2, const
   return true;
 }
 
-const SegRouteChar& SegSection::RouteChar(uint32_t cp) const { return by_char_[CharSlot(cp)]; }
-
 bool SegSection::RoutePair(uint32_t c1, uint32_t c2, SegRoutePair* out) const {
   const uint32_t ref = FindPairRef(c1, c2, PairStart(c1, c2));
   if (ref == kNoPairRef) return false;
   RoutePairAt(ref, out);
   return true;
-}
-
-uint32_t SegSection::PairStart(uint32_t c1, uint32_t c2) const {
-  return static_cast<uint32_t>(PairHome(c1 << 16 | c2, pair_buckets_.size()));
-}
-
-void SegSection::PrefetchPairStart(uint32_t start) const { PrefetchLine(&pair_buckets_[start]); }
-
-uint32_t SegSection::FindPairRef(uint32_t c1, uint32_t c2, uint32_t start) const {
-  const uint32_t key = c1 << 16 | c2;
-  for (size_t i = start;; i = (i + 1) & (pair_buckets_.size() - 1)) {
-    const PairSlot* slots = pair_buckets_[i].slot;
-    for (size_t j = 0; j < kPairsPerBucket; ++j) {
-      if (slots[j].key == key) return static_cast<uint32_t>(i * kPairsPerBucket + j);
-      if (slots[j].key == 0) return kNoPairRef;
-    }
-  }
-}
-
-void SegSection::PrefetchPairRef(uint32_t ref) const {
-  if (ref == kNoPairRef) return;
-  const PairSlot& s = pair_buckets_[ref / kPairsPerBucket].slot[ref % kPairsPerBucket];
-  // The head and the line after: a group walked in place may take both.
-  PrefetchLine(Raw(groups_) + s.from - sizeof(PairHead));
-  PrefetchLine(Raw(groups_) + s.from - sizeof(PairHead) + 64);
-}
-
-void SegSection::RoutePairAt(uint32_t ref, SegRoutePair* out) const {
-  const PairSlot& s = pair_buckets_[ref / kPairsPerBucket].slot[ref % kPairsPerBucket];
-  const uint8_t* base = Raw(groups_);
-  PairHead h;
-  std::memcpy(&h, base + s.from - sizeof(PairHead), sizeof h);
-  out->weight = h.weight;
-  out->word = h.word != 0;
-  out->rest = base + h.rest;
-  out->rest_end = base + s.to;
-  out->words = route_words_.data() + h.words_begin;
-  out->firsts = route_firsts_.data() + h.words_begin;
-  out->count = h.words_end - h.words_begin;
 }
 
 void SegSection::PrefetchPairWords(uint32_t ref) const {
@@ -360,9 +310,15 @@ void SegSection::PrefetchPairWords(uint32_t ref) const {
   PairHead h;
   std::memcpy(&h, Raw(groups_) + s.from - sizeof(PairHead), sizeof h);
   if (h.words_end == h.words_begin) return;
-  // A binary search starts in the middle, then a quarter in.
+  // A binary search starts in the middle, then a quarter in; a short list
+  // takes a line or two.
   const size_t count = h.words_end - h.words_begin;
   const uint16_t* firsts = route_firsts_.data() + h.words_begin;
+  if (count <= 32) {
+    PrefetchLine(firsts);
+    PrefetchLine(firsts + count - 1);
+    return;
+  }
   PrefetchLine(firsts + count / 2);
   PrefetchLine(firsts + count / 4);
   PrefetchLine(firsts + count * 3 / 4);
@@ -518,12 +474,6 @@ void SegSection::BuildLookups() {
   small_weights_.swap(small);
   log_total_ = log_total;
   routes_ = routes;
-}
-
-void SegSection::PrefetchChar(uint32_t cp) const {
-  if (by_char_.empty()) return;
-  const size_t slot = CharSlot(cp);
-  if (slot != kNoCharSlot) PrefetchLine(&by_char_[slot]);
 }
 
 void SegSection::PrefetchPair(uint32_t c1, uint32_t c2, int step) const {

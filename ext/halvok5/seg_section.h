@@ -48,12 +48,15 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "budget.h"
 #include "dictionary.h"
+#include "prefetch.h"
+#include "seeded_hash.h"
 
 namespace halvok5 {
 
@@ -167,6 +170,14 @@ struct SegRoutePair {
 };
 // Groups of at most this many bytes of longer words are walked in place.
 constexpr size_t kSegWalkedBytes = 64;
+
+// Place of a block character in tables by character: ASCII first, then
+// U+4E00..U+9FD5; kSegCharSlots for any other.
+constexpr size_t kSegCharSlots = 0x80 + (0x9FD5 - 0x4E00 + 1);
+inline size_t SegCharSlot(uint32_t cp) {
+  if (cp < 0x80) return cp;
+  return cp >= 0x4E00 && cp <= 0x9FD5 ? 0x80 + (cp - 0x4E00) : kSegCharSlots;
+}
 
 // One character's record as read into memory, in place. The accessors
 // REQUIRE that Init succeeded.
@@ -359,6 +370,62 @@ class SegSection {
   double log_total_ = 0;
   bool routes_ = false;
 };
+
+inline const SegRouteChar& SegSection::RouteChar(uint32_t cp) const {
+  return by_char_[SegCharSlot(cp)];
+}
+
+inline size_t SegSection::PairHome(uint32_t key, size_t buckets) {
+  return static_cast<size_t>(HashKey32(key)) & (buckets - 1);
+}
+
+inline uint32_t SegSection::PairStart(uint32_t c1, uint32_t c2) const {
+  return static_cast<uint32_t>(PairHome(c1 << 16 | c2, pair_buckets_.size()));
+}
+
+inline void SegSection::PrefetchPairStart(uint32_t start) const {
+  PrefetchLine(&pair_buckets_[start]);
+}
+
+inline uint32_t SegSection::FindPairRef(uint32_t c1, uint32_t c2, uint32_t start) const {
+  const uint32_t key = c1 << 16 | c2;
+  for (size_t i = start;; i = (i + 1) & (pair_buckets_.size() - 1)) {
+    const PairSlot* slots = pair_buckets_[i].slot;
+    for (size_t j = 0; j < kPairsPerBucket; ++j) {
+      if (slots[j].key == key) return static_cast<uint32_t>(i * kPairsPerBucket + j);
+      if (slots[j].key == 0) return kNoPairRef;
+    }
+  }
+}
+
+inline void SegSection::PrefetchPairRef(uint32_t ref) const {
+  if (ref == kNoPairRef) return;
+  const PairSlot& s = pair_buckets_[ref / kPairsPerBucket].slot[ref % kPairsPerBucket];
+  const uint8_t* head = Raw(groups_) + s.from - sizeof(PairHead);
+  PrefetchLine(head);
+  // A group walked in place may run into the next line.
+  if (s.to - s.from + sizeof(PairHead) > 64) PrefetchLine(head + 64);
+}
+
+inline void SegSection::RoutePairAt(uint32_t ref, SegRoutePair* out) const {
+  const PairSlot& s = pair_buckets_[ref / kPairsPerBucket].slot[ref % kPairsPerBucket];
+  const uint8_t* base = Raw(groups_);
+  PairHead h;
+  std::memcpy(&h, base + s.from - sizeof(PairHead), sizeof h);
+  out->weight = h.weight;
+  out->word = h.word != 0;
+  out->rest = base + h.rest;
+  out->rest_end = base + s.to;
+  out->words = route_words_.data() + h.words_begin;
+  out->firsts = route_firsts_.data() + h.words_begin;
+  out->count = h.words_end - h.words_begin;
+}
+
+inline void SegSection::PrefetchChar(uint32_t cp) const {
+  if (by_char_.empty()) return;
+  const size_t slot = SegCharSlot(cp);
+  if (slot != kSegCharSlots) PrefetchLine(&by_char_[slot]);
+}
 
 }  // namespace halvok5
 
