@@ -38,6 +38,12 @@ inline uint32_t LowestBit(uint64_t bits) {
 constexpr size_t kWarmAhead = 256;
 constexpr size_t kWarmedChars = 2048;
 
+// Texts of at most this many characters are cut from a kept section's routes
+// alone. A longer text meets most of its characters and pairs many times:
+// the call's own lexicon of those it met, small beside the kept tables,
+// answers them from closer caches.
+constexpr size_t kKeptRouteChars = size_t{1} << 17;
+
 // Texts of fewer characters list theirs by sorting them.
 constexpr size_t kSortedCharsBelow = 256;
 
@@ -610,7 +616,7 @@ Vec<Token> Cut(const CharText& text, const SegSection& section, bool search, boo
   // never touched.
   tokens.reserve(text.size());
   *damaged = false;
-  if (section.has_routes() && !search) {
+  if (section.has_routes() && !search && text.size() <= kKeptRouteChars) {
     KeptLexicon kept(section, text.size());
     CutBlocks(text, &kept, &tokens);
     return tokens;
