@@ -131,6 +131,18 @@ void WalkDecoded(const GroupWord* w, uint32_t lo, uint32_t hi, const uint32_t* t
   }
 }
 
+// The same for the decoded words w[0, count) of a pair, their first
+// characters packed in firsts[0, count): the first step is a search of those.
+template <typename Found>
+void WalkWords(const GroupWord* w, const uint16_t* firsts, uint32_t count, const uint32_t* text,
+               size_t avail, Found found) {
+  const uint16_t* lo = std::lower_bound(firsts, firsts + count, text[0]);
+  const uint16_t* hi = std::upper_bound(lo, firsts + count, text[0]);
+  const uint32_t a = static_cast<uint32_t>(lo - firsts);
+  if (lo < hi && w[a].n == 1 && w[a].freq) found(1, w[a].freq);
+  WalkDecoded(w, a, static_cast<uint32_t>(hi - firsts), text, avail, found, 1);
+}
+
 // The same for the longer words of a group in place, [q, end) (ascending);
 // sets *damaged when they break the layout.
 template <typename Found>
@@ -208,7 +220,8 @@ class Lexicon {
         keys_(ProcessHashKeys()),
         log_total_(SegLogTotal(section.total())) {
     const size_t expected = std::min(chars, kExpectedAtMost);
-    chars_.Reserve(expected);
+    if (chars >= kDirectCharsFrom) char_at_.resize(kSegCharSlots, 0);
+    chars_.Reserve(char_at_.empty() ? expected : 0);
     char_list_.reserve(expected);
     pairs_.reserve(expected);
     size_t slots = kFirstSlots;
@@ -220,7 +233,8 @@ class Lexicon {
 
   // The character c (of a block).
   const Char& CharOf(uint32_t c) {
-    uint32_t k = chars_.Find(c);
+    uint32_t* direct = char_at_.empty() ? nullptr : &char_at_[SegCharSlot(c)];
+    uint32_t k = direct ? *direct - 1 : chars_.Find(c);
     if (k == FlatMap::kAbsent) {
       Char info{};
       if (section_.has_lookups()) {
@@ -237,7 +251,11 @@ class Lexicon {
       }
       k = static_cast<uint32_t>(char_list_.size());
       char_list_.push_back(info);
-      chars_.Insert(c, k);
+      if (direct) {
+        *direct = k + 1;
+      } else {
+        chars_.Insert(c, k);
+      }
     }
     return char_list_[k];
   }
@@ -329,6 +347,8 @@ class Lexicon {
   static constexpr size_t kPrefetchAhead = 8;
   static constexpr size_t kFirstSlots = 64;
   static constexpr size_t kExpectedAtMost = 4096;
+  // Texts of this many characters look theirs up by place, not by hash.
+  static constexpr size_t kDirectCharsFrom = size_t{1} << 14;
   static constexpr size_t kSmallFreqs = 1024;
 
   size_t Home(uint32_t key) const {
@@ -393,6 +413,9 @@ class Lexicon {
   const HashKeys& keys_;
   const double log_total_;
   FlatMap chars_;
+  // For a long text, instead of chars_: 1 + the place in char_list_ of each
+  // block character (SegCharSlot), 0 until met.
+  Vec<uint32_t> char_at_;
   Vec<Char> char_list_;
   Vec<Slot> slots_;  // open addressing, at most 3/4 full
   size_t used_ = 0;
@@ -427,12 +450,7 @@ class KeptLexicon {
     if (avail == 2) return ch.weight;
     auto found = [&](uint32_t n, uint64_t f) { edge(2 + n, section_.RouteWeight(f)); };
     if (p.count) {
-      // The first step searches the packed first characters.
-      const uint16_t* lo = std::lower_bound(p.firsts, p.firsts + p.count, at[2]);
-      const uint16_t* hi = std::upper_bound(lo, p.firsts + p.count, at[2]);
-      const uint32_t a = static_cast<uint32_t>(lo - p.firsts);
-      if (lo < hi && p.words[a].n == 1 && p.words[a].freq) found(1, p.words[a].freq);
-      WalkDecoded(p.words, a, static_cast<uint32_t>(hi - p.firsts), at + 2, avail - 2, found, 1);
+      WalkWords(p.words, p.firsts, p.count, at + 2, avail - 2, found);
     } else {
       // The routes are built only where every group keeps to the layout.
       bool damaged = false;
