@@ -304,9 +304,9 @@ class Lexicon {
     return ch.weight;
   }
 
-  // Brings what position k of the block cp will look up into the cache
-  // ahead of its use.
-  void Ahead(const uint32_t* cp, size_t k) const {
+  // Brings what position k of the block cp (at b in the text) will look up
+  // into the cache ahead of its use.
+  void Ahead(const uint32_t* cp, size_t /*b*/, size_t k) const {
     if (k >= kPrefetchAhead) Prefetch(cp[k - kPrefetchAhead], cp[k - kPrefetchAhead + 1]);
   }
 
@@ -459,11 +459,16 @@ class KeptLexicon {
     return ch.weight;
   }
 
-  void Ahead(const uint32_t*, size_t) const {}
+  // The start of the search of the decoded words a few positions ahead:
+  // their pair's head has arrived by then.
+  void Ahead(const uint32_t* /*cp*/, size_t b, size_t k) const {
+    if (k >= kWordsAhead) section_.PrefetchPairWords(refs_[b + k - kWordsAhead]);
+  }
 
   // Looks up the pairs of the text up to the end e of the next block, a
   // stretch of kStretch characters at a time: the hashes and the lines of
-  // the characters and slots first, then the slots and their groups' lines.
+  // the characters and slots first, then the slots and their groups' lines
+  // (the search of a group's decoded words is brought in by Ahead).
   void Prepare(const CharText& text, size_t /*b*/, size_t e) {
     const uint32_t* cp = text.cp.data();
     const size_t n = text.size();
@@ -486,13 +491,13 @@ class KeptLexicon {
                        : SegSection::kNoPairRef;
         section_.PrefetchPairRef(refs_[i]);
       }
-      for (size_t i = from; i < to; ++i) section_.PrefetchPairWords(refs_[i]);
       done_ = to;
     }
   }
 
  private:
   static constexpr size_t kStretch = 512;
+  static constexpr size_t kWordsAhead = 4;
 
   const SegSection& section_;
   // Per position of the text: its pair's slot, kNoPairRef for none; before
@@ -551,7 +556,7 @@ class BlockCutter {
           best_end = static_cast<uint32_t>(end);
         }
       };
-      lexicon_.Ahead(cp, k);
+      lexicon_.Ahead(cp, b, k);
       const size_t avail = n - k < kSegMaxWordChars ? n - k : kSegMaxWordChars;
       const double own = lexicon_.Words(cp + k, b + k, avail,
                                         [&](size_t len, double weight) { edge(k + len, weight); });
