@@ -434,9 +434,7 @@ class Lexicon {
 class KeptLexicon {
  public:
   // For the text of chars characters. May throw std::bad_alloc.
-  KeptLexicon(const SegSection& section, size_t chars) : section_(section) {
-    refs_.resize(chars);
-  }
+  KeptLexicon(const SegSection& section, size_t chars) : section_(section) { refs_.resize(chars); }
 
   // As Lexicon::Words. REQUIRES: Prepare covered pos.
   template <typename Edge>

@@ -394,7 +394,8 @@ void SegSection::BuildLookups() {
   size_t buckets = 1;
   while (buckets * kPairsPerBucket * 3 < found.size() * 4) buckets *= 2;
   // Slots are numbered in 32 bits (FindPairRef).
-  if (buckets * kPairsPerBucket >= kNoPairRef) throw MemoryLimitExceeded(buckets * sizeof(PairBucket));
+  if (buckets * kPairsPerBucket >= kNoPairRef)
+    throw MemoryLimitExceeded(buckets * sizeof(PairBucket));
   Vec<PairBucket> table(buckets, PairBucket{});
   // Buckets are brought in a few inserts ahead: the table is far larger
   // than the CPU's caches.

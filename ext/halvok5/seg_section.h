@@ -93,7 +93,9 @@ inline double SegRounded(double x) {
 }
 // log(total), and the route's weight of a word of frequency freq:
 // log(freq or 1) - log(total), 0 standing for "no word" as 1 does.
-inline double SegLogTotal(uint64_t total) { return SegRounded(std::log(static_cast<double>(total))); }
+inline double SegLogTotal(uint64_t total) {
+  return SegRounded(std::log(static_cast<double>(total)));
+}
 inline double SegLogFreq(uint64_t freq) {
   return freq <= 1 ? 0.0 : SegRounded(std::log(static_cast<double>(freq)));
 }
@@ -366,7 +368,7 @@ class SegSection {
   Vec<RawByte> groups_;
   Vec<GroupWord> route_words_;
   Vec<uint16_t> route_firsts_;  // the first unit of each of route_words_
-  Vec<double> small_weights_;  // SegWeight(f) for f < kSmallWeights
+  Vec<double> small_weights_;   // SegWeight(f) for f < kSmallWeights
   double log_total_ = 0;
   bool routes_ = false;
 };
