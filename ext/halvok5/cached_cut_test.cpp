@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,58 @@ TEST(CachedCut, AHitReadsNothingAndIsNotTheCallsMemory) {
   EXPECT_EQ(call.used(), tokens.capacity() * sizeof(Token));
 }
 
+// The kept section answers the route from tables of its own (its routes)
+// only where every group's words ascend, as a walk in place assumes; a group
+// out of order leaves the cut to the per-call lookups. Either way, and for a
+// pair whose many longer words are searched decoded rather than walked, the
+// answers are those without the cache.
+TEST(CachedCut, RoutesFromTheKeptTablesOnlyWhereEveryGroupAscends) {
+  // China, Chinese person, the Chinese people (frequencies below 128: each a
+  // one-byte varint), and China followed by each of 24 characters.
+  std::vector<Line> lines = {{"\xE4\xB8\xAD\xE5\x9B\xBD", 100},
+                             {"\xE4\xB8\xAD\xE5\x9B\xBD\xE4\xBA\xBA", 80},
+                             {"\xE4\xB8\xAD\xE5\x9B\xBD\xE4\xBA\xBA\xE6\xB0\x91", 70}};
+  std::vector<std::string> many;
+  for (int k = 0; k < 24; ++k) {
+    std::string w = "\xE4\xB8\xAD\xE5\x9B\xBD";
+    AppendUtf8(0x5000 + 3 * k, &w);
+    many.push_back(w);
+  }
+  for (const std::string& w : many) lines.push_back({w.c_str(), 60});
+  const std::string ascending = SectionFile(lines);
+  // "Chinese person" (U+4EBA) before "the Chinese people" (U+4EBA U+6C11)
+  // in the group of "China", swapped.
+  const std::string first("\x01\x4E\xBA\x50", 4), second("\x02\x4E\xBA\x6C\x11\x46", 6);
+  std::string swapped = ascending;
+  const size_t at = swapped.find(first + second);
+  ASSERT_NE(at, std::string::npos);
+  swapped.replace(at, first.size() + second.size(), second + first);
+  std::string text;
+  for (int k = 0; k < 3; ++k) text += "\xE4\xB8\xAD\xE5\x9B\xBD\xE4\xBA\xBA\xE6\xB0\x91 ";
+  for (int k = 0; k < 24; k += 5) text += many[k] + many[23 - k] + "\xE4\xB8\xAD\xE5\x9B\xBD";
+  const struct {
+    const std::string* bytes;
+    bool routes;
+  } cases[] = {{&ascending, true}, {&swapped, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.routes ? "ascending" : "a group out of order");
+    LiveFile file("routes");
+    file.Write(*c.bytes);
+    DictCache cache(16u << 20, FarFuture);
+    for (bool search : {false, true}) {
+      EXPECT_EQ(Answer(text, file.path(), false, search, &cache),
+                Answer(text, file.path(), false, search, nullptr));
+    }
+    ExpectSameAnswers(cache, file.path());
+    DictFile dict;
+    ASSERT_TRUE(dict.Open(file.path()));
+    const std::shared_ptr<const CachedSection> kept = SectionFromCache(cache, file.path(), dict);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(kept->section().has_lookups());
+    EXPECT_EQ(kept->section().has_routes(), c.routes);
+  }
+}
+
 uint32_t Big(const std::string& f, size_t at) {
   return static_cast<uint32_t>(GetBig(reinterpret_cast<const uint8_t*>(f.data()) + at, 4));
 }
@@ -270,7 +323,8 @@ TEST(CachedCut, WhatCannotBeKeptIsReadAsWithoutTheCache) {
   file.Write(bytes);
   {
     SCOPED_TRACE("a limit below the section");
-    DictCache small(bytes.size() / 2, FarFuture);
+    // Room for the mark (its key is the path) and a few bytes more.
+    DictCache small(sizeof(CachedSection) + std::strlen(file.path()) + 16, FarFuture);
     ExpectSameAnswers(small, file.path());
     EXPECT_EQ(small.Stats().hits, 4u * 2 * 2 - 1);  // the mark, a few bytes
     DictFile dict;

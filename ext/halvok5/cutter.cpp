@@ -13,23 +13,178 @@
 namespace halvok5 {
 namespace {
 
-// The value as a double in memory. Where the floating-point unit keeps more
-// precision than double (x87), each step of the score is rounded as Python
-// rounds it, so routes and ties come out as jieba's.
-inline double Rounded(double x) {
-#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD != 0
-  volatile double v = x;
-  return v;
-#else
-  return x;
-#endif
-}
+inline double Rounded(double x) { return SegRounded(x); }
 
 bool IsAsciiAlnum(uint32_t c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 inline bool InBlock(uint32_t c) { return IsSegBlockChar(c); }
+
+// The index of the lowest bit set. REQUIRES: bits != 0.
+inline uint32_t LowestBit(uint64_t bits) {
+#if defined(__GNUC__) || defined(__clang__)
+  return static_cast<uint32_t>(__builtin_ctzll(bits));
+#else
+  uint32_t k = 0;
+  while (!(bits >> k & 1)) ++k;
+  return k;
+#endif
+}
+
+// Characters whose lookups are brought into the cache at once, and the
+// characters of a text warmed so: past them most lookups are of characters
+// and pairs the call has met already, whose lines are in the cache.
+constexpr size_t kWarmAhead = 256;
+constexpr size_t kWarmedChars = 2048;
+
+// Texts of at most this many characters are cut from a kept section's routes
+// alone. A longer text meets most of its characters and pairs many times:
+// the call's own lexicon of those it met, small beside the kept tables,
+// answers them from closer caches.
+constexpr size_t kKeptRouteChars = size_t{1} << 17;
+
+// Texts of fewer characters list theirs by sorting them.
+constexpr size_t kSortedCharsBelow = 256;
+
+// Unit d (the character d places after the pair) of word w, or -1 when the
+// word ends sooner (it sorts first).
+inline int32_t UnitAt(const GroupWord& w, uint32_t d) {
+  return d < w.n ? static_cast<int32_t>(w.units[2 * d] << 8 | w.units[2 * d + 1]) : -1;
+}
+
+// The first j in [lo, hi) where below(j) is false (below holds for a
+// prefix of the range), searching forward in steps 1, 2, 4, ...
+template <typename Below>
+uint32_t Gallop(uint32_t lo, uint32_t hi, Below below) {
+  uint32_t step = 1, a = lo;
+  while (a < hi && below(a)) {
+    lo = a + 1;
+    a = hi - a > step ? a + step : hi;
+    step *= 2;
+  }
+  // below is false at a (or a == hi) and true before lo.
+  while (lo < a) {
+    const uint32_t mid = lo + (a - lo) / 2;
+    if (below(mid))
+      lo = mid + 1;
+    else
+      a = mid;
+  }
+  return lo;
+}
+
+// The first j in [lo, hi) where above(j) is true (above holds for a
+// suffix of the range), searching backward from hi.
+template <typename Above>
+uint32_t GallopBack(uint32_t lo, uint32_t hi, Above above) {
+  uint32_t step = 1, z = hi;
+  while (z > lo && above(z - 1)) {
+    hi = z - 1;
+    z = z - lo > step ? z - step : lo;
+    step *= 2;
+  }
+  // above is false at z - 1 (or z == lo) and true from hi on.
+  while (z < hi) {
+    const uint32_t mid = z + (hi - z) / 2;
+    if (above(mid))
+      hi = mid;
+    else
+      z = mid + 1;
+  }
+  return hi;
+}
+
+// Ranges of at most this many words are narrowed by a scan.
+constexpr uint32_t kScanAtMost = 8;
+
+// Keeps, of the words [*lo, *hi) (sorted, sharing their first d characters
+// after the pair), those whose character d is c. A short range is scanned; a
+// longer one gallops from both ends, so a step that keeps most of the range
+// costs a few comparisons.
+inline void Narrow(const GroupWord* w, uint32_t d, int32_t c, uint32_t* lo, uint32_t* hi) {
+  if (*hi - *lo <= kScanAtMost) {
+    uint32_t a = *lo;
+    while (a < *hi && UnitAt(w[a], d) < c) ++a;
+    uint32_t z = a;
+    while (z < *hi && UnitAt(w[z], d) == c) ++z;
+    *lo = a;
+    *hi = z;
+    return;
+  }
+  const uint32_t a = Gallop(*lo, *hi, [&](uint32_t j) { return UnitAt(w[j], d) < c; });
+  *hi = GallopBack(a, *hi, [&](uint32_t j) { return UnitAt(w[j], d) > c; });
+  *lo = a;
+}
+
+// Calls found(n, freq) for each word of the decoded words [lo, hi) (sorted)
+// of a pair whose n characters after the pair are text[0, n) (avail of them
+// at most) and whose frequency is above 0; words [lo, hi) share their first
+// from_d characters with the text.
+template <typename Found>
+void WalkDecoded(const GroupWord* w, uint32_t lo, uint32_t hi, const uint32_t* text, size_t avail,
+                 Found found, uint32_t from_d = 0) {
+  for (uint32_t d = from_d; lo < hi && d < avail; ++d) {
+    Narrow(w, d, static_cast<int32_t>(text[d]), &lo, &hi);
+    // The word that ends here sorts first of those left.
+    if (lo < hi && w[lo].n == d + 1 && w[lo].freq) found(d + 1, w[lo].freq);
+  }
+}
+
+// The same for the decoded words w[0, count) of a pair, their first
+// characters packed in firsts[0, count): the first step is a search of those.
+template <typename Found>
+void WalkWords(const GroupWord* w, const uint16_t* firsts, uint32_t count, const uint32_t* text,
+               size_t avail, Found found) {
+  const uint16_t* lo = std::lower_bound(firsts, firsts + count, text[0]);
+  const uint16_t* hi = std::upper_bound(lo, firsts + count, text[0]);
+  const uint32_t a = static_cast<uint32_t>(lo - firsts);
+  if (lo < hi && w[a].n == 1 && w[a].freq) found(1, w[a].freq);
+  WalkDecoded(w, a, static_cast<uint32_t>(hi - firsts), text, avail, found, 1);
+}
+
+// The same for the longer words of a group in place, [q, end) (ascending);
+// sets *damaged when they break the layout.
+template <typename Found>
+void WalkInPlace(const uint8_t* q, const uint8_t* end, const uint32_t* text, size_t avail,
+                 bool* damaged, Found found) {
+  while (q < end) {
+    const uint32_t n = *q++;
+    if (n == 0 || static_cast<size_t>(end - q) < size_t{2} * n) {
+      *damaged = true;
+      return;
+    }
+    const uint8_t* units = q;
+    q += size_t{2} * n;
+    uint64_t freq = 0;
+    if (!GetVarint(&q, end, &freq)) {
+      *damaged = true;
+      return;
+    }
+    const uint32_t u0 = uint32_t{units[0]} << 8 | units[1];
+    // The words ascend: none further on begins with text[0].
+    if (u0 > text[0]) return;
+    if (u0 < text[0] || n > avail) continue;
+    uint32_t d = 1;
+    while (d < n && (uint32_t{units[2 * d]} << 8 | units[2 * d + 1]) == text[d]) ++d;
+    if (d == n && freq) found(n, freq);
+  }
+}
+
+// Brings into the cache, many lookups at a time, what the section's
+// lookups of the characters and pairs of the block characters cp[b, e)
+// read (each step after the one before has had time to arrive), ahead of
+// the route asking for them one after another.
+void Warm(const SegSection& section, const uint32_t* cp, size_t b, size_t e) {
+  if (!section.has_lookups()) return;
+  for (int step = 0; step < 2; ++step) {
+    for (size_t i = b; i < e; ++i) {
+      if (!InBlock(cp[i])) continue;
+      if (step == 0) section.PrefetchChar(cp[i]);
+      if (i + 1 < e && InBlock(cp[i + 1])) section.PrefetchPair(cp[i], cp[i + 1], step);
+    }
+  }
+}
 
 // The words of the section a call has met, each looked up once: a
 // character's own weight and record, and for a pair its weight and its
@@ -63,9 +218,10 @@ class Lexicon {
       : section_(section),
         damaged_(damaged),
         keys_(ProcessHashKeys()),
-        log_total_(Rounded(std::log(static_cast<double>(section.total())))) {
+        log_total_(SegLogTotal(section.total())) {
     const size_t expected = std::min(chars, kExpectedAtMost);
-    chars_.Reserve(expected);
+    if (chars >= kDirectCharsFrom) char_at_.resize(kSegCharSlots, 0);
+    chars_.Reserve(char_at_.empty() ? expected : 0);
     char_list_.reserve(expected);
     pairs_.reserve(expected);
     size_t slots = kFirstSlots;
@@ -77,21 +233,29 @@ class Lexicon {
 
   // The character c (of a block).
   const Char& CharOf(uint32_t c) {
-    uint32_t k = chars_.Find(c);
+    uint32_t* direct = char_at_.empty() ? nullptr : &char_at_[SegCharSlot(c)];
+    uint32_t k = direct ? *direct - 1 : chars_.Find(c);
     if (k == FlatMap::kAbsent) {
       Char info{};
-      uint64_t f = 0;
       if (section_.has_lookups()) {
-        info.has_record = section_.CharFreq(c, &f);
+        const SegRouteChar& r = section_.RouteChar(c);
+        info.has_record = r.has_record != 0;
+        info.word = r.word != 0;
+        info.weight = r.weight;
       } else {
+        uint64_t f = 0;
         info.has_record = section_.BucketOf(c, &info.record);
         if (info.has_record) f = info.record.freq();
+        info.word = f > 0;
+        info.weight = Weight(f);
       }
-      info.word = f > 0;
-      info.weight = Weight(f);
       k = static_cast<uint32_t>(char_list_.size());
       char_list_.push_back(info);
-      chars_.Insert(c, k);
+      if (direct) {
+        *direct = k + 1;
+      } else {
+        chars_.Insert(c, k);
+      }
     }
     return char_list_[k];
   }
@@ -116,58 +280,75 @@ class Lexicon {
     p->decoded = true;
   }
 
-  // Calls found(n, freq) for each longer word of p, in place, whose n
-  // characters after the pair are text[0, n) (avail of them at most).
-  template <typename Found>
-  void WalkInPlace(const Pair& p, const uint32_t* text, size_t avail, Found found) {
-    const uint8_t* q = p.rest;
-    const uint8_t* end = p.rest_end;
-    while (q < end) {
-      const uint32_t n = *q++;
-      if (n == 0 || static_cast<size_t>(end - q) < size_t{2} * n) {
-        *damaged_ = true;
-        return;
-      }
-      const uint8_t* units = q;
-      q += size_t{2} * n;
-      uint64_t freq = 0;
-      if (!GetVarint(&q, end, &freq)) {
-        *damaged_ = true;
-        return;
-      }
-      const uint32_t u0 = uint32_t{units[0]} << 8 | units[1];
-      // The words ascend: none further on begins with text[0].
-      if (u0 > text[0]) return;
-      if (u0 < text[0] || n > avail) continue;
-      uint32_t d = 1;
-      while (d < n && (uint32_t{units[2 * d]} << 8 | units[2 * d + 1]) == text[d]) ++d;
-      if (d == n && freq) found(n, freq);
+  // Calls edge(len, weight) for each word that begins at[0, avail) (avail:
+  // 1 to kSegMaxWordChars characters of a block; at is character pos of the
+  // text) and returns the weight of at[0] as a character of its own.
+  template <typename Edge>
+  double Words(const uint32_t* at, size_t /*pos*/, size_t avail, Edge edge) {
+    const Char& ch = CharOf(at[0]);
+    if (ch.word) edge(1, ch.weight);
+    if (avail < 2 || !ch.has_record) return ch.weight;
+    Pair* p = PairOf(ch, at[0], at[1]);
+    if (!p) return ch.weight;
+    if (p->word) edge(2, p->weight);
+    if (avail == 2) return ch.weight;
+    auto found = [&](uint32_t n, uint64_t f) { edge(2 + n, Weight(f)); };
+    if (!p->decoded && !p->met) {
+      // Met once: walked in place; decoded when met again.
+      p->met = true;
+      WalkInPlace(p->rest, p->rest_end, at + 2, avail - 2, damaged_, found);
+    } else {
+      if (!p->decoded) Decode(p);
+      WalkDecoded(words_.data(), p->begin, p->end, at + 2, avail - 2, found);
     }
+    return ch.weight;
   }
 
-  // Brings into the cache, many lookups at a time, what the section's
-  // lookups of the characters and pairs of the block characters cp[b, e)
-  // read (each step after the one before has had time to arrive), ahead of
-  // the route asking for them one after another.
-  void Warm(const uint32_t* cp, size_t b, size_t e) const {
-    if (!section_.has_lookups()) return;
-    for (int step = 0; step < 2; ++step) {
-      for (size_t i = b; i < e; ++i) {
-        if (!InBlock(cp[i])) continue;
-        if (step == 0) section_.PrefetchChar(cp[i]);
-        if (i + 1 < e && InBlock(cp[i + 1])) section_.PrefetchPair(cp[i], cp[i + 1], step);
-      }
+  // Brings what position k of the block cp (at b in the text) will look up
+  // into the cache ahead of its use.
+  void Ahead(const uint32_t* cp, size_t /*b*/, size_t k) const {
+    if (k >= kPrefetchAhead) Prefetch(cp[k - kPrefetchAhead], cp[k - kPrefetchAhead + 1]);
+  }
+
+  // Called before the route of the block of characters [b, e) of text: with
+  // the section's lookups, the lookups of the text's first kWarmedChars
+  // characters are brought into the cache ahead, a stretch at a time (a
+  // block longer than a stretch has its last stretch warmed: its route
+  // starts at its end).
+  void Prepare(const CharText& text, size_t b, size_t e) {
+    if (b >= kWarmedChars) return;
+    if (e - b > kWarmAhead) {
+      Warm(section_, text.cp.data(), e - kWarmAhead, e);
+    } else if (e > warmed_) {
+      warmed_ = std::min(text.size(), b + kWarmAhead);
+      Warm(section_, text.cp.data(), b, warmed_);
     }
   }
 
   // Brings the slot of pair c1 c2 into the cache ahead of its use.
   void Prefetch(uint32_t c1, uint32_t c2) const { PrefetchLine(&slots_[Home(c1 << 16 | c2)]); }
 
-  const Vec<GroupWord>& words() const { return words_; }
+  // Whether characters at[0, len) (len 2 or 3) are a word with a frequency
+  // above 0.
+  bool IsWord(const uint32_t* at, size_t len) {
+    const Char& ch = CharOf(at[0]);
+    if (!ch.has_record) return false;
+    Pair* p = PairOf(ch, at[0], at[1]);
+    if (!p) return false;
+    if (len == 2) return p->word;
+    if (!p->decoded) Decode(p);
+    uint32_t lo = p->begin, hi = p->end;
+    Narrow(words_.data(), 0, static_cast<int32_t>(at[2]), &lo, &hi);
+    return lo < hi && words_[lo].n == 1 && words_[lo].freq > 0;
+  }
 
  private:
+  // Positions looked ahead of for the pair table.
+  static constexpr size_t kPrefetchAhead = 8;
   static constexpr size_t kFirstSlots = 64;
   static constexpr size_t kExpectedAtMost = 4096;
+  // Texts of this many characters look theirs up by place, not by hash.
+  static constexpr size_t kDirectCharsFrom = size_t{1} << 14;
   static constexpr size_t kSmallFreqs = 1024;
 
   size_t Home(uint32_t key) const {
@@ -228,9 +409,13 @@ class Lexicon {
 
   const SegSection& section_;
   bool* damaged_;
+  size_t warmed_ = 0;  // the lookups of the text before this are warmed
   const HashKeys& keys_;
   const double log_total_;
   FlatMap chars_;
+  // For a long text, instead of chars_: 1 + the place in char_list_ of each
+  // block character (SegCharSlot), 0 until met.
+  Vec<uint32_t> char_at_;
   Vec<Char> char_list_;
   Vec<Slot> slots_;  // open addressing, at most 3/4 full
   size_t used_ = 0;
@@ -239,99 +424,90 @@ class Lexicon {
   Vec<double> small_logs_;  // log(f) for f < kSmallFreqs, -1 until needed
 };
 
-// The index of the lowest bit set. REQUIRES: bits != 0.
-inline uint32_t LowestBit(uint64_t bits) {
-#if defined(__GNUC__) || defined(__clang__)
-  return static_cast<uint32_t>(__builtin_ctzll(bits));
-#else
-  uint32_t k = 0;
-  while (!(bits >> k & 1)) ++k;
-  return k;
-#endif
-}
+// The words of a section kept with its routes (SegSection::has_routes):
+// every lookup answers from the kept tables. The pairs of the text are
+// looked up a stretch at a time ahead of the route, each hashed once, so
+// that their misses overlap; the call keeps only each position's slot. A
+// pair's longer words are walked in place when they take at most
+// kSegWalkedBytes, searched among the kept decoded words otherwise, so each
+// position costs a bounded walk or a galloping search.
+class KeptLexicon {
+ public:
+  // For the text of chars characters. May throw std::bad_alloc.
+  KeptLexicon(const SegSection& section, size_t chars) : section_(section) { refs_.resize(chars); }
 
-// Characters whose lookups are brought into the cache at once, and the
-// characters of a text warmed so: past them most lookups are of characters
-// and pairs the call has met already, whose lines are in the cache.
-constexpr size_t kWarmAhead = 256;
-constexpr size_t kWarmedChars = 2048;
-
-// Texts of fewer characters list theirs by sorting them.
-constexpr size_t kSortedCharsBelow = 256;
-
-// Unit d (the character d places after the pair) of word w, or -1 when the
-// word ends sooner (it sorts first).
-inline int32_t UnitAt(const GroupWord& w, uint32_t d) {
-  return d < w.n ? static_cast<int32_t>(w.units[2 * d] << 8 | w.units[2 * d + 1]) : -1;
-}
-
-// The first j in [lo, hi) where below(j) is false (below holds for a
-// prefix of the range), searching forward in steps 1, 2, 4, ...
-template <typename Below>
-uint32_t Gallop(uint32_t lo, uint32_t hi, Below below) {
-  uint32_t step = 1, a = lo;
-  while (a < hi && below(a)) {
-    lo = a + 1;
-    a = hi - a > step ? a + step : hi;
-    step *= 2;
+  // As Lexicon::Words. REQUIRES: Prepare covered pos.
+  template <typename Edge>
+  double Words(const uint32_t* at, size_t pos, size_t avail, Edge edge) const {
+    const SegRouteChar& ch = section_.RouteChar(at[0]);
+    if (ch.word) edge(1, ch.weight);
+    if (avail < 2 || refs_[pos] == SegSection::kNoPairRef) return ch.weight;
+    SegRoutePair p;
+    section_.RoutePairAt(refs_[pos], &p);
+    if (p.word) edge(2, p.weight);
+    if (avail == 2) return ch.weight;
+    auto found = [&](uint32_t n, uint64_t f) { edge(2 + n, section_.RouteWeight(f)); };
+    if (p.count) {
+      WalkWords(p.words, p.firsts, p.count, at + 2, avail - 2, found);
+    } else {
+      // The routes are built only where every group keeps to the layout.
+      bool damaged = false;
+      WalkInPlace(p.rest, p.rest_end, at + 2, avail - 2, &damaged, found);
+    }
+    return ch.weight;
   }
-  // below is false at a (or a == hi) and true before lo.
-  while (lo < a) {
-    const uint32_t mid = lo + (a - lo) / 2;
-    if (below(mid))
-      lo = mid + 1;
-    else
-      a = mid;
-  }
-  return lo;
-}
 
-// The first j in [lo, hi) where above(j) is true (above holds for a
-// suffix of the range), searching backward from hi.
-template <typename Above>
-uint32_t GallopBack(uint32_t lo, uint32_t hi, Above above) {
-  uint32_t step = 1, z = hi;
-  while (z > lo && above(z - 1)) {
-    hi = z - 1;
-    z = z - lo > step ? z - step : lo;
-    step *= 2;
+  // The start of the search of the decoded words a few positions ahead:
+  // their pair's head has arrived by then.
+  void Ahead(const uint32_t* /*cp*/, size_t b, size_t k) const {
+    if (k >= kWordsAhead) section_.PrefetchPairWords(refs_[b + k - kWordsAhead]);
   }
-  // above is false at z - 1 (or z == lo) and true from hi on.
-  while (z < hi) {
-    const uint32_t mid = z + (hi - z) / 2;
-    if (above(mid))
-      hi = mid;
-    else
-      z = mid + 1;
+
+  // Looks up the pairs of the text up to the end e of the next block, a
+  // stretch of kStretch characters at a time: the hashes and the lines of
+  // the characters and slots first, then the slots and their groups' lines
+  // (the search of a group's decoded words is brought in by Ahead).
+  void Prepare(const CharText& text, size_t /*b*/, size_t e) {
+    const uint32_t* cp = text.cp.data();
+    const size_t n = text.size();
+    while (done_ < e) {
+      const size_t from = done_, to = std::min(n, from + kStretch);
+      for (size_t i = from; i < to; ++i) {
+        section_.PrefetchChar(cp[i]);
+        if (i + 1 < n && InBlock(cp[i]) && InBlock(cp[i + 1])) {
+          refs_[i] = section_.PairStart(cp[i], cp[i + 1]);
+          section_.PrefetchPairStart(refs_[i]);
+        } else {
+          refs_[i] = SegSection::kNoPairRef;
+        }
+      }
+      for (size_t i = from; i < to; ++i) {
+        if (refs_[i] == SegSection::kNoPairRef) continue;
+        // A character without a record begins no pair.
+        refs_[i] = section_.RouteChar(cp[i]).has_record
+                       ? section_.FindPairRef(cp[i], cp[i + 1], refs_[i])
+                       : SegSection::kNoPairRef;
+        section_.PrefetchPairRef(refs_[i]);
+      }
+      done_ = to;
+    }
   }
-  return hi;
-}
 
-// Ranges of at most this many words are narrowed by a scan.
-constexpr uint32_t kScanAtMost = 8;
+ private:
+  static constexpr size_t kStretch = 512;
+  static constexpr size_t kWordsAhead = 4;
 
-// Keeps, of the words [*lo, *hi) (sorted, sharing their first d characters
-// after the pair), those whose character d is c. A short range is scanned; a
-// longer one gallops from both ends, so a step that keeps most of the range
-// costs a few comparisons.
-inline void Narrow(const Vec<GroupWord>& w, uint32_t d, int32_t c, uint32_t* lo, uint32_t* hi) {
-  if (*hi - *lo <= kScanAtMost) {
-    uint32_t a = *lo;
-    while (a < *hi && UnitAt(w[a], d) < c) ++a;
-    uint32_t z = a;
-    while (z < *hi && UnitAt(w[z], d) == c) ++z;
-    *lo = a;
-    *hi = z;
-    return;
-  }
-  const uint32_t a = Gallop(*lo, *hi, [&](uint32_t j) { return UnitAt(w[j], d) < c; });
-  *hi = GallopBack(a, *hi, [&](uint32_t j) { return UnitAt(w[j], d) > c; });
-  *lo = a;
-}
+  const SegSection& section_;
+  // Per position of the text: its pair's slot, kNoPairRef for none; before
+  // the slot is found, where its search starts.
+  Vec<uint32_t> refs_;
+  size_t done_ = 0;  // positions before this are looked up
+};
 
+template <typename Lex>
 class BlockCutter {
  public:
-  BlockCutter(const CharText& text, Lexicon* lexicon) : text_(text), lexicon_(*lexicon) {}
+  BlockCutter(const CharText& text, Lex* lexicon) : text_(text), lexicon_(*lexicon) {}
 
   // Appends the tokens of the block of characters [b, e).
   void Cut(size_t b, size_t e, Vec<Token>* out) {
@@ -352,26 +528,20 @@ class BlockCutter {
   }
 
  private:
-  // Positions looked ahead of for the pair table.
-  static constexpr size_t kPrefetchAhead = 8;
-
   void Emit(size_t b, size_t e, Vec<Token>* out) const {
     out->push_back({text_.Src(b), text_.Src(e) - text_.Src(b)});
   }
 
   // The route over the word graph, from the block's end backwards: at each
-  // position, the words starting there (the character, the pair, then the
-  // pair's longer words narrowed one character at a time) are the edges,
-  // met as they are found, so the graph is never held. Ends are counted
-  // from b (a block holds fewer than 2^32 characters: the text is below
-  // 2^31 bytes).
+  // position, the words starting there are the edges, met as the lexicon
+  // finds them, so the graph is never held. Ends are counted from b (a block
+  // holds fewer than 2^32 characters: the text is below 2^31 bytes).
   void Route(size_t b, size_t e) {
     const size_t n = e - b;
     score_.resize(n + 1);
     next_.resize(n);
     score_[n] = 0.0;
     const uint32_t* cp = text_.cp.data() + b;
-    const Vec<GroupWord>& words = lexicon_.words();
     for (size_t k = n; k-- > 0;) {
       double best = 0;
       uint32_t best_end = 0;
@@ -384,61 +554,21 @@ class BlockCutter {
           best_end = static_cast<uint32_t>(end);
         }
       };
-      if (k >= kPrefetchAhead)
-        lexicon_.Prefetch(cp[k - kPrefetchAhead], cp[k - kPrefetchAhead + 1]);
-      const Lexicon::Char& ch = lexicon_.CharOf(cp[k]);
-      if (ch.word) edge(k + 1, ch.weight);
-      if (k + 1 < n && ch.has_record) {
-        if (Lexicon::Pair* p = lexicon_.PairOf(ch, cp[k], cp[k + 1])) {
-          if (p->word) edge(k + 2, p->weight);
-          const size_t last = n - k < kSegMaxWordChars ? n : k + kSegMaxWordChars;
-          if (k + 2 < last) {
-            if (!p->decoded && !p->met) {
-              // Met once: walked in place; decoded when met again.
-              p->met = true;
-              lexicon_.WalkInPlace(*p, cp + k + 2, last - k - 2, [&](uint32_t len, uint64_t f) {
-                edge(k + 2 + len, lexicon_.Weight(f));
-              });
-            } else {
-              if (!p->decoded) lexicon_.Decode(p);
-              uint32_t lo = p->begin, hi = p->end;
-              for (size_t i = k + 2; lo < hi && i < last; ++i) {
-                const uint32_t d = static_cast<uint32_t>(i - k - 2);
-                Narrow(words, d, static_cast<int32_t>(cp[i]), &lo, &hi);
-                // The word that ends here sorts first of those left.
-                if (lo < hi && words[lo].n == d + 1 && words[lo].freq)
-                  edge(i + 1, lexicon_.Weight(words[lo].freq));
-              }
-            }
-          }
-        }
-      }
-      if (best_end == 0) edge(k + 1, ch.weight);
+      lexicon_.Ahead(cp, b, k);
+      const size_t avail = n - k < kSegMaxWordChars ? n - k : kSegMaxWordChars;
+      const double own = lexicon_.Words(cp + k, b + k, avail,
+                                        [&](size_t len, double weight) { edge(k + len, weight); });
+      if (best_end == 0) edge(k + 1, own);
       score_[k] = best;
       next_[k] = best_end;
     }
   }
 
   const CharText& text_;
-  Lexicon& lexicon_;
+  Lex& lexicon_;
   Vec<double> score_;
   Vec<uint32_t> next_;  // end of the word the route takes from b + i, from b
 };
-
-// True when characters [i, i + len) of text (len 2 or 3) are a word with a
-// frequency above 0.
-bool IsWord(const CharText& text, Lexicon* lexicon, size_t i, size_t len) {
-  const Lexicon::Char& ch = lexicon->CharOf(text.cp[i]);
-  if (!ch.has_record) return false;
-  Lexicon::Pair* p = lexicon->PairOf(ch, text.cp[i], text.cp[i + 1]);
-  if (!p) return false;
-  if (len == 2) return p->word;
-  if (!p->decoded) lexicon->Decode(p);
-  uint32_t lo = p->begin, hi = p->end;
-  const Vec<GroupWord>& words = lexicon->words();
-  Narrow(words, 0, static_cast<int32_t>(text.cp[i + 2]), &lo, &hi);
-  return lo < hi && words[lo].n == 1 && words[lo].freq > 0;
-}
 
 // Appends, for search mode, the words inside the token of characters [b, e).
 void AddInnerWords(const CharText& text, Lexicon* lexicon, size_t b, size_t e, Vec<Token>* out) {
@@ -446,8 +576,31 @@ void AddInnerWords(const CharText& text, Lexicon* lexicon, size_t b, size_t e, V
   for (size_t len = 2; len <= 3; ++len) {
     if (n <= len) break;
     for (size_t i = b; i + len <= e; ++i)
-      if (IsWord(text, lexicon, i, len))
+      if (lexicon->IsWord(text.cp.data() + i, len))
         out->push_back({text.Src(i), text.Src(i + len) - text.Src(i)});
+  }
+}
+
+// Appends the tokens of text, its blocks cut by lexicon.
+template <typename Lex>
+void CutBlocks(const CharText& text, Lex* lexicon, Vec<Token>* tokens) {
+  BlockCutter<Lex> cutter(text, lexicon);
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    const uint32_t c = text.cp[i];
+    if (InBlock(c)) {
+      size_t e = i + 1;
+      while (e < n && InBlock(text.cp[e])) ++e;
+      lexicon->Prepare(text, i, e);
+      cutter.Cut(i, e, tokens);
+      i = e;
+    } else if (c == '\r' && i + 1 < n && text.cp[i + 1] == '\n') {
+      tokens->push_back({text.Src(i), text.Src(i + 2) - text.Src(i)});
+      i += 2;
+    } else {
+      tokens->push_back({text.Src(i), text.Src(i + 1) - text.Src(i)});
+      ++i;
+    }
   }
 }
 
@@ -484,33 +637,13 @@ Vec<Token> Cut(const CharText& text, const SegSection& section, bool search, boo
   // never touched.
   tokens.reserve(text.size());
   *damaged = false;
-  const size_t n = text.size();
-  Lexicon lexicon(section, n, damaged);
-  BlockCutter cutter(text, &lexicon);
-  size_t warmed = 0;  // the lookups of text before this are warmed
-  for (size_t i = 0; i < n;) {
-    const uint32_t c = text.cp[i];
-    if (InBlock(c)) {
-      size_t e = i + 1;
-      while (e < n && InBlock(text.cp[e])) ++e;
-      // The route of a block starts at its end: a block longer than the
-      // stretch warmed at once has its last stretch warmed.
-      if (i < kWarmedChars && e - i > kWarmAhead) {
-        lexicon.Warm(text.cp.data(), e - kWarmAhead, e);
-      } else if (i < kWarmedChars && e > warmed) {
-        warmed = std::min(n, i + kWarmAhead);
-        lexicon.Warm(text.cp.data(), i, warmed);
-      }
-      cutter.Cut(i, e, &tokens);
-      i = e;
-    } else if (c == '\r' && i + 1 < n && text.cp[i + 1] == '\n') {
-      tokens.push_back({text.Src(i), text.Src(i + 2) - text.Src(i)});
-      i += 2;
-    } else {
-      tokens.push_back({text.Src(i), text.Src(i + 1) - text.Src(i)});
-      ++i;
-    }
+  if (section.has_routes() && !search && text.size() <= kKeptRouteChars) {
+    KeptLexicon kept(section, text.size());
+    CutBlocks(text, &kept, &tokens);
+    return tokens;
   }
+  Lexicon lexicon(section, text.size(), damaged);
+  CutBlocks(text, &lexicon, &tokens);
   if (!search) return tokens;
   Vec<Token> out;
   out.reserve(tokens.size());

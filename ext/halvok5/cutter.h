@@ -24,7 +24,11 @@
 // loaded); each position then walks at most kSegMaxWordChars (32)
 // characters, each step a galloping search over the pair's words that costs
 // a few comparisons when it keeps most of its range, and the route takes at
-// most that many edges per position.
+// most that many edges per position. A text of up to 2^17 characters cut
+// from a kept section with routes (SegSection::has_routes) keeps no lexicon
+// of its own: every position reads the kept tables (its pairs looked up a
+// stretch ahead, each hashed once), walks a group of at most
+// kSegWalkedBytes in place, or searches the group's kept decoded words.
 #ifndef HALVOK5_CUTTER_H_
 #define HALVOK5_CUTTER_H_
 

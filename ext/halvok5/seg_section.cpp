@@ -22,14 +22,9 @@ constexpr uint64_t kMergeGap = 4096;
 
 std::string Num(uint64_t v) { return std::to_string(v); }
 
-// Place of a block character in the table by character: ASCII first, then
-// U+4E00..U+9FD5; kNoCharSlot for any other.
-constexpr size_t kCharSlots = 0x80 + (0x9FD5 - 0x4E00 + 1);
-constexpr size_t kNoCharSlot = kCharSlots;
-inline size_t CharSlot(uint32_t cp) {
-  if (cp < 0x80) return cp;
-  return cp >= 0x4E00 && cp <= 0x9FD5 ? 0x80 + (cp - 0x4E00) : kNoCharSlot;
-}
+constexpr size_t kCharSlots = kSegCharSlots;
+constexpr size_t kNoCharSlot = kSegCharSlots;
+inline size_t CharSlot(uint32_t cp) { return SegCharSlot(cp); }
 
 }  // namespace
 
@@ -279,10 +274,6 @@ bool SegSection::BucketOf(uint32_t cp, CharRecord* out) const {
   return true;
 }
 
-size_t SegSection::PairHome(uint32_t key, size_t buckets) {
-  return static_cast<size_t>(HashKey32(key)) & (buckets - 1);
-}
-
 const SegSection::PairSlot* SegSection::FindPairSlot(uint32_t key) const {
   for (size_t i = PairHome(key, pair_buckets_.size());; i = (i + 1) & (pair_buckets_.size() - 1)) {
     for (const PairSlot& s : pair_buckets_[i].slot) {
@@ -301,20 +292,71 @@ bool SegSection::FindPair(uint32_t c1, const CharRecord& rec, uint32_t c2, const
     *damaged = true;
     return false;
   }
-  *begin = Raw(bytes_) + s->from;
-  *end = Raw(bytes_) + s->to;
+  *begin = Raw(groups_) + s->from;
+  *end = Raw(groups_) + s->to;
   return true;
 }
 
-bool SegSection::CharFreq(uint32_t cp, uint64_t* freq) const {
-  const size_t slot = CharSlot(cp);
-  if (slot == kNoCharSlot || by_char_[slot] == 0) return false;
-  *freq = by_char_[slot] >> 1;
+bool SegSection::RoutePair(uint32_t c1, uint32_t c2, SegRoutePair* out) const {
+  const uint32_t ref = FindPairRef(c1, c2, PairStart(c1, c2));
+  if (ref == kNoPairRef) return false;
+  RoutePairAt(ref, out);
   return true;
 }
+
+void SegSection::PrefetchPairWords(uint32_t ref) const {
+  if (ref == kNoPairRef) return;
+  const PairSlot& s = pair_buckets_[ref / kPairsPerBucket].slot[ref % kPairsPerBucket];
+  PairHead h;
+  std::memcpy(&h, Raw(groups_) + s.from - sizeof(PairHead), sizeof h);
+  if (h.words_end == h.words_begin) return;
+  // A binary search starts in the middle, then a quarter in; a short list
+  // takes a line or two.
+  const size_t count = h.words_end - h.words_begin;
+  const uint16_t* firsts = route_firsts_.data() + h.words_begin;
+  if (count <= 32) {
+    PrefetchLine(firsts);
+    PrefetchLine(firsts + count - 1);
+    return;
+  }
+  PrefetchLine(firsts + count / 2);
+  PrefetchLine(firsts + count / 4);
+  PrefetchLine(firsts + count * 3 / 4);
+}
+
+namespace {
+
+// Whether the longer words of a group, [p, end), keep to the layout and
+// ascend strictly (a word before every longer word it is a prefix of).
+bool GroupAscends(const uint8_t* p, const uint8_t* end) {
+  const uint8_t* prev = nullptr;
+  uint32_t prev_n = 0;
+  while (p < end) {
+    const uint32_t n = *p++;
+    if (n == 0 || static_cast<size_t>(end - p) < size_t{2} * n) return false;
+    const uint8_t* units = p;
+    p += size_t{2} * n;
+    uint64_t freq;
+    if (!GetVarint(&p, end, &freq)) return false;
+    if (prev) {
+      // Big-endian units compare as their bytes do.
+      const int c = std::memcmp(prev, units, size_t{2} * std::min(prev_n, n));
+      if (c > 0 || (c == 0 && prev_n >= n)) return false;
+    }
+    prev = units;
+    prev_n = n;
+  }
+  return true;
+}
+
+constexpr size_t RoundUp8(size_t n) { return (n + 7) & ~size_t{7}; }
+
+}  // namespace
 
 void SegSection::BuildLookups() {
-  Vec<uint64_t> by_char(kCharSlots, 0);
+  const double log_total = SegLogTotal(total_);
+  const double no_word = SegWeight(0, log_total);
+  Vec<SegRouteChar> by_char(kCharSlots, SegRouteChar{no_word, 0, 0});
   Vec<uint32_t> first_of(kCharSlots, 0);  // 1 + place in index_
   uint64_t pairs = 0;
   for (size_t k = 0; k < index_.size(); ++k) {
@@ -322,7 +364,8 @@ void SegSection::BuildLookups() {
     // A character met twice keeps its first entry, as the binary search finds it.
     if (slot != kNoCharSlot && first_of[slot] == 0) {
       first_of[slot] = static_cast<uint32_t>(k + 1);
-      by_char[slot] = index_[k].view.freq() << 1 | 1;
+      const uint64_t f = index_[k].view.freq();
+      by_char[slot] = {SegWeight(f, log_total), 1, f > 0};
       pairs += index_[k].view.pairs();
     }
   }
@@ -350,6 +393,9 @@ void SegSection::BuildLookups() {
   first_of = Vec<uint32_t>();
   size_t buckets = 1;
   while (buckets * kPairsPerBucket * 3 < found.size() * 4) buckets *= 2;
+  // Slots are numbered in 32 bits (FindPairRef).
+  if (buckets * kPairsPerBucket >= kNoPairRef)
+    throw MemoryLimitExceeded(buckets * sizeof(PairBucket));
   Vec<PairBucket> table(buckets, PairBucket{});
   // Buckets are brought in a few inserts ahead: the table is far larger
   // than the CPU's caches.
@@ -369,14 +415,66 @@ void SegSection::BuildLookups() {
     // A pair listed twice is found the same both times.
     if (free->key == 0) *free = f;
   }
+  found = Vec<PairSlot>();
+  // Each group is copied after its head; the slots then point at the copy.
+  bool routes = true;
+  uint64_t group_bytes = 0;
+  for (const PairBucket& bucket : table) {
+    for (const PairSlot& s : bucket.slot) {
+      if (s.key == 0) continue;
+      if (s.from == kDamagedPair) {
+        routes = false;
+        continue;
+      }
+      group_bytes += sizeof(PairHead) + RoundUp8(s.to - s.from);
+    }
+  }
+  if (group_bytes >= kDamagedPair) throw MemoryLimitExceeded(static_cast<size_t>(group_bytes));
+  Vec<RawByte> groups(static_cast<size_t>(group_bytes));
+  Vec<GroupWord> words;
+  uint8_t* out = Raw(&groups);
+  size_t at = 0;
+  for (PairBucket& bucket : table) {
+    for (PairSlot& s : bucket.slot) {
+      if (s.key == 0 || s.from == kDamagedPair) continue;
+      const size_t from = at + sizeof(PairHead);
+      const size_t len = s.to - s.from;
+      if (len) std::memcpy(out + from, base + s.from, len);
+      const uint8_t* rest = out + from;
+      const uint8_t* end = rest + len;
+      uint64_t f = 0;
+      if (!GetVarint(&rest, end, &f)) {
+        routes = false;
+        f = 0;
+        rest = end;
+      }
+      PairHead h{SegWeight(f, log_total), f > 0, static_cast<uint32_t>(rest - out), 0, 0};
+      if (!GroupAscends(rest, end)) {
+        routes = false;
+      } else if (static_cast<size_t>(end - rest) > kSegWalkedBytes) {
+        h.words_begin = static_cast<uint32_t>(words.size());
+        DecodeGroupWords(rest, end, &words);
+        h.words_end = static_cast<uint32_t>(words.size());
+      }
+      std::memcpy(out + at, &h, sizeof h);
+      s.from = static_cast<uint32_t>(from);
+      s.to = static_cast<uint32_t>(from + len);
+      at = from + RoundUp8(len);
+    }
+  }
+  Vec<uint16_t> firsts(words.size());
+  for (size_t k = 0; k < words.size(); ++k)
+    firsts[k] = static_cast<uint16_t>(words[k].units[0] << 8 | words[k].units[1]);
+  Vec<double> small(kSmallWeights);
+  for (size_t f = 0; f < kSmallWeights; ++f) small[f] = SegWeight(f, log_total);
   by_char_.swap(by_char);
   pair_buckets_.swap(table);
-}
-
-void SegSection::PrefetchChar(uint32_t cp) const {
-  if (by_char_.empty()) return;
-  const size_t slot = CharSlot(cp);
-  if (slot != kNoCharSlot) PrefetchLine(&by_char_[slot]);
+  groups_.swap(groups);
+  route_words_.swap(words);
+  route_firsts_.swap(firsts);
+  small_weights_.swap(small);
+  log_total_ = log_total;
+  routes_ = routes;
 }
 
 void SegSection::PrefetchPair(uint32_t c1, uint32_t c2, int step) const {
@@ -387,7 +485,7 @@ void SegSection::PrefetchPair(uint32_t c1, uint32_t c2, int step) const {
     return;
   }
   const PairSlot* s = FindPairSlot(key);
-  if (s && s->from != kDamagedPair) PrefetchLine(Raw(bytes_) + s->from);
+  if (s && s->from != kDamagedPair) PrefetchLine(Raw(groups_) + s->from - sizeof(PairHead));
 }
 
 bool SegSection::ReadList(const DictFile& dict, std::string* out) const {

@@ -44,14 +44,19 @@
 #ifndef HALVOK5_SEG_SECTION_H_
 #define HALVOK5_SEG_SECTION_H_
 
+#include <cfloat>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "budget.h"
 #include "dictionary.h"
+#include "prefetch.h"
+#include "seeded_hash.h"
 
 namespace halvok5 {
 
@@ -74,6 +79,29 @@ constexpr size_t kSegMaxTagBytes = 255;
 constexpr uint64_t kSegMaxFreq = (uint64_t{1} << 48) - 1;
 // Frequency of a word given without one (plain lists, bare jieba lines).
 constexpr uint64_t kSegDefaultFreq = 1;
+
+// The value as a double in memory. Where the floating-point unit keeps more
+// precision than double (x87), each step of a route's score is rounded as
+// Python rounds it, so routes and ties come out as jieba's.
+inline double SegRounded(double x) {
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD != 0
+  volatile double v = x;
+  return v;
+#else
+  return x;
+#endif
+}
+// log(total), and the route's weight of a word of frequency freq:
+// log(freq or 1) - log(total), 0 standing for "no word" as 1 does.
+inline double SegLogTotal(uint64_t total) {
+  return SegRounded(std::log(static_cast<double>(total)));
+}
+inline double SegLogFreq(uint64_t freq) {
+  return freq <= 1 ? 0.0 : SegRounded(std::log(static_cast<double>(freq)));
+}
+inline double SegWeight(uint64_t freq, double log_total) {
+  return SegRounded(SegLogFreq(freq) - log_total);
+}
 
 // Big-endian coding of the section's integers.
 void PutBig(uint64_t v, int bytes, std::string* out);
@@ -118,6 +146,40 @@ bool DecodeGroup(const uint8_t* p, const uint8_t* end, uint64_t* pair_freq, Vec<
 // The same for the longer words alone: [p, end) starts after the pair's
 // frequency.
 bool DecodeGroupWords(const uint8_t* p, const uint8_t* end, Vec<GroupWord>* out);
+
+// What a route needs of a block character: its weight, whether it has a
+// record (and so may begin pairs) and whether it is a word of its own.
+struct SegRouteChar {
+  double weight;
+  uint32_t has_record;
+  uint32_t word;
+};
+
+// What a route needs of a pair: its weight as a word of its own (word: its
+// frequency is above 0) and its longer words, either the group's bytes after
+// the pair's frequency [rest, rest_end), walked in place, or (count > 0, for
+// groups of more than kSegWalkedBytes) decoded, words[0, count), with the
+// first character of each in firsts[0, count) (packed, for the search of
+// the first step).
+struct SegRoutePair {
+  double weight;
+  bool word;
+  const uint8_t* rest;
+  const uint8_t* rest_end;
+  const GroupWord* words;
+  const uint16_t* firsts;
+  uint32_t count;
+};
+// Groups of at most this many bytes of longer words are walked in place.
+constexpr size_t kSegWalkedBytes = 64;
+
+// Place of a block character in tables by character: ASCII first, then
+// U+4E00..U+9FD5; kSegCharSlots for any other.
+constexpr size_t kSegCharSlots = 0x80 + (0x9FD5 - 0x4E00 + 1);
+inline size_t SegCharSlot(uint32_t cp) {
+  if (cp < 0x80) return cp;
+  return cp >= 0x4E00 && cp <= 0x9FD5 ? 0x80 + (cp - 0x4E00) : kSegCharSlots;
+}
 
 // One character's record as read into memory, in place. The accessors
 // REQUIRE that Init succeeded.
@@ -179,25 +241,53 @@ class SegSection {
   bool BucketOf(uint32_t cp, CharRecord* out) const;
 
   // For a section whose records stay loaded between calls: a table by block
-  // character of whether it has a record and its own frequency, and a
-  // seeded hash table of every pair of the loaded records, holding what
-  // CharRecord::FindPair's search gives, so that a lookup touches a line or
-  // two. Linear in the records (a pair's search once each). REQUIRES: every
-  // record loaded, the table validated (ValidateTable). May throw
+  // character of what a route needs of it (SegRouteChar), and a seeded hash
+  // table of every pair of the loaded records, holding what
+  // CharRecord::FindPair's search gives with what a route needs of the pair
+  // beside it, so that a lookup touches a line or two. Linear in the records
+  // (a pair's search once each, its group copied and walked once). REQUIRES:
+  // every record loaded, the table validated (ValidateTable). May throw
   // std::bad_alloc, leaving the section as it was.
   void BuildLookups();
   bool has_lookups() const { return !by_char_.empty(); }
-  // With the lookups: whether block character cp has a record, and then its
-  // frequency as a word of its own in *freq.
-  bool CharFreq(uint32_t cp, uint64_t* freq) const;
+  // With the lookups, when every pair's group keeps to the layout with its
+  // words strictly ascending (so a walk in place and a search over the
+  // decoded words find the same words): RoutePair answers for every pair.
+  bool has_routes() const { return routes_; }
+  // With the lookups: block character cp as a route needs it.
+  // REQUIRES: has_lookups(), IsSegBlockChar(cp).
+  const SegRouteChar& RouteChar(uint32_t cp) const;
+  // With the routes: the pair c1 c2 as a route needs it; false when no word
+  // begins with it. REQUIRES: has_routes().
+  bool RoutePair(uint32_t c1, uint32_t c2, SegRoutePair* out) const;
+  // The same in steps, so that a pass over many pairs takes each pair's hash
+  // once and overlaps the misses of all: PairStart hashes the pair (where
+  // its search starts), FindPairRef searches from there and gives the
+  // pair's slot (kNoPairRef: no word begins with it), RoutePairAt reads it.
+  // The Prefetch calls are hints for what the next step reads.
+  // REQUIRES: has_routes(); a ref from FindPairRef of this section.
+  static constexpr uint32_t kNoPairRef = 0xFFFFFFFFu;
+  uint32_t PairStart(uint32_t c1, uint32_t c2) const;
+  void PrefetchPairStart(uint32_t start) const;
+  uint32_t FindPairRef(uint32_t c1, uint32_t c2, uint32_t start) const;
+  void PrefetchPairRef(uint32_t ref) const;
+  // Brings in the start of the search of the decoded words of ref's pair
+  // (nothing for a group walked in place), its head brought in before.
+  void PrefetchPairWords(uint32_t ref) const;
+  void RoutePairAt(uint32_t ref, SegRoutePair* out) const;
+  // SegWeight(freq) for this section's total (small frequencies from a
+  // table). REQUIRES: has_lookups().
+  double RouteWeight(uint64_t freq) const {
+    return freq < kSmallWeights ? small_weights_[freq] : SegWeight(freq, log_total_);
+  }
   // The group of the pair c1 c2, as rec.FindPair(c2) gives it, where rec is
   // c1's record as BucketOf gives it; with the lookups, rec is not read.
   bool FindPair(uint32_t c1, const CharRecord& rec, uint32_t c2, const uint8_t** begin,
                 const uint8_t** end, bool* damaged) const;
   // Start bringing into the CPU cache, with the lookups (otherwise nothing),
-  // what CharFreq(cp) reads, and what FindPair for the pair c1 c2 reads at
-  // step 0 (its slot) and 1 (its group, found in the slot brought in at step
-  // 0). Hints, for passes over many lookups at once.
+  // what RouteChar(cp) reads, and what FindPair and RoutePair for the pair
+  // c1 c2 read at step 0 (its slot) and 1 (its group, found in the slot
+  // brought in at step 0). Hints, for passes over many lookups at once.
   void PrefetchChar(uint32_t cp) const;
   void PrefetchPair(uint32_t c1, uint32_t c2, int step) const;
 
@@ -242,13 +332,15 @@ class SegSection {
   };
   Vec<Loaded> index_;  // ascending by first
 
-  // BuildLookups: per block character (CharSlot), its frequency << 1 | 1,
-  // 0 for none; per pair c1 << 16 | c2 (0: an empty slot), its group as
-  // offsets in bytes_, from == kDamagedPair when the search marks it damaged.
-  // Pairs sit in buckets of a cache line each, probed bucket after bucket, so
-  // a lookup, found or not, reads one line unless its bucket is full.
+  // BuildLookups: per block character (CharSlot), its SegRouteChar; per
+  // pair c1 << 16 | c2 (0: an empty slot), its group as offsets in groups_,
+  // from == kDamagedPair when the search marks it damaged. Pairs sit in
+  // buckets of a cache line each, probed bucket after bucket, so a lookup,
+  // found or not, reads one line unless its bucket is full. In groups_ each
+  // group is led by its PairHead, on the same line as the group's start.
   static constexpr uint32_t kDamagedPair = 0xFFFFFFFFu;
   static constexpr size_t kPairsPerBucket = 5;
+  static constexpr size_t kSmallWeights = 1024;
   struct PairSlot {
     uint32_t key;
     uint32_t from;
@@ -258,12 +350,84 @@ class SegSection {
     PairSlot slot[kPairsPerBucket];
     uint32_t unused;
   };
+  // Before each group in groups_ (8-byte aligned): the pair's weight and
+  // whether it is a word, where its longer words start in groups_, and the
+  // range of its decoded words in route_words_ (empty: walked in place).
+  struct PairHead {
+    double weight;
+    uint32_t word;
+    uint32_t rest;
+    uint32_t words_begin;
+    uint32_t words_end;
+  };
   static size_t PairHome(uint32_t key, size_t buckets);
   // The slot of key, or nullptr. REQUIRES: the lookups built.
   const PairSlot* FindPairSlot(uint32_t key) const;
-  Vec<uint64_t> by_char_;
+  Vec<SegRouteChar> by_char_;
   Vec<PairBucket> pair_buckets_;  // at most 3/4 of the slots used
+  Vec<RawByte> groups_;
+  Vec<GroupWord> route_words_;
+  Vec<uint16_t> route_firsts_;  // the first unit of each of route_words_
+  Vec<double> small_weights_;   // SegWeight(f) for f < kSmallWeights
+  double log_total_ = 0;
+  bool routes_ = false;
 };
+
+inline const SegRouteChar& SegSection::RouteChar(uint32_t cp) const {
+  return by_char_[SegCharSlot(cp)];
+}
+
+inline size_t SegSection::PairHome(uint32_t key, size_t buckets) {
+  return static_cast<size_t>(HashKey32(key)) & (buckets - 1);
+}
+
+inline uint32_t SegSection::PairStart(uint32_t c1, uint32_t c2) const {
+  return static_cast<uint32_t>(PairHome(c1 << 16 | c2, pair_buckets_.size()));
+}
+
+inline void SegSection::PrefetchPairStart(uint32_t start) const {
+  PrefetchLine(&pair_buckets_[start]);
+}
+
+inline uint32_t SegSection::FindPairRef(uint32_t c1, uint32_t c2, uint32_t start) const {
+  const uint32_t key = c1 << 16 | c2;
+  for (size_t i = start;; i = (i + 1) & (pair_buckets_.size() - 1)) {
+    const PairSlot* slots = pair_buckets_[i].slot;
+    for (size_t j = 0; j < kPairsPerBucket; ++j) {
+      if (slots[j].key == key) return static_cast<uint32_t>(i * kPairsPerBucket + j);
+      if (slots[j].key == 0) return kNoPairRef;
+    }
+  }
+}
+
+inline void SegSection::PrefetchPairRef(uint32_t ref) const {
+  if (ref == kNoPairRef) return;
+  const PairSlot& s = pair_buckets_[ref / kPairsPerBucket].slot[ref % kPairsPerBucket];
+  const uint8_t* head = Raw(groups_) + s.from - sizeof(PairHead);
+  PrefetchLine(head);
+  // A group walked in place may run into the next line.
+  if (s.to - s.from + sizeof(PairHead) > 64) PrefetchLine(head + 64);
+}
+
+inline void SegSection::RoutePairAt(uint32_t ref, SegRoutePair* out) const {
+  const PairSlot& s = pair_buckets_[ref / kPairsPerBucket].slot[ref % kPairsPerBucket];
+  const uint8_t* base = Raw(groups_);
+  PairHead h;
+  std::memcpy(&h, base + s.from - sizeof(PairHead), sizeof h);
+  out->weight = h.weight;
+  out->word = h.word != 0;
+  out->rest = base + h.rest;
+  out->rest_end = base + s.to;
+  out->words = route_words_.data() + h.words_begin;
+  out->firsts = route_firsts_.data() + h.words_begin;
+  out->count = h.words_end - h.words_begin;
+}
+
+inline void SegSection::PrefetchChar(uint32_t cp) const {
+  if (by_char_.empty()) return;
+  const size_t slot = SegCharSlot(cp);
+  if (slot != kSegCharSlots) PrefetchLine(&by_char_[slot]);
+}
 
 }  // namespace halvok5
 

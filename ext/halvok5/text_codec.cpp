@@ -121,24 +121,31 @@ void AppendUtf8(uint32_t cp, std::string* out) {
 void DecodeUtf8(std::string_view text, CharText* out) {
   out->utf8 = text;
   const unsigned char* u = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t size = text.size();
   // Characters: the bytes that are no continuation byte (the text is checked).
   size_t chars = 0;
-  for (size_t i = 0; i < text.size(); ++i) chars += (u[i] & 0xC0) != 0x80;
+  for (size_t i = 0; i < size; ++i) chars += (u[i] & 0xC0) != 0x80;
   out->cp.resize(chars);
   out->at.resize(chars + 1);
+  uint32_t* cp = out->cp.data();
+  size_t* at = out->at.data();
   size_t k = 0;
-  for (size_t i = 0; i < text.size(); ++k) {
-    out->at[k] = i;
-    if (u[i] < 0x80) {
-      out->cp[k] = u[i++];
+  // The length of a character from its lead byte alone: the text is
+  // well-formed. A sequence cut short by the end (not reached for checked
+  // text) is taken byte by byte, so nothing is read past the end.
+  for (size_t i = 0; i < size && k < chars; ++k) {
+    at[k] = i;
+    const unsigned c = u[i];
+    const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    if (n == 1 || n > size - i) {
+      cp[k] = c;
+      ++i;
       continue;
     }
-    size_t n = Utf8Length(text, i);
-    if (n == 0) n = 1;  // not reached for checked text
-    out->cp[k] = CodePoint(u + i, n);
+    cp[k] = CodePoint(u + i, n);
     i += n;
   }
-  out->at[k] = text.size();
+  at[k] = size;
   out->cp.resize(k);
   out->at.resize(k + 1);
   out->src.clear();
