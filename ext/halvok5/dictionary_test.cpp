@@ -12,6 +12,21 @@
 namespace halvok5 {
 namespace {
 
+// Writes bytes to a file named for tag and this process in the test's
+// temporary directory, and gives its path.
+std::string WriteTempFile(const std::string& tag, const std::string& bytes) {
+  std::string path =
+      testing::TempDir() + "dictionary_" + tag + "_" + std::to_string(getpid()) + ".bin";
+  FILE* fp = std::fopen(path.c_str(), "wb");
+  if (fp == nullptr) {
+    ADD_FAILURE() << "cannot write " << path;
+    return path;
+  }
+  std::fwrite(bytes.data(), 1, bytes.size(), fp);
+  std::fclose(fp);
+  return path;
+}
+
 TEST(Dictionary, GetValueIsBigEndianWithMissingBytesAsFF) {
   struct Case {
     std::vector<uint8_t> file;
@@ -52,11 +67,9 @@ TEST(Dictionary, BulkReadPadsPastTheEndWithFF) {
 }
 
 TEST(Dictionary, FileReadsMatchWholeCopy) {
-  std::string path = testing::TempDir() + "dictionary_test_" + std::to_string(getpid()) + ".bin";
-  FILE* fp = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(fp, nullptr);
-  for (int k = 0; k < 1000; ++k) std::fputc(k * 7 & 0xFF, fp);
-  std::fclose(fp);
+  std::string bytes;
+  for (int k = 0; k < 1000; ++k) bytes += static_cast<char>(k * 7 & 0xFF);
+  const std::string path = WriteTempFile("test", bytes);
 
   DictFile f;
   ASSERT_TRUE(f.Open(path.c_str()));
@@ -117,13 +130,9 @@ TEST(Dictionary, ScanEndIsWhereAValidSectionStarts) {
 }
 
 TEST(Dictionary, HeadCopyReadsAsTheFile) {
-  std::string path = testing::TempDir() + "dictionary_head_" + std::to_string(getpid()) + ".bin";
   std::string bytes;
   for (int k = 0; k < 1000; ++k) bytes += static_cast<char>(k * 7 & 0xFF);
-  FILE* fp = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(fp, nullptr);
-  std::fwrite(bytes.data(), 1, bytes.size(), fp);
-  std::fclose(fp);
+  const std::string path = WriteTempFile("head", bytes);
 
   DictFile f;
   ASSERT_TRUE(f.Open(path.c_str()));
@@ -160,13 +169,9 @@ TEST(Dictionary, HeadCopyReadsAsTheFile) {
 // Pieces near one another take one read; far apart, held, past the end or
 // touching, each reads as Read would.
 TEST(Dictionary, PiecesReadAsReadWouldInFewReads) {
-  std::string path = testing::TempDir() + "dictionary_pieces_" + std::to_string(getpid()) + ".bin";
   std::string bytes;
   for (uint32_t k = 0; k < 200000; ++k) bytes += static_cast<char>(k * 13 + k / 256);
-  FILE* fp = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(fp, nullptr);
-  std::fwrite(bytes.data(), 1, bytes.size(), fp);
-  std::fclose(fp);
+  const std::string path = WriteTempFile("pieces", bytes);
   struct Case {
     uint64_t head;  // bytes held by LoadHead first (0: none)
     std::vector<std::pair<uint64_t, uint64_t>> pieces;
@@ -207,13 +212,9 @@ TEST(Dictionary, PiecesReadAsReadWouldInFewReads) {
 // A reader's spans hold what Read gives, from its window, the head held or
 // a whole copy; spans longer than the window are refused.
 TEST(Dictionary, ReaderSpansReadAsReadWould) {
-  std::string path = testing::TempDir() + "dictionary_spans_" + std::to_string(getpid()) + ".bin";
   std::string bytes;
   for (uint32_t k = 0; k < 5000; ++k) bytes += static_cast<char>(k * 29 + k / 256);
-  FILE* fp = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(fp, nullptr);
-  std::fwrite(bytes.data(), 1, bytes.size(), fp);
-  std::fclose(fp);
+  const std::string path = WriteTempFile("spans", bytes);
   const size_t window = 256;
   struct Case {
     uint64_t pos;
@@ -254,13 +255,9 @@ TEST(Dictionary, ReaderSpansReadAsReadWould) {
 // Peek gives only what a fill or a copy brought in, reads nothing, and its
 // bytes are the file's (0xFF past its end).
 TEST(Dictionary, ReaderPeekShowsHeldBytesWithoutReading) {
-  std::string path = testing::TempDir() + "dictionary_peek_" + std::to_string(getpid()) + ".bin";
   std::string bytes;
   for (uint32_t k = 0; k < 3000; ++k) bytes += static_cast<char>(k * 31 + k / 256);
-  FILE* fp = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(fp, nullptr);
-  std::fwrite(bytes.data(), 1, bytes.size(), fp);
-  std::fclose(fp);
+  const std::string path = WriteTempFile("peek", bytes);
   struct Case {
     uint64_t head;  // LoadHead(head) first; 0: none
     uint64_t fill;  // ByteAt(fill) first; ~0: none
