@@ -141,6 +141,17 @@ void ExpectSameAnswers(DictCache& cache, const char* path) {
   }
 }
 
+// The section the cache gives a call on path now (nullptr: the call reads the
+// section itself).
+std::shared_ptr<const CachedSection> KeptSection(DictCache& cache, const char* path) {
+  DictFile dict;
+  if (!dict.Open(path)) {
+    ADD_FAILURE() << "cannot open " << path;
+    return nullptr;
+  }
+  return SectionFromCache(cache, path, dict);
+}
+
 TEST(CachedCut, AnswersAsWithoutTheCacheFromOneEntry) {
   LiveFile file("answers");
   file.Write(Dictionary());
@@ -234,9 +245,7 @@ TEST(CachedCut, RoutesFromTheKeptTablesOnlyWhereEveryGroupAscends) {
                 Answer(text, file.path(), false, search, nullptr));
     }
     ExpectSameAnswers(cache, file.path());
-    DictFile dict;
-    ASSERT_TRUE(dict.Open(file.path()));
-    const std::shared_ptr<const CachedSection> kept = SectionFromCache(cache, file.path(), dict);
+    const std::shared_ptr<const CachedSection> kept = KeptSection(cache, file.path());
     ASSERT_NE(kept, nullptr);
     EXPECT_TRUE(kept->section().has_lookups());
     EXPECT_EQ(kept->section().has_routes(), c.routes);
@@ -307,9 +316,7 @@ TEST(CachedCut, DamagedOrMissingSectionsFailAsWithoutTheCacheAndAreNotKept) {
     DictCache cache(16u << 20, FarFuture);
     ExpectSameAnswers(cache, file.path());
     if (!c.kept_as_mark) continue;
-    DictFile dict;
-    ASSERT_TRUE(dict.Open(file.path()));
-    EXPECT_EQ(SectionFromCache(cache, file.path(), dict), nullptr);
+    EXPECT_EQ(KeptSection(cache, file.path()), nullptr);
     // One mark, found at every call, so the section is not read whole again.
     EXPECT_EQ(cache.Stats().entries, 1u);
     EXPECT_EQ(cache.Stats().misses, 1u);
@@ -327,17 +334,13 @@ TEST(CachedCut, WhatCannotBeKeptIsReadAsWithoutTheCache) {
     DictCache small(sizeof(CachedSection) + std::strlen(file.path()) + 16, FarFuture);
     ExpectSameAnswers(small, file.path());
     EXPECT_EQ(small.Stats().hits, 4u * 2 * 2 - 1);  // the mark, a few bytes
-    DictFile dict;
-    ASSERT_TRUE(dict.Open(file.path()));
-    EXPECT_EQ(SectionFromCache(small, file.path(), dict), nullptr);
+    EXPECT_EQ(KeptSection(small, file.path()), nullptr);
   }
   {
     SCOPED_TRACE("a limit that holds the section but not its lookups");
     DictCache mid(64u << 10, FarFuture);
     ExpectSameAnswers(mid, file.path());
-    DictFile dict;
-    ASSERT_TRUE(dict.Open(file.path()));
-    const std::shared_ptr<const CachedSection> kept = SectionFromCache(mid, file.path(), dict);
+    const std::shared_ptr<const CachedSection> kept = KeptSection(mid, file.path());
     ASSERT_NE(kept, nullptr);
     EXPECT_FALSE(kept->section().has_lookups());
   }
@@ -394,9 +397,7 @@ TEST(CachedCut, AFloodOfOneLetterFromTheCacheStaysWithinLinearMemory) {
   EXPECT_EQ(Answer(text, file.path(), false, false, &cache),
             Answer(text, file.path(), false, false, nullptr));
   {
-    DictFile dict;
-    ASSERT_TRUE(dict.Open(file.path()));
-    const std::shared_ptr<const CachedSection> kept = SectionFromCache(cache, file.path(), dict);
+    const std::shared_ptr<const CachedSection> kept = KeptSection(cache, file.path());
     ASSERT_NE(kept, nullptr);
     EXPECT_TRUE(kept->section().has_lookups());
   }
