@@ -6,14 +6,10 @@
 #include "prefetch.h"
 #include "seeded_hash.h"
 #include <algorithm>
-#include <cfloat>
-#include <cmath>
 #include <string_view>
 
 namespace halvok5 {
 namespace {
-
-inline double Rounded(double x) { return SegRounded(x); }
 
 bool IsAsciiAlnum(uint32_t c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -229,7 +225,7 @@ class Lexicon {
     slots_.resize(slots, Slot{0, 0});
   }
 
-  double Weight(uint64_t freq) { return Rounded(LogFreq(freq) - log_total_); }
+  double Weight(uint64_t freq) { return SegRounded(LogFreq(freq) - log_total_); }
 
   // The character c (of a block).
   const Char& CharOf(uint32_t c) {
@@ -399,11 +395,10 @@ class Lexicon {
   // log(freq), 0 for a character that is no word (jieba's "freq or 1"); the
   // logs of small frequencies, which most words have, computed once a call.
   double LogFreq(uint64_t freq) {
-    if (freq <= 1) return 0.0;
-    if (freq >= kSmallFreqs) return Rounded(std::log(static_cast<double>(freq)));
+    if (freq <= 1 || freq >= kSmallFreqs) return SegLogFreq(freq);
     if (small_logs_.empty()) small_logs_.assign(kSmallFreqs, -1.0);
     double& v = small_logs_[freq];
-    if (v < 0) v = Rounded(std::log(static_cast<double>(freq)));
+    if (v < 0) v = SegLogFreq(freq);
     return v;
   }
 
@@ -548,7 +543,7 @@ class BlockCutter {
       // The edge to end of this weight: the larger score wins, on a tie the
       // farther end.
       auto edge = [&](size_t end, double weight) {
-        const double v = Rounded(weight + score_[end]);
+        const double v = SegRounded(weight + score_[end]);
         if (best_end == 0 || v > best || (v == best && end > best_end)) {
           best = v;
           best_end = static_cast<uint32_t>(end);
