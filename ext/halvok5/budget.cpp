@@ -60,7 +60,9 @@ int ScratchClass(size_t n) {
   return c;
 }
 
-bool ScratchPooled() {
+}  // namespace
+
+bool ScratchBlocksKept() {
 #if defined(HALVOK5_HAVE_VALGRIND_H)
   static const bool pooled = !RUNNING_ON_VALGRIND;
   return pooled;
@@ -68,6 +70,8 @@ bool ScratchPooled() {
   return true;
 #endif
 }
+
+namespace {
 
 // The blocks freed on this thread and kept for its next calls.
 class ScratchPool {
@@ -110,14 +114,12 @@ thread_local ScratchPool scratch_pool;
 
 }  // namespace
 
-bool ScratchBlocksKept() { return ScratchPooled(); }
-
 size_t ScratchBytesKept() {
   return ScratchPool::state() == ScratchPool::kAlive ? scratch_pool.kept() : 0;
 }
 
 void* ScratchAllocate(size_t n) {
-  if (!ScratchPooled()) return ::operator new(n);
+  if (!ScratchBlocksKept()) return ::operator new(n);
   const int c = ScratchClass(n);
   if (ScratchPool::state() != ScratchPool::kGone) {
     if (void* p = scratch_pool.Take(c)) return p;
@@ -129,7 +131,7 @@ void* ScratchAllocate(size_t n) {
 }
 
 void ScratchFree(void* p, size_t n) noexcept {
-  if (!ScratchPooled()) {
+  if (!ScratchBlocksKept()) {
     ::operator delete(p);
     return;
   }
