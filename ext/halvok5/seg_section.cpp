@@ -22,10 +22,6 @@ constexpr uint64_t kMergeGap = 4096;
 
 std::string Num(uint64_t v) { return std::to_string(v); }
 
-constexpr size_t kCharSlots = kSegCharSlots;
-constexpr size_t kNoCharSlot = kSegCharSlots;
-inline size_t CharSlot(uint32_t cp) { return SegCharSlot(cp); }
-
 }  // namespace
 
 void PutBig(uint64_t v, int bytes, std::string* out) {
@@ -326,25 +322,13 @@ void SegSection::PrefetchPairWords(uint32_t ref) const {
 
 namespace {
 
-// Whether the longer words of a group, [p, end), keep to the layout and
-// ascend strictly (a word before every longer word it is a prefix of).
-bool GroupAscends(const uint8_t* p, const uint8_t* end) {
-  const uint8_t* prev = nullptr;
-  uint32_t prev_n = 0;
-  while (p < end) {
-    const uint32_t n = *p++;
-    if (n == 0 || static_cast<size_t>(end - p) < size_t{2} * n) return false;
-    const uint8_t* units = p;
-    p += size_t{2} * n;
-    uint64_t freq;
-    if (!GetVarint(&p, end, &freq)) return false;
-    if (prev) {
-      // Big-endian units compare as their bytes do.
-      const int c = std::memcmp(prev, units, size_t{2} * std::min(prev_n, n));
-      if (c > 0 || (c == 0 && prev_n >= n)) return false;
-    }
-    prev = units;
-    prev_n = n;
+// Whether a group's decoded longer words w[0, count) ascend strictly (a
+// word before every longer word it is a prefix of).
+bool WordsAscend(const GroupWord* w, size_t count) {
+  for (size_t k = 1; k < count; ++k) {
+    // Big-endian units compare as their bytes do.
+    const int c = std::memcmp(w[k - 1].units, w[k].units, size_t{2} * std::min(w[k - 1].n, w[k].n));
+    if (c > 0 || (c == 0 && w[k - 1].n >= w[k].n)) return false;
   }
   return true;
 }
@@ -356,13 +340,13 @@ constexpr size_t RoundUp8(size_t n) { return (n + 7) & ~size_t{7}; }
 void SegSection::BuildLookups() {
   const double log_total = SegLogTotal(total_);
   const double no_word = SegWeight(0, log_total);
-  Vec<SegRouteChar> by_char(kCharSlots, SegRouteChar{no_word, 0, 0});
-  Vec<uint32_t> first_of(kCharSlots, 0);  // 1 + place in index_
+  Vec<SegRouteChar> by_char(kSegCharSlots, SegRouteChar{no_word, 0, 0});
+  Vec<uint32_t> first_of(kSegCharSlots, 0);  // 1 + place in index_
   uint64_t pairs = 0;
   for (size_t k = 0; k < index_.size(); ++k) {
-    const size_t slot = CharSlot(index_[k].first);
+    const size_t slot = SegCharSlot(index_[k].first);
     // A character met twice keeps its first entry, as the binary search finds it.
-    if (slot != kNoCharSlot && first_of[slot] == 0) {
+    if (slot != kSegCharSlots && first_of[slot] == 0) {
       first_of[slot] = static_cast<uint32_t>(k + 1);
       const uint64_t f = index_[k].view.freq();
       by_char[slot] = {SegWeight(f, log_total), 1, f > 0};
@@ -374,7 +358,7 @@ void SegSection::BuildLookups() {
   Vec<PairSlot> found;
   found.reserve(static_cast<size_t>(pairs));
   const uint8_t* base = Raw(bytes_);
-  for (size_t slot = 0; slot < kCharSlots; ++slot) {
+  for (size_t slot = 0; slot < kSegCharSlots; ++slot) {
     if (first_of[slot] == 0) continue;
     const Loaded& l = index_[first_of[slot] - 1];
     const uint8_t* listed = base + l.at + kSegRecordHead;
@@ -431,7 +415,7 @@ void SegSection::BuildLookups() {
   }
   if (group_bytes >= kDamagedPair) throw MemoryLimitExceeded(static_cast<size_t>(group_bytes));
   Vec<RawByte> groups(static_cast<size_t>(group_bytes));
-  Vec<GroupWord> words;
+  Vec<GroupWord> words, group;  // the decoded words kept; one group's
   uint8_t* out = Raw(&groups);
   size_t at = 0;
   for (PairBucket& bucket : table) {
@@ -449,11 +433,12 @@ void SegSection::BuildLookups() {
         rest = end;
       }
       PairHead h{SegWeight(f, log_total), f > 0, static_cast<uint32_t>(rest - out), 0, 0};
-      if (!GroupAscends(rest, end)) {
+      group.clear();
+      if (!DecodeGroupWords(rest, end, &group) || !WordsAscend(group.data(), group.size())) {
         routes = false;
       } else if (static_cast<size_t>(end - rest) > kSegWalkedBytes) {
         h.words_begin = static_cast<uint32_t>(words.size());
-        DecodeGroupWords(rest, end, &words);
+        words.insert(words.end(), group.begin(), group.end());
         h.words_end = static_cast<uint32_t>(words.size());
       }
       std::memcpy(out + at, &h, sizeof h);
