@@ -36,22 +36,6 @@ void PutVarint(uint64_t v, std::string* out) {
   out->push_back(static_cast<char>(v));
 }
 
-bool GetVarint(const uint8_t** p, const uint8_t* end, uint64_t* v) {
-  const uint8_t* q = *p;
-  uint64_t x = 0;
-  for (unsigned shift = 0; shift < 7 * kSegMaxVarint; shift += 7) {
-    if (q == end) return false;
-    const uint8_t b = *q++;
-    x |= uint64_t{b & 0x7Fu} << shift;
-    if (!(b & 0x80)) {
-      *v = x;
-      *p = q;
-      return true;
-    }
-  }
-  return false;
-}
-
 bool DecodeGroup(const uint8_t* p, const uint8_t* end, uint64_t* pair_freq, Vec<GroupWord>* out) {
   return GetVarint(&p, end, pair_freq) && DecodeGroupWords(p, end, out);
 }

@@ -113,8 +113,23 @@ inline uint64_t GetBig(const uint8_t* p, int bytes) {
 // Appends v (at most kSegMaxFreq) as a varint.
 void PutVarint(uint64_t v, std::string* out);
 // Reads a varint from [*p, end), moving *p past it; false when it runs past
-// end or over kSegMaxVarint bytes.
-bool GetVarint(const uint8_t** p, const uint8_t* end, uint64_t* v);
+// end or over kSegMaxVarint bytes. Inline: a route's walk of a group in
+// place reads one a word.
+inline bool GetVarint(const uint8_t** p, const uint8_t* end, uint64_t* v) {
+  const uint8_t* q = *p;
+  uint64_t x = 0;
+  for (unsigned shift = 0; shift < 7 * kSegMaxVarint; shift += 7) {
+    if (q == end) return false;
+    const uint8_t b = *q++;
+    x |= uint64_t{b & 0x7Fu} << shift;
+    if (!(b & 0x80)) {
+      *v = x;
+      *p = q;
+      return true;
+    }
+  }
+  return false;
+}
 
 // A character that can be part of a block: U+4E00..U+9FD5, ASCII letters and
 // digits, and "+#&._%-".
@@ -403,10 +418,18 @@ inline uint32_t SegSection::FindPairRef(uint32_t c1, uint32_t c2, uint32_t start
 inline void SegSection::PrefetchPairRef(uint32_t ref) const {
   if (ref == kNoPairRef) return;
   const PairSlot& s = pair_buckets_[ref / kPairsPerBucket].slot[ref % kPairsPerBucket];
+  // Every line the route reads there: the head, which sits anywhere in its
+  // line, and a group walked in place (at most kSegWalkedBytes after the
+  // pair's frequency), so at most three; a longer group's decoded words are
+  // brought in by PrefetchPairWords.
   const uint8_t* head = Raw(groups_) + s.from - sizeof(PairHead);
+  const uint8_t* end = s.to - s.from > kSegWalkedBytes + kSegMaxVarint ? head + sizeof(PairHead)
+                                                                       : Raw(groups_) + s.to;
+  const uintptr_t first = reinterpret_cast<uintptr_t>(head) & ~uintptr_t{63};
+  const uintptr_t last = (reinterpret_cast<uintptr_t>(end) - 1) & ~uintptr_t{63};
   PrefetchLine(head);
-  // A group walked in place may run into the next line.
-  if (s.to - s.from + sizeof(PairHead) > 64) PrefetchLine(head + 64);
+  if (last > first) PrefetchLine(reinterpret_cast<const void*>(first + 64));
+  if (last > first + 64) PrefetchLine(reinterpret_cast<const void*>(first + 128));
 }
 
 inline void SegSection::RoutePairAt(uint32_t ref, SegRoutePair* out) const {
