@@ -279,7 +279,8 @@ class SegSection {
   // once and overlaps the misses of all: PairStart hashes the pair (where
   // its search starts), FindPairRef searches from there and gives the
   // pair's slot (kNoPairRef: no word begins with it), RoutePairAt reads it.
-  // The Prefetch calls are hints for what the next step reads.
+  // The Prefetch calls bring in what the next step reads (PrefetchPairRef
+  // by reading it, the others as hints); none changes an answer.
   // REQUIRES: has_routes(); a ref from FindPairRef of this section.
   static constexpr uint32_t kNoPairRef = 0xFFFFFFFFu;
   uint32_t PairStart(uint32_t c1, uint32_t c2) const;
@@ -427,9 +428,11 @@ inline void SegSection::PrefetchPairRef(uint32_t ref) const {
                                                                        : Raw(groups_) + s.to;
   const uintptr_t first = reinterpret_cast<uintptr_t>(head) & ~uintptr_t{63};
   const uintptr_t last = (reinterpret_cast<uintptr_t>(end) - 1) & ~uintptr_t{63};
-  PrefetchLine(head);
-  if (last > first) PrefetchLine(reinterpret_cast<const void*>(first + 64));
-  if (last > first + 64) PrefetchLine(reinterpret_cast<const void*>(first + 128));
+  // Read rather than hinted: with hints here, a cold 2 KB cut's route still
+  // waited for most heads (the hint is issued behind the slot's own miss).
+  TouchLine(head);
+  if (last > first) TouchLine(reinterpret_cast<const void*>(first + 64));
+  if (last > first + 64) TouchLine(reinterpret_cast<const void*>(first + 128));
 }
 
 inline void SegSection::RoutePairAt(uint32_t ref, SegRoutePair* out) const {
