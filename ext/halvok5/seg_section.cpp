@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "prefetch.h"
 #include "seeded_hash.h"
@@ -293,7 +294,7 @@ void SegSection::PrefetchPairWords(uint32_t ref) const {
   // A binary search starts in the middle, then a quarter in; a short list
   // takes a line or two.
   const size_t count = h.words_end - h.words_begin;
-  const uint16_t* firsts = route_firsts_.data() + h.words_begin;
+  const uint16_t* firsts = FirstsOf(s.from, count);
   if (count <= 32) {
     PrefetchLine(firsts);
     PrefetchLine(firsts + count - 1);
@@ -394,7 +395,11 @@ void SegSection::BuildLookups() {
         routes = false;
         continue;
       }
-      group_bytes += sizeof(PairHead) + RoundUp8(s.to - s.from);
+      // A group decoded takes more than kSegWalkedBytes, and each word of it
+      // at least 4 bytes: its firsts take at most half its bytes.
+      const size_t len = s.to - s.from;
+      group_bytes +=
+          RoundUp8(len > kSegWalkedBytes ? len / 2 : 0) + sizeof(PairHead) + RoundUp8(len);
     }
   }
   if (group_bytes >= kDamagedPair) throw MemoryLimitExceeded(static_cast<size_t>(group_bytes));
@@ -405,42 +410,49 @@ void SegSection::BuildLookups() {
   for (PairBucket& bucket : table) {
     for (PairSlot& s : bucket.slot) {
       if (s.key == 0 || s.from == kDamagedPair) continue;
-      const size_t from = at + sizeof(PairHead);
       const size_t len = s.to - s.from;
-      if (len) std::memcpy(out + from, base + s.from, len);
-      const uint8_t* rest = out + from;
-      const uint8_t* end = rest + len;
+      const uint8_t* src = base + s.from;
+      const uint8_t* rest = src;
+      const uint8_t* end = src + len;
       uint64_t f = 0;
       if (!GetVarint(&rest, end, &f)) {
         routes = false;
         f = 0;
         rest = end;
       }
-      PairHead h{SegWeight(f, log_total), f > 0, static_cast<uint32_t>(rest - out), 0, 0};
       group.clear();
-      if (!DecodeGroupWords(rest, end, &group) || !WordsAscend(group.data(), group.size())) {
-        routes = false;
-      } else if (static_cast<size_t>(end - rest) > kSegWalkedBytes) {
+      const bool ascend =
+          DecodeGroupWords(rest, end, &group) && WordsAscend(group.data(), group.size());
+      if (!ascend) routes = false;
+      const bool decoded = ascend && static_cast<size_t>(end - rest) > kSegWalkedBytes;
+      // The group's copy: its decoded words' first characters, its head,
+      // its bytes; the words then point into the copy.
+      const size_t firsts_bytes = decoded ? RoundUp8(size_t{2} * group.size()) : 0;
+      const size_t from = at + firsts_bytes + sizeof(PairHead);
+      if (len) std::memcpy(out + from, src, len);
+      PairHead h{SegWeight(f, log_total), f > 0, static_cast<uint32_t>(from + (rest - src)), 0, 0};
+      if (decoded) {
         h.words_begin = static_cast<uint32_t>(words.size());
-        words.insert(words.end(), group.begin(), group.end());
+        for (size_t k = 0; k < group.size(); ++k) {
+          GroupWord w = group[k];
+          w.units = out + from + (w.units - src);
+          new (out + at + 2 * k) uint16_t(static_cast<uint16_t>(w.units[0] << 8 | w.units[1]));
+          words.push_back(w);
+        }
         h.words_end = static_cast<uint32_t>(words.size());
       }
-      std::memcpy(out + at, &h, sizeof h);
+      std::memcpy(out + from - sizeof(PairHead), &h, sizeof h);
       s.from = static_cast<uint32_t>(from);
       s.to = static_cast<uint32_t>(from + len);
       at = from + RoundUp8(len);
     }
   }
-  Vec<uint16_t> firsts(words.size());
-  for (size_t k = 0; k < words.size(); ++k)
-    firsts[k] = static_cast<uint16_t>(words[k].units[0] << 8 | words[k].units[1]);
   Vec<double> small(kSmallWeights);
   for (size_t f = 0; f < kSmallWeights; ++f) small[f] = SegWeight(f, log_total);
   by_char_.swap(by_char);
   pair_buckets_.swap(table);
   groups_.swap(groups);
   route_words_.swap(words);
-  route_firsts_.swap(firsts);
   small_weights_.swap(small);
   log_total_ = log_total;
   routes_ = routes;

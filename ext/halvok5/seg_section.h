@@ -369,6 +369,8 @@ class SegSection {
   // Before each group in groups_ (8-byte aligned): the pair's weight and
   // whether it is a word, where its longer words start in groups_, and the
   // range of its decoded words in route_words_ (empty: walked in place).
+  // Before the head of a group whose words are decoded: the first character
+  // of each of them (FirstsOf), so that a short list shares the head's lines.
   struct PairHead {
     double weight;
     uint32_t word;
@@ -382,9 +384,14 @@ class SegSection {
   Vec<SegRouteChar> by_char_;
   Vec<PairBucket> pair_buckets_;  // at most 3/4 of the slots used
   Vec<RawByte> groups_;
+  // The first characters of the count decoded words of the group at from
+  // in groups_.
+  const uint16_t* FirstsOf(uint32_t from, size_t count) const {
+    return reinterpret_cast<const uint16_t*>(Raw(groups_) + from - sizeof(PairHead) -
+                                             ((size_t{2} * count + 7) & ~size_t{7}));
+  }
   Vec<GroupWord> route_words_;
-  Vec<uint16_t> route_firsts_;  // the first unit of each of route_words_
-  Vec<double> small_weights_;   // SegWeight(f) for f < kSmallWeights
+  Vec<double> small_weights_;  // SegWeight(f) for f < kSmallWeights
   double log_total_ = 0;
   bool routes_ = false;
 };
@@ -424,8 +431,14 @@ inline void SegSection::PrefetchPairRef(uint32_t ref) const {
   // pair's frequency), so at most three; a longer group's decoded words are
   // brought in by PrefetchPairWords.
   const uint8_t* head = Raw(groups_) + s.from - sizeof(PairHead);
-  const uint8_t* end = s.to - s.from > kSegWalkedBytes + kSegMaxVarint ? head + sizeof(PairHead)
-                                                                       : Raw(groups_) + s.to;
+  const bool decoded = s.to - s.from > kSegWalkedBytes + kSegMaxVarint;
+  const uint8_t* end = decoded ? head + sizeof(PairHead) : Raw(groups_) + s.to;
+  // A decoded group's first characters end at its head: the two lines
+  // before it hold those of up to 64 words, where the search begins.
+  if (decoded && head - Raw(groups_) >= 128) {
+    TouchLine(head - 64);
+    TouchLine(head - 128);
+  }
   const uintptr_t first = reinterpret_cast<uintptr_t>(head) & ~uintptr_t{63};
   const uintptr_t last = (reinterpret_cast<uintptr_t>(end) - 1) & ~uintptr_t{63};
   // Read rather than hinted: with hints here, a cold 2 KB cut's route still
@@ -445,8 +458,8 @@ inline void SegSection::RoutePairAt(uint32_t ref, SegRoutePair* out) const {
   out->rest = base + h.rest;
   out->rest_end = base + s.to;
   out->words = route_words_.data() + h.words_begin;
-  out->firsts = route_firsts_.data() + h.words_begin;
   out->count = h.words_end - h.words_begin;
+  out->firsts = FirstsOf(s.from, out->count);
 }
 
 inline void SegSection::PrefetchChar(uint32_t cp) const {
