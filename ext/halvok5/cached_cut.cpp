@@ -50,7 +50,8 @@ std::shared_ptr<const CachedSection> SectionFromCache(DictCache& cache, const ch
                                                       const DictFile& dict) {
   FileStamp stamp;
   if (!dict.Stamp(&stamp)) return nullptr;
-  const std::string key = CacheKey(path);
+  std::string made;
+  const std::string_view key = CacheKeyView(path, &made);
   // The entries of this kind are CachedSection (its only type).
   auto entry =
       std::static_pointer_cast<const CachedSection>(cache.Find(key, stamp, CacheKind::kSection));
@@ -64,7 +65,7 @@ std::shared_ptr<const CachedSection> SectionFromCache(DictCache& cache, const ch
       entry = CachedSection::Unusable();
       kept = sizeof(CachedSection);
     }
-    cache.Put(key, stamp, entry, kept + key.size(), CacheKind::kSection);
+    cache.Put(std::string(key), stamp, entry, kept + key.size(), CacheKind::kSection);
   }
   return entry->usable() ? entry : nullptr;
 }

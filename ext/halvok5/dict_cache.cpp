@@ -31,6 +31,18 @@ std::string CacheKey(const char* path) {
   return key;
 }
 
+std::string_view CacheKeyView(const char* path, std::string* storage) {
+#ifndef _WIN32
+  if (path[0] != '/') {
+    *storage = CacheKey(path);
+    return *storage;
+  }
+#else
+  (void)storage;
+#endif
+  return path;
+}
+
 bool MayChangeUnseen(const FileStamp& stamp, int64_t now_sec) {
   int64_t newest = stamp.mtime_sec > stamp.ctime_sec ? stamp.mtime_sec : stamp.ctime_sec;
   return newest > now_sec - kSettleSeconds;
@@ -49,10 +61,10 @@ void DictCache::Drop(Order::iterator it, Value* dropped) {
   order_.erase(it);
 }
 
-DictCache::Value DictCache::Find(const std::string& key, const FileStamp& stamp, CacheKind kind) {
+DictCache::Value DictCache::Find(std::string_view key, const FileStamp& stamp, CacheKind kind) {
   Value stale;  // released after the lock: freeing an entry may take a while
   std::lock_guard<std::mutex> lock(mutex_);
-  auto at = index_.find(Key(kind, key));
+  auto at = index_.find(std::pair<CacheKind, std::string_view>(kind, key));
   if (at == index_.end()) {
     ++misses_;
     return nullptr;

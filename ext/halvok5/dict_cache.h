@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "budget.h"
@@ -42,6 +43,9 @@ int64_t NowSeconds();
 // The cache key of path: itself when absolute, else joined to the current
 // directory.
 std::string CacheKey(const char* path);
+// The same without a copy for an absolute path: path itself, else the key
+// made in *storage. Valid while both live.
+std::string_view CacheKeyView(const char* path, std::string* storage);
 
 class CacheItem {
  public:
@@ -88,7 +92,7 @@ class DictCache {
   // most recently used). An entry with another stamp is dropped. nullptr
   // when none is kept. Thread-safe; an entry handed out stays valid while its
   // holder keeps it, even after it is evicted.
-  Value Find(const std::string& key, const FileStamp& stamp, CacheKind kind = CacheKind::kScan);
+  Value Find(std::string_view key, const FileStamp& stamp, CacheKind kind = CacheKind::kScan);
 
   // Keeps value (bytes in size) for key as the most recently used entry of
   // its kind, in place of any such entry for key, then evicts the least
@@ -102,6 +106,16 @@ class DictCache {
 
  private:
   using Key = std::pair<CacheKind, std::string>;
+  // Orders keys as Key's operator< does, and looks them up by a view of
+  // the path, so that a lookup copies nothing.
+  struct KeyLess {
+    using is_transparent = void;
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+      if (a.first != b.first) return a.first < b.first;
+      return std::string_view(a.second) < std::string_view(b.second);
+    }
+  };
   struct Entry {
     Key key;
     FileStamp stamp;
@@ -119,7 +133,7 @@ class DictCache {
   mutable std::mutex mutex_;
   Order order_;  // most recently used first
   // Keys come from scripts: an ordered map has a worst-case bound per lookup.
-  std::map<Key, Order::iterator> index_;
+  std::map<Key, Order::iterator, KeyLess> index_;
   size_t bytes_ = 0;
   uint64_t hits_ = 0, misses_ = 0, revalidations_ = 0;
 };

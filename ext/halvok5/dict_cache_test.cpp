@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "cached_segmenter.h"
 
@@ -159,6 +160,35 @@ TEST(DictCache, KeysOfRelativePathsCarryTheCurrentDirectory) {
   ASSERT_GT(key.size(), 9u);
   EXPECT_EQ(key[0], '/');
   EXPECT_EQ(key.substr(key.size() - 9), "/dict.dat");
+}
+
+TEST(DictCache, KeyViewsCopyNoAbsolutePath) {
+  const char* paths[] = {"/srv/dict.dat", "dict.dat", "./d/../dict.dat", "/"};
+  for (const char* path : paths) {
+    SCOPED_TRACE(path);
+    std::string storage;
+    const std::string_view key = CacheKeyView(path, &storage);
+    EXPECT_EQ(key, CacheKey(path));
+    if (path[0] == '/') {
+      EXPECT_EQ(key.data(), path);
+      EXPECT_TRUE(storage.empty());
+    }
+  }
+}
+
+TEST(DictCache, FindsByAViewOfTheKey) {
+  DictCache cache(1 << 20, [] { return int64_t{1000}; });
+  FileStamp stamp;
+  stamp.size = 7;
+  auto item = std::make_shared<const CacheItem>();
+  cache.Put("/a/dict", stamp, item, 10, CacheKind::kSection);
+  cache.Put("/a/dictionary", stamp, std::make_shared<const CacheItem>(), 10, CacheKind::kSection);
+  const std::string longer = "/a/dict.dat";
+  EXPECT_EQ(cache.Find(std::string_view(longer).substr(0, 7), stamp, CacheKind::kSection), item);
+  EXPECT_EQ(cache.Find("/a/dict", stamp, CacheKind::kScan), nullptr);
+  EXPECT_EQ(cache.Find("/a/dic", stamp, CacheKind::kSection), nullptr);
+  EXPECT_EQ(cache.Stats().hits, 1u);
+  EXPECT_EQ(cache.Stats().misses, 2u);
 }
 
 }  // namespace
