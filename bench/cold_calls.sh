@@ -8,7 +8,8 @@
 # then ICU's, and with CALL=cut and NODE_MODULES (a node_modules holding
 # @node-rs/jieba) jieba-rs's on the same text (bench/cold_calls.js). CALLS
 # sets the calls per mode (default 150, 2000 back to back). Modes (bench/cold_calls.php): sleep, spin, tight. Every php runs
-# pinned to CPU $CPU (default 10), reading no ini file.
+# pinned to CPU $CPU (default 10), reading no ini file. bench/cold_calls_core.cpp
+# times a cached cut's parts in the core alone.
 set -euo pipefail
 [ $# -ge 4 ] || { echo "usage: $0 TEXT.gbk DICT ROUNDS MODULE.so..." >&2; exit 2; }
 text=$(realpath "$1") dict=$(realpath "$2") rounds=$3
