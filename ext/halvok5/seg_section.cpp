@@ -388,6 +388,7 @@ void SegSection::BuildLookups() {
   // Each group is copied after its head; the slots then point at the copy.
   bool routes = true;
   uint64_t group_bytes = 0;
+  Vec<GroupWord> group;  // one group's words
   for (const PairBucket& bucket : table) {
     for (const PairSlot& s : bucket.slot) {
       if (s.key == 0) continue;
@@ -395,16 +396,22 @@ void SegSection::BuildLookups() {
         routes = false;
         continue;
       }
-      // A group decoded takes more than kSegWalkedBytes, and each word of it
-      // at least 4 bytes: its firsts take at most half its bytes.
+      // The first characters of a group to be decoded take 2 bytes a word.
       const size_t len = s.to - s.from;
-      group_bytes +=
-          RoundUp8(len > kSegWalkedBytes ? len / 2 : 0) + sizeof(PairHead) + RoundUp8(len);
+      size_t firsts = 0;
+      if (len > kSegWalkedBytes) {
+        const uint8_t* rest = base + s.from;
+        uint64_t f = 0;
+        group.clear();
+        if (GetVarint(&rest, base + s.to, &f) && DecodeGroupWords(rest, base + s.to, &group))
+          firsts = size_t{2} * group.size();
+      }
+      group_bytes += RoundUp8(firsts) + sizeof(PairHead) + RoundUp8(len);
     }
   }
   if (group_bytes >= kDamagedPair) throw MemoryLimitExceeded(static_cast<size_t>(group_bytes));
   Vec<RawByte> groups(static_cast<size_t>(group_bytes));
-  Vec<GroupWord> words, group;  // the decoded words kept; one group's
+  Vec<GroupWord> words;  // the decoded words kept
   uint8_t* out = Raw(&groups);
   size_t at = 0;
   for (PairBucket& bucket : table) {
