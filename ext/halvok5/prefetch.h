@@ -19,7 +19,8 @@ inline void PrefetchLine(const void* p) {
 
 // Loads a byte of p's line and drops it, so that the line arrives as a read
 // brings it, while later work goes on. For lines wanted soon after the
-// reads their addresses come from, where a hint is often lost on the way.
+// reads their addresses come from, where a hint was seen to bring them too
+// late.
 // REQUIRES: p points into memory the caller may read.
 inline void TouchLine(const void* p) {
   const unsigned char v = *static_cast<const volatile unsigned char*>(p);
