@@ -442,9 +442,13 @@ std::shared_ptr<const CachedDictionary> CachedDictionary::Unindexed() {
 }
 
 CachedDictionary::PairInfo CachedDictionary::Find(uint32_t pair) const {
+  return FindFrom(pair, pair_slots_.empty() ? 0 : Home(pair));
+}
+
+CachedDictionary::PairInfo CachedDictionary::FindFrom(uint32_t pair, size_t home) const {
   if (!pair_slots_.empty()) {
     size_t mask = pair_slots_.size() - 1;
-    for (size_t i = Home(pair);; i = (i + 1) & mask) {
+    for (size_t i = home;; i = (i + 1) & mask) {
       if (pair_slots_[i].pair == pair) return Unpack(pair_slots_[i].answer);
       if (pair_slots_[i].pair == 0) break;
     }
@@ -461,12 +465,27 @@ CachedDictionary::PairInfo CachedDictionary::Find(uint32_t pair) const {
   return Unpack(shared_answers_[static_cast<size_t>(it - shared_keys_.begin())]);
 }
 
-void CachedDictionary::Prefetch(uint32_t pair) const {
-  if (pair_slots_.empty()) return;
-  // A probe usually ends within a few slots of home, sometimes in the next line.
-  size_t home = Home(pair);
-  PrefetchLine(&pair_slots_[home]);
-  PrefetchLine(&pair_slots_[(home + 3) & (pair_slots_.size() - 1)]);
+void CachedDictionary::FindAll(const uint32_t* pairs, size_t n, PairInfo* out) const {
+  if (pair_slots_.empty()) {
+    for (size_t k = 0; k < n; ++k) out[k] = Find(pairs[k]);
+    return;
+  }
+  // A run is short enough for its homes to stay on the stack and its lines in
+  // the first-level cache, long enough for its first lines to have arrived
+  // when its first probe starts.
+  constexpr size_t kRun = 128;
+  const size_t mask = pair_slots_.size() - 1;
+  size_t homes[kRun];
+  for (size_t begin = 0; begin < n; begin += kRun) {
+    const size_t end = std::min(n, begin + kRun);
+    for (size_t k = begin; k < end; ++k) {
+      size_t home = Home(pairs[k]);
+      homes[k - begin] = home;
+      PrefetchLine(&pair_slots_[home]);
+      PrefetchLine(&pair_slots_[(home + 3) & mask]);
+    }
+    for (size_t k = begin; k < end; ++k) out[k] = FindFrom(pairs[k], homes[k - begin]);
+  }
 }
 
 void CachedDictionary::PrefetchNode(uint32_t n) const { PrefetchLine(&nodes_[n]); }
@@ -495,7 +514,6 @@ std::string SegmentCached(const char* input, size_t len, const CachedDictionary&
       [&](size_t i) {
         uint32_t fresh = static_cast<uint32_t>(firsts.size());
         if (pairs_seen.Insert(PairAt(s + i), fresh) != fresh) return;
-        dict.Prefetch(PairAt(s + i));
         firsts.push_back(static_cast<uint32_t>(i));
         if (oneword) singles.push_back(static_cast<uint32_t>(i));
       },
@@ -504,17 +522,25 @@ std::string SegmentCached(const char* input, size_t len, const CachedDictionary&
       });
   pairs_seen = FlatMap();
 
-  // The pairs resolved in order, their lines asked for during the walk and
-  // the chain heads' lines here, so that the misses overlap.
+  // The pairs resolved together, in order, and the chain heads' lines asked
+  // for as they are found, so that the misses overlap.
+  Vec<CachedDictionary::PairInfo> infos(firsts.size());
+  {
+    Vec<uint32_t> keys(firsts.size());
+    for (size_t k = 0; k < firsts.size(); ++k) keys[k] = PairAt(s + firsts[k]);
+    dict.FindAll(keys.data(), keys.size(), infos.data());
+  }
   Vec<uint32_t> heads;
   heads.reserve(firsts.size());
-  for (uint32_t i : firsts) {
-    const CachedDictionary::PairInfo p = dict.Find(PairAt(s + i));
-    if (p.word) pair_words.push_back(i);
+  pair_words.reserve(firsts.size());
+  for (size_t k = 0; k < firsts.size(); ++k) {
+    const CachedDictionary::PairInfo p = infos[k];
+    if (p.word) pair_words.push_back(firsts[k]);
     if (p.head == CachedDictionary::kEnd) continue;
     dict.PrefetchNode(p.head);
     heads.push_back(p.head);
   }
+  infos = Vec<CachedDictionary::PairInfo>();
   firsts = Vec<uint32_t>();
 
   // The words each list reaches that may occur in the text, in list order.

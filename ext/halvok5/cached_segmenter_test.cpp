@@ -283,6 +283,43 @@ std::string SizableDictionary(testgen::Generator* gen) {
   return d;
 }
 
+TEST(CachedSegmenter, FindAllAnswersAsFindDoes) {
+  // Expanded and shared tables (scrambled), pairs held and not, in runs that
+  // end before, at and past the lookups' batch.
+  for (uint64_t seed : {11, 12, 13}) {
+    testgen::Generator gen(seed, testgen::Shape{400, 80, 30, 3000, 0.2, 0.0});
+    std::mt19937_64 rng(seed);
+    std::string dict = Scramble(SizableDictionary(&gen), &rng);
+    auto d = BuildOf(dict);
+    ASSERT_NE(d, nullptr);
+    std::vector<uint32_t> pairs;
+    while (pairs.size() < 700) {
+      std::string text = gen.Text();
+      for (size_t i = 0; i + 4 <= text.size(); ++i) {
+        uint32_t pair = Get32(text, i);
+        if (pair != 0 && static_cast<uint8_t>(text[i]) >= 0x80) pairs.push_back(pair);
+      }
+      pairs.push_back(0x80000000u | static_cast<uint32_t>(rng() & 0x7FFFFFFF));
+    }
+    for (size_t n : {size_t{0}, size_t{1}, size_t{127}, size_t{128}, size_t{129}, size_t{700}}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " n " + std::to_string(n));
+      std::vector<CachedDictionary::PairInfo> got(n + 1, CachedDictionary::PairInfo{true, 7});
+      d->FindAll(pairs.data(), n, got.data());
+      size_t held = 0;
+      for (size_t k = 0; k < n; ++k) {
+        const CachedDictionary::PairInfo want = d->Find(pairs[k]);
+        ASSERT_EQ(got[k].word, want.word) << k;
+        ASSERT_EQ(got[k].head, want.head) << k;
+        held += want.word || want.head != CachedDictionary::kEnd;
+      }
+      EXPECT_TRUE(got[n].word && got[n].head == 7);  // nothing written past n
+      if (n == 700) {
+        EXPECT_GT(held, 0u);
+      }
+    }
+  }
+}
+
 TEST(CachedSegmenter, BuildIsBoundedOnTablesThatAllShareOneTable) {
   // 32768 first-level entries, each a different character, all pointing at
   // one table of 65535 entries: expanded pair by pair that would be 2^31 pairs.
