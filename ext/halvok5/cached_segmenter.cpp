@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -111,6 +112,84 @@ Bytes AppendAllIfAbsent(const char* t, const Vec<uint32_t>& at, size_t width) {
   ItemList list(width, at.size());
   for (uint32_t i : at) list.AppendIfAbsent(t + i);
   return list.Take();
+}
+
+// AppendAllIfAbsent(t, at, 4) for the places of distinct pairs. A window of
+// the list that holds no separator lies inside one entry, so a pair without
+// one occurs in the list only as an earlier, equal pair: with no separator
+// among them, every pair is appended and no index is needed.
+Bytes DistinctPairsList(const char* t, const Vec<uint32_t>& at) {
+  for (uint32_t i : at)
+    if (std::memchr(t + i, kSeparator, 4)) return AppendAllIfAbsent(t, at, 4);
+  Bytes list;
+  list.reserve(at.size() * 5);
+  for (uint32_t i : at) AppendEntry(&list, t + i, 4);
+  return list;
+}
+
+// Up to this many byte comparisons, the list words are settled by searching
+// the list itself for each (the few dozen words of a short text), not
+// through FoundList's index of every substring.
+constexpr uint64_t kDirectListSteps = uint64_t{1} << 18;
+
+// The list of the present words (occurs[c] set) in sequence order, list by
+// list (ends), each appended unless it occurs in the list as it stood before
+// its own list began (FoundList's rule), by a search of the list per word.
+// Returns false, building nothing, when the searches could pass
+// kDirectListSteps.
+bool DirectFoundList(const CachedDictionary& dict, const Vec<uint32_t>& candidates,
+                     const Vec<bool>& occurs, const Vec<uint32_t>& sequence,
+                     const Vec<uint32_t>& ends, Bytes* out) {
+  uint64_t tries = 0, bytes = 0, longest = 0;
+  for (uint32_t c : sequence) {
+    if (!occurs[c]) continue;
+    const uint64_t n = dict.word_length(dict.node(candidates[c]));
+    ++tries;
+    bytes += n + 1;
+    longest = std::max(longest, n);
+  }
+  if (tries * bytes * longest > kDirectListSteps) return false;
+  Bytes list;
+  list.reserve(static_cast<size_t>(bytes));
+  size_t k = 0;
+  for (uint32_t end : ends) {
+    const std::string_view before(list.data(), list.size());
+    for (; k < end; ++k) {
+      if (!occurs[sequence[k]]) continue;
+      const CachedDictionary::Node& w = dict.node(candidates[sequence[k]]);
+      const std::string_view word(dict.word_bytes(w), dict.word_length(w));
+      if (before.find(word) == std::string_view::npos) AppendEntry(&list, word.data(), word.size());
+    }
+  }
+  *out = std::move(list);
+  return true;
+}
+
+// The same list through FoundList, for any number of words.
+Bytes IndexedFoundList(const CachedDictionary& dict, const Vec<uint32_t>& candidates,
+                       const Vec<bool>& occurs, const Vec<uint32_t>& sequence,
+                       const Vec<uint32_t>& ends) {
+  WordTable present;
+  Vec<uint32_t> present_id(candidates.size(), FlatMap::kAbsent);
+  for (uint32_t k = 0; k < candidates.size(); ++k) {
+    if (!occurs[k]) continue;
+    const CachedDictionary::Node& w = dict.node(candidates[k]);
+    present_id[k] = present.Intern(dict.word_bytes(w), dict.word_length(w));
+  }
+  if (present.size() == 0) return Bytes();
+  FoundList found(present, Vec<bool>(present.size(), true));
+  size_t k = 0;
+  for (uint32_t end : ends) {
+    size_t before = found.bytes().size();
+    // Words added from this same list are not tested against each other.
+    for (; k < end; ++k) {
+      uint32_t id = present_id[sequence[k]];
+      if (id != FlatMap::kAbsent && !found.Contains(id))
+        found.Add(present.bytes(id), present.length(id));
+    }
+    if (found.bytes().size() != before) found.Commit();
+  }
+  return found.Take();
 }
 
 }  // namespace
@@ -591,31 +670,11 @@ std::string SegmentCached(const char* input, size_t len, const CachedDictionary&
       occurs = WordsInText(words, s, len);
     }
     // Only the words that occur are looked for in the growing list.
-    WordTable present;
-    Vec<uint32_t> present_id(candidates.size(), FlatMap::kAbsent);
-    for (uint32_t k = 0; k < candidates.size(); ++k) {
-      if (!occurs[k]) continue;
-      const CachedDictionary::Node& w = dict.node(candidates[k]);
-      present_id[k] = present.Intern(dict.word_bytes(w), dict.word_length(w));
-    }
-    if (present.size() > 0) {
-      FoundList found(present, Vec<bool>(present.size(), true));
-      size_t k = 0;
-      for (uint32_t end : ends) {
-        size_t before = found.bytes().size();
-        // Words added from this same list are not tested against each other.
-        for (; k < end; ++k) {
-          uint32_t id = present_id[sequence[k]];
-          if (id != FlatMap::kAbsent && !found.Contains(id))
-            found.Add(present.bytes(id), present.length(id));
-        }
-        if (found.bytes().size() != before) found.Commit();
-      }
-      string3 = found.Take();
-    }
+    if (!DirectFoundList(dict, candidates, occurs, sequence, ends, &string3))
+      string3 = IndexedFoundList(dict, candidates, occurs, sequence, ends);
   }
 
-  Bytes string2 = AppendAllIfAbsent(t, pair_words, 4);
+  Bytes string2 = DistinctPairsList(t, pair_words);
   pair_words = Vec<uint32_t>();
   Bytes string1 = AppendAllIfAbsent(t, singles, 2);
   singles = Vec<uint32_t>();

@@ -320,6 +320,48 @@ TEST(CachedSegmenter, FindAllAnswersAsFindDoes) {
   }
 }
 
+// Words cut from a text of a few characters, so that most occur in it and
+// many hold others: a later list's word is left out where an earlier list's
+// words hold it. Few words are settled by searching the list, many through
+// its index; both must give Segment's answer.
+TEST(CachedSegmenter, ListWordsHeldByEarlierOnesAreLeftOutForFewAndMany) {
+  struct Case {
+    size_t text_chars, words;
+  } cases[] = {{12, 3}, {60, 10}, {400, 60}, {3000, 400}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("chars " + std::to_string(c.text_chars) + " words " + std::to_string(c.words));
+    std::mt19937_64 rng(c.text_chars);
+    std::string text;
+    for (size_t k = 0; k < c.text_chars; ++k) {
+      text.push_back(static_cast<char>(0xB0 + rng() % 3));  // GBK characters of one row
+      text.push_back(static_cast<char>(0xA1 + rng() % 6));
+    }
+    std::vector<std::string> words;
+    for (size_t k = 0; k < c.words; ++k) {
+      size_t chars = 2 + rng() % 5, at = rng() % (c.text_chars - 1);
+      chars = std::min(chars, c.text_chars - at);
+      words.push_back(text.substr(2 * at, 2 * chars));
+    }
+    std::string dict = SerializeDictionary(GroupWordsByFirstPair(words));
+    SameAnswers(dict, {text, text.substr(0, text.size() / 2)}, "cut words");
+  }
+}
+
+// A pair holding a space byte can occur in the list of pairs across the space
+// that leads an entry, after the entries on either side of it.
+TEST(CachedSegmenter, PairListSeesPairsAcrossAnEntrysSpace) {
+  // GBK-like pairs A = B0A1 B0A2 and B = B0A3 B0A4, then A2 20 B0 A3, which is
+  // A's last byte, a space and B's first two bytes.
+  const std::string a = "\xB0\xA1\xB0\xA2", b = "\xB0\xA3\xB0\xA4";
+  const std::string across = "\xA2\x20\xB0\xA3";
+  std::string dict = SerializeDictionary(GroupWordsByFirstPair({a, b, across}));
+  const std::string text = a + b.substr(0, 2) + b.substr(2) + across;
+  ASSERT_TRUE(SameAnswers(dict, {text, across + a + b}, "space in a pair"));
+  std::string got = Uncached(dict, text, false);
+  EXPECT_NE(got.find(a), std::string::npos);
+  EXPECT_EQ(got.find(" " + across), std::string::npos) << Hex(got);
+}
+
 TEST(CachedSegmenter, BuildIsBoundedOnTablesThatAllShareOneTable) {
   // 32768 first-level entries, each a different character, all pointing at
   // one table of 65535 entries: expanded pair by pair that would be 2^31 pairs.
