@@ -59,6 +59,10 @@ class TextGrams {
 // from 200 KB on).
 constexpr size_t kShortText = 64u << 10;
 
+// The block of working memory a short text's call cuts its arrays from, per
+// text byte.
+constexpr size_t kArenaBytesPerTextByte = 48;
+
 // Sets (*found)[k] when the word of the node dict.node(at[k]) occurs in the
 // text s[0..n) (s[n] == 0; the nodes' words distinct). The few words a short
 // text reaches are settled by the places of their last four bytes, in one
@@ -575,6 +579,10 @@ void CachedDictionary::PrefetchWord(const Node& node) const {
 
 std::string SegmentCached(const char* input, size_t len, const CachedDictionary& dict,
                           bool oneword) {
+  // A short text's arrays, about 40 bytes a text byte in all, in one block.
+  // Declared first, so that it outlives every container of the call.
+  std::unique_ptr<CallArena> arena;
+  if (len <= kShortText) arena.reset(new CallArena(len * kArenaBytesPerTextByte));
   const void* nul = std::memchr(input, 0, len);
   if (nul) len = static_cast<size_t>(static_cast<const char*>(nul) - input);
   Bytes text(input, len);  // owns the terminating 0 the walk looks ahead to
