@@ -26,9 +26,12 @@
 // bytes and a chain's nodes follow one another; a word's length byte and
 // bytes lie together; the large arrays sit on huge pages (the entry is built
 // on a budget for kept data, budget.h). The
-// call asks for every distinct pair's slot during the text walk, for each
-// chain head's node as its pair is resolved, and for each candidate word's
-// bytes during the chain walk, before it reads them.
+// call looks up the text's distinct pairs together, asking for a run's slot
+// lines before it probes any (a probe's branch on a line still on its way
+// would hold back the loads after it), asks for each chain head's node as
+// its pair is resolved and for each candidate word's bytes during the chain
+// walk, before it reads them, and takes a short text's arrays from one
+// block (CallArena) rather than from the C library's free lists.
 #ifndef HALVOK5_CACHED_SEGMENTER_H_
 #define HALVOK5_CACHED_SEGMENTER_H_
 
