@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "budget.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <set>
@@ -200,6 +201,57 @@ bool CallBudget::ForKeptData() {
 }
 
 CallBudget::~CallBudget() { current_budget = previous_; }
+
+namespace {
+
+thread_local CallArena* current_arena = nullptr;
+
+// Allocations in an arena keep the alignment operator new gives.
+constexpr size_t kArenaAlign = alignof(std::max_align_t);
+
+size_t ArenaRounded(size_t n) { return (n + kArenaAlign - 1) & ~(kArenaAlign - 1); }
+
+}  // namespace
+
+CallArena::CallArena(size_t bytes) : previous_(current_arena) {
+  current_arena = this;
+  if (!ScratchBlocksKept()) return;
+  bytes_ = kScratchMinBytes;
+  while (bytes_ < bytes && bytes_ < kScratchMaxBytes) bytes_ *= 2;
+  try {
+    begin_ = static_cast<char*>(ScratchAllocate(bytes_));
+  } catch (const std::bad_alloc&) {
+    bytes_ = 0;
+    return;
+  }
+  top_ = begin_;
+  end_ = begin_ + bytes_;
+}
+
+CallArena::~CallArena() {
+  current_arena = previous_;
+  if (begin_) ScratchFree(begin_, bytes_);
+}
+
+void* CallArena::Take(size_t n) {
+  CallArena* a = current_arena;
+  if (!a || !a->begin_ || CallBudget::ForKeptData()) return nullptr;
+  const size_t rounded = ArenaRounded(n);
+  if (rounded < n || rounded > static_cast<size_t>(a->end_ - a->top_)) return nullptr;
+  void* p = a->top_;
+  a->top_ += rounded;
+  return p;
+}
+
+bool CallArena::Give(void* p, size_t n) {
+  char* c = static_cast<char*>(p);
+  for (CallArena* a = current_arena; a; a = a->previous_) {
+    if (!a->begin_ || c < a->begin_ || c >= a->end_) continue;
+    if (c + ArenaRounded(n) == a->top_) a->top_ = c;
+    return true;
+  }
+  return false;
+}
 
 void CallBudget::Charge(size_t n) {
   CallBudget* b = current_budget;

@@ -98,6 +98,39 @@ bool ScratchBlocksKept();
 // The bytes of the blocks this thread keeps.
 size_t ScratchBytesKept();
 
+// One block that a thread's container allocations are cut from in order
+// while the arena lives on it, still counted on the thread's budget: a call's
+// many small arrays then lie together in a block the thread used last time,
+// instead of in the C library's free lists, whose lines a call with cold
+// caches misses one by one. Freeing gives back only the newest allocation;
+// the block returns to the thread's scratch blocks when the arena ends. An
+// allocation that does not fit, and every one under a budget for kept data,
+// is made as without it; without kept scratch blocks (ScratchBlocksKept) it
+// holds none. Arenas nest. REQUIRES: whatever took memory from an arena is
+// freed before the arena ends, on the same thread (declare it first).
+class CallArena {
+ public:
+  // A block of about bytes (clamped to the scratch sizes).
+  explicit CallArena(size_t bytes);
+  ~CallArena();
+  CallArena(const CallArena&) = delete;
+  CallArena& operator=(const CallArena&) = delete;
+
+  // n bytes from this thread's newest arena, or nullptr when there is none,
+  // it has no room, or the thread's budget is for kept data.
+  static void* Take(size_t n);
+  // Whether p (n bytes) came from one of this thread's arenas (then it is
+  // given back to it); false otherwise, without touching it.
+  static bool Give(void* p, size_t n);
+
+ private:
+  char* begin_ = nullptr;
+  char* top_ = nullptr;
+  char* end_ = nullptr;
+  size_t bytes_ = 0;
+  CallArena* previous_;
+};
+
 template <typename T>
 struct BudgetAllocator {
   using value_type = T;
@@ -112,6 +145,7 @@ struct BudgetAllocator {
     if (bytes >= kKeptArrayBytes && CallBudget::ForKeptData()) {
       if (void* p = KeptArrayAllocate(bytes)) return static_cast<T*>(p);
     }
+    if (void* p = CallArena::Take(bytes)) return static_cast<T*>(p);
     try {
       if (IsScratchSize(bytes)) return static_cast<T*>(ScratchAllocate(bytes));
       return static_cast<T*>(::operator new(bytes));
@@ -123,6 +157,7 @@ struct BudgetAllocator {
   void deallocate(T* p, size_t n) noexcept {
     const size_t bytes = n * sizeof(T);
     CallBudget::Release(bytes);
+    if (CallArena::Give(p, bytes)) return;
     if (bytes >= kKeptArrayBytes && KeptArrayFree(p, bytes)) return;
     if (IsScratchSize(bytes)) {
       ScratchFree(p, bytes);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -10,6 +11,12 @@
 
 namespace halvok5 {
 namespace {
+
+// The space an arena gives an array of n bytes.
+size_t ArenaStep(size_t n) {
+  const size_t align = alignof(std::max_align_t);
+  return (n + align - 1) / align * align;
+}
 
 TEST(Budget, LargeArraysOfKeptDataAreMappedInWholeHugePagesAndCountedSo) {
   constexpr size_t kHuge = size_t{2} << 20;
@@ -86,6 +93,38 @@ TEST(Budget, AScratchBlockFreedOnAnotherThreadIsKeptThere) {
     reused = mine.data() == block;
   }).join();
   EXPECT_TRUE(reused);
+}
+
+TEST(Budget, AnArenaHoldsACallsArraysInOneBlockStillCounted) {
+  if (!ScratchBlocksKept()) GTEST_SKIP() << "no kept scratch blocks here";
+  CallBudget budget;
+  CallArena arena(kScratchMinBytes);
+  auto at = [](const Vec<uint32_t>& v) { return reinterpret_cast<uintptr_t>(v.data()); };
+  Vec<uint32_t> a(10), b(10);
+  EXPECT_EQ(at(b) - at(a), ArenaStep(10 * sizeof(uint32_t)));  // one after the other
+  EXPECT_EQ(budget.used(), 2 * 10 * sizeof(uint32_t));
+  uintptr_t freed;
+  {
+    Vec<uint32_t> c(100);
+    freed = at(c);
+  }
+  Vec<uint32_t> d(50);  // the newest, freed, is cut again
+  EXPECT_EQ(at(d), freed);
+  Vec<uint32_t> big(kScratchMinBytes / sizeof(uint32_t));  // no room: made as without it
+  EXPECT_TRUE(at(big) < at(a) || at(big) >= at(a) + kScratchMinBytes);
+  {
+    CallArena inner(kScratchMinBytes);
+    Vec<uint32_t> e(10);
+    EXPECT_TRUE(at(e) < at(a) || at(e) >= at(a) + kScratchMinBytes);
+    a = Vec<uint32_t>();  // from the outer arena, freed under the inner one
+    {
+      CallBudget kept(CallBudget::kUnlimited, BudgetUse::kKept);
+      Vec<uint32_t> k(10);  // kept data never comes from an arena
+      EXPECT_TRUE(at(k) < at(e) || at(k) >= at(e) + kScratchMinBytes);
+    }
+  }
+  b.push_back(1);  // grows out of its place
+  EXPECT_EQ(budget.used(), (b.capacity() + d.size() + big.size()) * sizeof(uint32_t));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -58,6 +59,10 @@ class TextGrams {
 // from 200 KB on).
 constexpr size_t kShortText = 64u << 10;
 
+// The block of working memory a short text's call cuts its arrays from, per
+// text byte.
+constexpr size_t kArenaBytesPerTextByte = 48;
+
 // Sets (*found)[k] when the word of the node dict.node(at[k]) occurs in the
 // text s[0..n) (s[n] == 0; the nodes' words distinct). The few words a short
 // text reaches are settled by the places of their last four bytes, in one
@@ -111,6 +116,84 @@ Bytes AppendAllIfAbsent(const char* t, const Vec<uint32_t>& at, size_t width) {
   ItemList list(width, at.size());
   for (uint32_t i : at) list.AppendIfAbsent(t + i);
   return list.Take();
+}
+
+// AppendAllIfAbsent(t, at, 4) for the places of distinct pairs. A window of
+// the list that holds no separator lies inside one entry, so a pair without
+// one occurs in the list only as an earlier, equal pair: with no separator
+// among them, every pair is appended and no index is needed.
+Bytes DistinctPairsList(const char* t, const Vec<uint32_t>& at) {
+  for (uint32_t i : at)
+    if (std::memchr(t + i, kSeparator, 4)) return AppendAllIfAbsent(t, at, 4);
+  Bytes list;
+  list.reserve(at.size() * 5);
+  for (uint32_t i : at) AppendEntry(&list, t + i, 4);
+  return list;
+}
+
+// Up to this many byte comparisons, the list words are settled by searching
+// the list itself for each (the few dozen words of a short text), not
+// through FoundList's index of every substring.
+constexpr uint64_t kDirectListSteps = uint64_t{1} << 18;
+
+// The list of the present words (occurs[c] set) in sequence order, list by
+// list (ends), each appended unless it occurs in the list as it stood before
+// its own list began (FoundList's rule), by a search of the list per word.
+// Returns false, building nothing, when the searches could pass
+// kDirectListSteps.
+bool DirectFoundList(const CachedDictionary& dict, const Vec<uint32_t>& candidates,
+                     const Vec<bool>& occurs, const Vec<uint32_t>& sequence,
+                     const Vec<uint32_t>& ends, Bytes* out) {
+  uint64_t tries = 0, bytes = 0, longest = 0;
+  for (uint32_t c : sequence) {
+    if (!occurs[c]) continue;
+    const uint64_t n = dict.word_length(dict.node(candidates[c]));
+    ++tries;
+    bytes += n + 1;
+    longest = std::max(longest, n);
+  }
+  if (tries * bytes * longest > kDirectListSteps) return false;
+  Bytes list;
+  list.reserve(static_cast<size_t>(bytes));
+  size_t k = 0;
+  for (uint32_t end : ends) {
+    const std::string_view before(list.data(), list.size());
+    for (; k < end; ++k) {
+      if (!occurs[sequence[k]]) continue;
+      const CachedDictionary::Node& w = dict.node(candidates[sequence[k]]);
+      const std::string_view word(dict.word_bytes(w), dict.word_length(w));
+      if (before.find(word) == std::string_view::npos) AppendEntry(&list, word.data(), word.size());
+    }
+  }
+  *out = std::move(list);
+  return true;
+}
+
+// The same list through FoundList, for any number of words.
+Bytes IndexedFoundList(const CachedDictionary& dict, const Vec<uint32_t>& candidates,
+                       const Vec<bool>& occurs, const Vec<uint32_t>& sequence,
+                       const Vec<uint32_t>& ends) {
+  WordTable present;
+  Vec<uint32_t> present_id(candidates.size(), FlatMap::kAbsent);
+  for (uint32_t k = 0; k < candidates.size(); ++k) {
+    if (!occurs[k]) continue;
+    const CachedDictionary::Node& w = dict.node(candidates[k]);
+    present_id[k] = present.Intern(dict.word_bytes(w), dict.word_length(w));
+  }
+  if (present.size() == 0) return Bytes();
+  FoundList found(present, Vec<bool>(present.size(), true));
+  size_t k = 0;
+  for (uint32_t end : ends) {
+    size_t before = found.bytes().size();
+    // Words added from this same list are not tested against each other.
+    for (; k < end; ++k) {
+      uint32_t id = present_id[sequence[k]];
+      if (id != FlatMap::kAbsent && !found.Contains(id))
+        found.Add(present.bytes(id), present.length(id));
+    }
+    if (found.bytes().size() != before) found.Commit();
+  }
+  return found.Take();
 }
 
 }  // namespace
@@ -442,9 +525,13 @@ std::shared_ptr<const CachedDictionary> CachedDictionary::Unindexed() {
 }
 
 CachedDictionary::PairInfo CachedDictionary::Find(uint32_t pair) const {
+  return FindFrom(pair, pair_slots_.empty() ? 0 : Home(pair));
+}
+
+CachedDictionary::PairInfo CachedDictionary::FindFrom(uint32_t pair, size_t home) const {
   if (!pair_slots_.empty()) {
     size_t mask = pair_slots_.size() - 1;
-    for (size_t i = Home(pair);; i = (i + 1) & mask) {
+    for (size_t i = home;; i = (i + 1) & mask) {
       if (pair_slots_[i].pair == pair) return Unpack(pair_slots_[i].answer);
       if (pair_slots_[i].pair == 0) break;
     }
@@ -461,12 +548,27 @@ CachedDictionary::PairInfo CachedDictionary::Find(uint32_t pair) const {
   return Unpack(shared_answers_[static_cast<size_t>(it - shared_keys_.begin())]);
 }
 
-void CachedDictionary::Prefetch(uint32_t pair) const {
-  if (pair_slots_.empty()) return;
-  // A probe usually ends within a few slots of home, sometimes in the next line.
-  size_t home = Home(pair);
-  PrefetchLine(&pair_slots_[home]);
-  PrefetchLine(&pair_slots_[(home + 3) & (pair_slots_.size() - 1)]);
+void CachedDictionary::FindAll(const uint32_t* pairs, size_t n, PairInfo* out) const {
+  if (pair_slots_.empty()) {
+    for (size_t k = 0; k < n; ++k) out[k] = Find(pairs[k]);
+    return;
+  }
+  // A run is short enough for its homes to stay on the stack and its lines in
+  // the first-level cache, long enough for its first lines to have arrived
+  // when its first probe starts.
+  constexpr size_t kRun = 128;
+  const size_t mask = pair_slots_.size() - 1;
+  size_t homes[kRun];
+  for (size_t begin = 0; begin < n; begin += kRun) {
+    const size_t end = std::min(n, begin + kRun);
+    for (size_t k = begin; k < end; ++k) {
+      size_t home = Home(pairs[k]);
+      homes[k - begin] = home;
+      PrefetchLine(&pair_slots_[home]);
+      PrefetchLine(&pair_slots_[(home + 3) & mask]);
+    }
+    for (size_t k = begin; k < end; ++k) out[k] = FindFrom(pairs[k], homes[k - begin]);
+  }
 }
 
 void CachedDictionary::PrefetchNode(uint32_t n) const { PrefetchLine(&nodes_[n]); }
@@ -477,6 +579,10 @@ void CachedDictionary::PrefetchWord(const Node& node) const {
 
 std::string SegmentCached(const char* input, size_t len, const CachedDictionary& dict,
                           bool oneword) {
+  // A short text's arrays, about 40 bytes a text byte in all, in one block.
+  // Declared first, so that it outlives every container of the call.
+  std::unique_ptr<CallArena> arena;
+  if (len <= kShortText) arena.reset(new CallArena(len * kArenaBytesPerTextByte));
   const void* nul = std::memchr(input, 0, len);
   if (nul) len = static_cast<size_t>(static_cast<const char*>(nul) - input);
   Bytes text(input, len);  // owns the terminating 0 the walk looks ahead to
@@ -495,7 +601,6 @@ std::string SegmentCached(const char* input, size_t len, const CachedDictionary&
       [&](size_t i) {
         uint32_t fresh = static_cast<uint32_t>(firsts.size());
         if (pairs_seen.Insert(PairAt(s + i), fresh) != fresh) return;
-        dict.Prefetch(PairAt(s + i));
         firsts.push_back(static_cast<uint32_t>(i));
         if (oneword) singles.push_back(static_cast<uint32_t>(i));
       },
@@ -504,17 +609,25 @@ std::string SegmentCached(const char* input, size_t len, const CachedDictionary&
       });
   pairs_seen = FlatMap();
 
-  // The pairs resolved in order, their lines asked for during the walk and
-  // the chain heads' lines here, so that the misses overlap.
+  // The pairs resolved together, in order, and the chain heads' lines asked
+  // for as they are found, so that the misses overlap.
+  Vec<CachedDictionary::PairInfo> infos(firsts.size());
+  {
+    Vec<uint32_t> keys(firsts.size());
+    for (size_t k = 0; k < firsts.size(); ++k) keys[k] = PairAt(s + firsts[k]);
+    dict.FindAll(keys.data(), keys.size(), infos.data());
+  }
   Vec<uint32_t> heads;
   heads.reserve(firsts.size());
-  for (uint32_t i : firsts) {
-    const CachedDictionary::PairInfo p = dict.Find(PairAt(s + i));
-    if (p.word) pair_words.push_back(i);
+  pair_words.reserve(firsts.size());
+  for (size_t k = 0; k < firsts.size(); ++k) {
+    const CachedDictionary::PairInfo p = infos[k];
+    if (p.word) pair_words.push_back(firsts[k]);
     if (p.head == CachedDictionary::kEnd) continue;
     dict.PrefetchNode(p.head);
     heads.push_back(p.head);
   }
+  infos = Vec<CachedDictionary::PairInfo>();
   firsts = Vec<uint32_t>();
 
   // The words each list reaches that may occur in the text, in list order.
@@ -565,31 +678,11 @@ std::string SegmentCached(const char* input, size_t len, const CachedDictionary&
       occurs = WordsInText(words, s, len);
     }
     // Only the words that occur are looked for in the growing list.
-    WordTable present;
-    Vec<uint32_t> present_id(candidates.size(), FlatMap::kAbsent);
-    for (uint32_t k = 0; k < candidates.size(); ++k) {
-      if (!occurs[k]) continue;
-      const CachedDictionary::Node& w = dict.node(candidates[k]);
-      present_id[k] = present.Intern(dict.word_bytes(w), dict.word_length(w));
-    }
-    if (present.size() > 0) {
-      FoundList found(present, Vec<bool>(present.size(), true));
-      size_t k = 0;
-      for (uint32_t end : ends) {
-        size_t before = found.bytes().size();
-        // Words added from this same list are not tested against each other.
-        for (; k < end; ++k) {
-          uint32_t id = present_id[sequence[k]];
-          if (id != FlatMap::kAbsent && !found.Contains(id))
-            found.Add(present.bytes(id), present.length(id));
-        }
-        if (found.bytes().size() != before) found.Commit();
-      }
-      string3 = found.Take();
-    }
+    if (!DirectFoundList(dict, candidates, occurs, sequence, ends, &string3))
+      string3 = IndexedFoundList(dict, candidates, occurs, sequence, ends);
   }
 
-  Bytes string2 = AppendAllIfAbsent(t, pair_words, 4);
+  Bytes string2 = DistinctPairsList(t, pair_words);
   pair_words = Vec<uint32_t>();
   Bytes string1 = AppendAllIfAbsent(t, singles, 2);
   singles = Vec<uint32_t>();

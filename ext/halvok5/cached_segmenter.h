@@ -26,9 +26,12 @@
 // bytes and a chain's nodes follow one another; a word's length byte and
 // bytes lie together; the large arrays sit on huge pages (the entry is built
 // on a budget for kept data, budget.h). The
-// call asks for every distinct pair's slot during the text walk, for each
-// chain head's node as its pair is resolved, and for each candidate word's
-// bytes during the chain walk, before it reads them.
+// call looks up the text's distinct pairs together, asking for a run's slot
+// lines before it probes any (a probe's branch on a line still on its way
+// would hold back the loads after it), asks for each chain head's node as
+// its pair is resolved and for each candidate word's bytes during the chain
+// walk, before it reads them, and takes a short text's arrays from one
+// block (CallArena) rather than from the C library's free lists.
 #ifndef HALVOK5_CACHED_SEGMENTER_H_
 #define HALVOK5_CACHED_SEGMENTER_H_
 
@@ -77,9 +80,10 @@ class CachedDictionary : public CacheItem {
   // The pair lead1 << 24 | trail1 << 16 | lead2 << 8 | trail2 as a text meets
   // it. REQUIRES: pair != 0.
   PairInfo Find(uint32_t pair) const;
-  // Asks for the memory lines Find(pair) is likely to read, so that a Find a
-  // few pairs later need not wait for them. Reads nothing itself.
-  void Prefetch(uint32_t pair) const;
+  // out[k] = Find(pairs[k]) for k < n. The slots' lines of a run of pairs are
+  // asked for before any of them is probed: a probe's branch on a line still
+  // on its way would otherwise hold back the loads of the probes after it.
+  void FindAll(const uint32_t* pairs, size_t n, PairInfo* out) const;
 
   // A node of a list's chain, eight bytes: the word's last four bytes
   // big-endian (0 when it is shorter: the bytes a call tests first), and in
@@ -134,6 +138,8 @@ class CachedDictionary : public CacheItem {
     uint32_t answer;
   };
   size_t Home(uint32_t pair) const { return HashKey32(pair, *keys_) & (pair_slots_.size() - 1); }
+  // Find(pair) with its probe started at home == Home(pair).
+  PairInfo FindFrom(uint32_t pair, size_t home) const;
 
   bool indexed_ = false;
   const HashKeys* keys_ = &ProcessHashKeys();

@@ -283,6 +283,85 @@ std::string SizableDictionary(testgen::Generator* gen) {
   return d;
 }
 
+TEST(CachedSegmenter, FindAllAnswersAsFindDoes) {
+  // Expanded and shared tables (scrambled), pairs held and not, in runs that
+  // end before, at and past the lookups' batch.
+  for (uint64_t seed : {11, 12, 13}) {
+    testgen::Generator gen(seed, testgen::Shape{400, 80, 30, 3000, 0.2, 0.0});
+    std::mt19937_64 rng(seed);
+    std::string dict = Scramble(SizableDictionary(&gen), &rng);
+    auto d = BuildOf(dict);
+    ASSERT_NE(d, nullptr);
+    std::vector<uint32_t> pairs;
+    while (pairs.size() < 700) {
+      std::string text = gen.Text();
+      for (size_t i = 0; i + 4 <= text.size(); ++i) {
+        uint32_t pair = Get32(text, i);
+        if (pair != 0 && static_cast<uint8_t>(text[i]) >= 0x80) pairs.push_back(pair);
+      }
+      pairs.push_back(0x80000000u | static_cast<uint32_t>(rng() & 0x7FFFFFFF));
+    }
+    for (size_t n : {size_t{0}, size_t{1}, size_t{127}, size_t{128}, size_t{129}, size_t{700}}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " n " + std::to_string(n));
+      std::vector<CachedDictionary::PairInfo> got(n + 1, CachedDictionary::PairInfo{true, 7});
+      d->FindAll(pairs.data(), n, got.data());
+      size_t held = 0;
+      for (size_t k = 0; k < n; ++k) {
+        const CachedDictionary::PairInfo want = d->Find(pairs[k]);
+        ASSERT_EQ(got[k].word, want.word) << k;
+        ASSERT_EQ(got[k].head, want.head) << k;
+        held += want.word || want.head != CachedDictionary::kEnd;
+      }
+      EXPECT_TRUE(got[n].word && got[n].head == 7);  // nothing written past n
+      if (n == 700) {
+        EXPECT_GT(held, 0u);
+      }
+    }
+  }
+}
+
+// Words cut from a text of a few characters, so that most occur in it and
+// many hold others: a later list's word is left out where an earlier list's
+// words hold it. Few words are settled by searching the list, many through
+// its index; both must give Segment's answer.
+TEST(CachedSegmenter, ListWordsHeldByEarlierOnesAreLeftOutForFewAndMany) {
+  struct Case {
+    size_t text_chars, words;
+  } cases[] = {{12, 3}, {60, 10}, {400, 60}, {3000, 400}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("chars " + std::to_string(c.text_chars) + " words " + std::to_string(c.words));
+    std::mt19937_64 rng(c.text_chars);
+    std::string text;
+    for (size_t k = 0; k < c.text_chars; ++k) {
+      text.push_back(static_cast<char>(0xB0 + rng() % 3));  // GBK characters of one row
+      text.push_back(static_cast<char>(0xA1 + rng() % 6));
+    }
+    std::vector<std::string> words;
+    for (size_t k = 0; k < c.words; ++k) {
+      size_t chars = 2 + rng() % 5, at = rng() % (c.text_chars - 1);
+      chars = std::min(chars, c.text_chars - at);
+      words.push_back(text.substr(2 * at, 2 * chars));
+    }
+    std::string dict = SerializeDictionary(GroupWordsByFirstPair(words));
+    SameAnswers(dict, {text, text.substr(0, text.size() / 2)}, "cut words");
+  }
+}
+
+// A pair holding a space byte can occur in the list of pairs across the space
+// that leads an entry, after the entries on either side of it.
+TEST(CachedSegmenter, PairListSeesPairsAcrossAnEntrysSpace) {
+  // GBK-like pairs A = B0A1 B0A2 and B = B0A3 B0A4, then A2 20 B0 A3, which is
+  // A's last byte, a space and B's first two bytes.
+  const std::string a = "\xB0\xA1\xB0\xA2", b = "\xB0\xA3\xB0\xA4";
+  const std::string across = "\xA2\x20\xB0\xA3";
+  std::string dict = SerializeDictionary(GroupWordsByFirstPair({a, b, across}));
+  const std::string text = a + b.substr(0, 2) + b.substr(2) + across;
+  ASSERT_TRUE(SameAnswers(dict, {text, across + a + b}, "space in a pair"));
+  std::string got = Uncached(dict, text, false);
+  EXPECT_NE(got.find(a), std::string::npos);
+  EXPECT_EQ(got.find(" " + across), std::string::npos) << Hex(got);
+}
+
 TEST(CachedSegmenter, BuildIsBoundedOnTablesThatAllShareOneTable) {
   // 32768 first-level entries, each a different character, all pointing at
   // one table of 65535 entries: expanded pair by pair that would be 2^31 pairs.
