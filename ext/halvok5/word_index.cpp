@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "halvok5_types.h"
+#include "prefetch.h"
 #include "seeded_hash.h"
 
 namespace halvok5 {
@@ -81,6 +82,8 @@ class AnchorTable {
     if (s.gram == 0) s = Slot{gram, fresh, 0, 0, 0, 0, {0, 0}};
     return &s;
   }
+  // Starts loading the slot where a lookup of hash begins.
+  void Prefetch(uint64_t hash) const { PrefetchLine(&slots_[hash & (slots_.size() - 1)]); }
   // The slot of gram (hash: its HashKey32), or nullptr.
   Slot* Find(uint32_t gram, uint64_t hash) {
     Slot& s = slots_[Probe(gram, hash)];
@@ -163,7 +166,14 @@ class AnchoredTrie {
         hashes[kept] = hash;
         kept += filter_.Bit(hash) | filter_.Bit(hash ^ fifth[at[4]]);
       }
-      for (size_t k = 0; k < kept; ++k) Visit(text, n, from + places[k], hashes[k], found);
+      // The anchors' slots are scattered: each is asked for a few places
+      // before its visit, so that their misses overlap.
+      constexpr size_t kAhead = 8;
+      for (size_t k = 0; k < kept && k < kAhead; ++k) anchors_.Prefetch(hashes[k]);
+      for (size_t k = 0; k < kept; ++k) {
+        if (k + kAhead < kept) anchors_.Prefetch(hashes[k + kAhead]);
+        Visit(text, n, from + places[k], hashes[k], found);
+      }
     }
     Visit(text, n, n - 4, HashKey32(Load32(text + n - 4), keys_), found);
   }
