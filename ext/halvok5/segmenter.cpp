@@ -147,9 +147,9 @@ Bytes CollectListWords(DictFile& dict, const Vec<uint32_t>& offsets, const uint8
 std::string Segment(const char* input, size_t len, DictFile& dict, bool oneword, ReadMode mode) {
   const void* nul = std::memchr(input, 0, len);
   if (nul) len = static_cast<size_t>(static_cast<const char*>(nul) - input);
-  Bytes text(input, len);  // owns the terminating 0 the scan looks ahead to
-  const uint8_t* s = reinterpret_cast<const uint8_t*>(text.c_str());
-  const char* t = text.c_str();
+  // Every read below stays inside input[0..len): the text is not copied.
+  const uint8_t* s = reinterpret_cast<const uint8_t*>(input);
+  const char* t = input;
 
   // The one walk: the distinct pairs in order of first sight (texts repeat
   // their pairs: the index starts at about the distinct pairs of prose, one

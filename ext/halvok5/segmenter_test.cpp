@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "compare.h"
 #include "dict_writer.h"
@@ -93,6 +96,39 @@ TEST(Segmenter, ScanRules) {
        " " + kZhong + kGuo + " " + kZhong + " " + kGuo},
       {"lone lead byte alone", d, "\xB0", true, ""},
   });
+}
+
+// The text is read only within the length given: each case's bytes sit in a
+// heap block of exactly their size (a read past it faults under the address
+// sanitizer), and then before a byte that would go on a character or a pair,
+// which must change nothing.
+TEST(Segmenter, ReadsOnlyTheLengthGiven) {
+  std::string d = ZhongGuoDictionary(kZhong + kGuo + kRen + "|");
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"ends in a pair", kWo + kZhong + kGuo},
+      {"ends in a lead byte", kZhong + kGuo + "\xB0"},
+      {"ends in a character after ascii", "a" + kZhong},
+      {"ends in ascii after a character", kZhong + "a"},
+      {"one lead byte", "\xB0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool oneword : {false, true}) {
+      const std::string expected = testgen::ProductResult(d, c.text, oneword);
+      std::unique_ptr<char[]> exact(new char[c.text.size()]);
+      std::memcpy(exact.get(), c.text.data(), c.text.size());
+      DictFile f;
+      f.OpenBytes(std::vector<uint8_t>(d.begin(), d.end()));
+      EXPECT_EQ(Hex(Segment(exact.get(), c.text.size(), f, oneword)), Hex(expected));
+      const std::string followed = c.text + kRen + kRen;
+      DictFile g;
+      g.OpenBytes(std::vector<uint8_t>(d.begin(), d.end()));
+      EXPECT_EQ(Hex(Segment(followed.data(), c.text.size(), g, oneword)), Hex(expected));
+    }
+  }
 }
 
 TEST(Segmenter, WordListRules) {
