@@ -113,6 +113,12 @@ class AnchoredTrie {
     live_.reserve(edges + words);
   }
 
+  // Starts loading the anchor slot of the word w (of four bytes or more), for
+  // an Insert soon after.
+  void PrefetchAnchor(const char* w) const {
+    anchors_.Prefetch(HashKey32(Load32(reinterpret_cast<const uint8_t*>(w)), keys_));
+  }
+
   void Insert(const char* w, size_t n, uint32_t id) {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(w);
     uint32_t gram = Load32(p);
@@ -452,7 +458,13 @@ void LongWordsInText(const WordTable& words, const uint8_t* text, size_t n, size
     return;
   }
   AnchoredTrie<EdgeKey> trie(long_words, edges);
-  for (uint32_t id : hard) trie.Insert(words.bytes(id), words.length(id), id);
+  // The anchors' slots are scattered: each is asked for a few words ahead.
+  constexpr size_t kAhead = 8;
+  for (size_t k = 0; k < hard.size() && k < kAhead; ++k) trie.PrefetchAnchor(words.bytes(hard[k]));
+  for (size_t k = 0; k < hard.size(); ++k) {
+    if (k + kAhead < hard.size()) trie.PrefetchAnchor(words.bytes(hard[k + kAhead]));
+    trie.Insert(words.bytes(hard[k]), words.length(hard[k]), hard[k]);
+  }
   trie.Scan(text, n, found);
 }
 
