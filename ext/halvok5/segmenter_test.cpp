@@ -184,6 +184,46 @@ TEST(Segmenter, StoredOffsets) {
   });
 }
 
+// A text of thousands of distinct pairs, as a long text meets, looked up in
+// two large tables of one alignment, where some seconds are listed twice
+// (the first entry wins) and some pairs carry lists.
+TEST(Segmenter, ManyPairsInLargeTables) {
+  DictModel m;
+  std::string text;
+  for (const std::string& first : {kZhong, kGuo}) {
+    DictFirst table{Ch(first), {}};
+    uint32_t k = 0;
+    for (int lead = 0xB0; lead <= 0xF7; ++lead) {
+      for (int trail = 0xA1; trail <= 0xFE; ++trail, ++k) {
+        const uint16_t second = static_cast<uint16_t>(lead << 8 | trail);
+        DictPair p{second, static_cast<uint8_t>(k % 3 == 0), kNoList};
+        if (k % 7 == 0) {
+          p.list = static_cast<int32_t>(m.lists.size());
+          const std::string pair =
+              first + std::string{static_cast<char>(lead), static_cast<char>(trail)};
+          m.lists.push_back(pair + kRen + "|" + pair + kMin + "|");
+        }
+        table.pairs.push_back(p);
+        if (k % 5 == 0) table.pairs.push_back(DictPair{second, 1, kNoList});
+      }
+    }
+    m.firsts.push_back(table);
+  }
+  for (const std::string& first : {kZhong, kGuo})
+    for (int lead = 0xB0; lead <= 0xF7; ++lead)
+      for (int trail = 0xA1; trail <= 0xFE; trail += 1 + (lead & 1))
+        text += first + std::string{static_cast<char>(lead), static_cast<char>(trail)} +
+                (trail % 11 == 0 ? kRen : std::string(" "));
+  const std::string dict = SerializeDictionary(m);
+  const std::string path =
+      testing::TempDir() + "segmenter_many_pairs_" + std::to_string(getpid()) + ".dat";
+  const std::string expected = testgen::ReferenceResult(path, dict, text, true);
+  EXPECT_GT(expected.size(), 1000u);
+  EXPECT_EQ(Hex(testgen::ProductResult(dict, text, true)), Hex(expected));
+  EXPECT_EQ(Hex(testgen::ProductFileResult(path, dict, text, true)), Hex(expected));
+  std::remove(path.c_str());
+}
+
 TEST(Segmenter, FirstEntryWins) {
   DictModel m;
   m.firsts.push_back(DictFirst{Ch(kZhong), {DictPair{Ch(kGuo), 0}}});
