@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "halvok5_types.h"
-#include "prefetch.h"
 #include "seeded_hash.h"
 
 namespace halvok5 {
@@ -82,8 +81,6 @@ class AnchorTable {
     if (s.gram == 0) s = Slot{gram, fresh, 0, 0, 0, 0, {0, 0}};
     return &s;
   }
-  // Starts loading the slot where a lookup of hash begins.
-  void Prefetch(uint64_t hash) const { PrefetchLine(&slots_[hash & (slots_.size() - 1)]); }
   // The slot of gram (hash: its HashKey32), or nullptr.
   Slot* Find(uint32_t gram, uint64_t hash) {
     Slot& s = slots_[Probe(gram, hash)];
@@ -113,12 +110,6 @@ class AnchoredTrie {
       : filter_(words), anchors_(grams), edges_(edges) {
     word_.reserve(edges + grams);
     live_.reserve(edges + grams);
-  }
-
-  // Starts loading the anchor slot of the word w (of four bytes or more), for
-  // an Insert soon after.
-  void PrefetchAnchor(const char* w) const {
-    anchors_.Prefetch(HashKey32(Load32(reinterpret_cast<const uint8_t*>(w)), keys_));
   }
 
   void Insert(const char* w, size_t n, uint32_t id) {
@@ -174,14 +165,7 @@ class AnchoredTrie {
         hashes[kept] = hash;
         kept += filter_.Bit(hash) | filter_.Bit(hash ^ fifth[at[4]]);
       }
-      // The anchors' slots are scattered: each is asked for a few places
-      // before its visit, so that their misses overlap.
-      constexpr size_t kAhead = 8;
-      for (size_t k = 0; k < kept && k < kAhead; ++k) anchors_.Prefetch(hashes[k]);
-      for (size_t k = 0; k < kept; ++k) {
-        if (k + kAhead < kept) anchors_.Prefetch(hashes[k + kAhead]);
-        Visit(text, n, from + places[k], hashes[k], found);
-      }
+      for (size_t k = 0; k < kept; ++k) Visit(text, n, from + places[k], hashes[k], found);
     }
     Visit(text, n, n - 4, HashKey32(Load32(text + n - 4), keys_), found);
   }
@@ -476,13 +460,7 @@ void LongWordsInText(const WordTable& words, const uint8_t* text, size_t n, size
     nodes += len - std::max<size_t>(shared, 4);
   }
   AnchoredTrie<EdgeKey> trie(long_words, grams, nodes);
-  // The anchors' slots are scattered: each is asked for a few words ahead.
-  constexpr size_t kAhead = 8;
-  for (size_t k = 0; k < hard.size() && k < kAhead; ++k) trie.PrefetchAnchor(words.bytes(hard[k]));
-  for (size_t k = 0; k < hard.size(); ++k) {
-    if (k + kAhead < hard.size()) trie.PrefetchAnchor(words.bytes(hard[k + kAhead]));
-    trie.Insert(words.bytes(hard[k]), words.length(hard[k]), hard[k]);
-  }
+  for (uint32_t id : hard) trie.Insert(words.bytes(id), words.length(id), id);
   trie.Scan(text, n, found);
 }
 
