@@ -178,7 +178,13 @@ class EntrySweep {
     size_t queries = 0;
     for (size_t i = begin; i < end; ++i)
       for (uint32_t q = first_query_[order[i]]; q != kNone; q = next_query_[q]) ++queries;
-    pending_head_ = FlatMap(queries < 65536 ? queries : 65536);
+    // Many queries take a head for every key, in an array that costs a
+    // fill per class but no hashing; few take a map sized for them.
+    direct_ = queries >= kDirectHeads;
+    if (direct_)
+      heads_by_key_.assign(65536, kNone);
+    else
+      pending_head_ = FlatMap(queries < 65536 ? queries : 65536);
     uint64_t covered = 0;  // end of the ranges begun so far
     uint64_t p = 0;
     for (size_t i = begin; i < end || p < covered;) {
@@ -198,6 +204,12 @@ class EntrySweep {
 
   void Pend(uint32_t q) {
     uint16_t key = (*queries_)[q].key;
+    if (direct_) {
+      pending_next_[q] = heads_by_key_[key];
+      heads_by_key_[key] = q;
+      maybe_[key >> 6] |= uint64_t{1} << (key & 63);
+      return;
+    }
     uint32_t fresh = q;
     uint32_t head = pending_head_.Insert(uint32_t{key} + 1, fresh);
     if (head == fresh) {
@@ -279,8 +291,14 @@ class EntrySweep {
   // Settles the queries pending for key k with the entry at p.
   void Settle(uint64_t p, const uint8_t* entry, uint16_t k) {
     maybe_[k >> 6] &= ~(uint64_t{1} << (k & 63));
-    uint32_t q = pending_head_.Find(uint32_t{k} + 1);
-    pending_head_.Assign(uint32_t{k} + 1, kNone);
+    uint32_t q;
+    if (direct_) {
+      q = heads_by_key_[k];
+      heads_by_key_[k] = kNone;
+    } else {
+      q = pending_head_.Find(uint32_t{k} + 1);
+      pending_head_.Assign(uint32_t{k} + 1, kNone);
+    }
     for (; q != kNone; q = pending_next_[q]) {
       if (p >= End((*queries_)[q].range)) continue;
       FoundEntry& f = (*found_)[q];
@@ -296,7 +314,11 @@ class EntrySweep {
   const Vec<Range>* ranges_ = nullptr;
   const Vec<Query>* queries_ = nullptr;
   Vec<uint32_t> first_query_, next_query_;  // queries of each range
-  FlatMap pending_head_{16};                // key + 1 -> first pending query (kNone: none)
+  // From this many queries in a class on, their heads are kept by key.
+  static constexpr size_t kDirectHeads = 8192;
+  bool direct_ = false;
+  FlatMap pending_head_{16};    // key + 1 -> first pending query (kNone: none)
+  Vec<uint32_t> heads_by_key_;  // key -> first pending query (kNone: none), when direct_
   Vec<uint32_t> pending_next_;
   Vec<uint64_t> maybe_;  // bit per key: some query is pending for it
   Vec<uint8_t> chunk_;

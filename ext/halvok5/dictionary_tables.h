@@ -9,7 +9,8 @@
 // whatever those bytes are. Reads: when the file is not held whole, the bytes
 // of the tables each level needs are read ahead, tables that lie close
 // together with one read between them, so that the sweep's passes over them
-// read them once. Memory: a few bytes per pair of the text, and those bytes
+// read them once. Memory: a few bytes per pair of the text (and 256 KiB, a
+// slot per key, where 8,192 pairs or more share one sweep), and those bytes
 // (at most 4 MiB; tables beyond are read a chunk at a time).
 #ifndef HALVOK5_DICTIONARY_TABLES_H_
 #define HALVOK5_DICTIONARY_TABLES_H_

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "dictionary_tables.h"
+#include "seeded_hash.h"
 #include "found_list.h"
 #include "item_list.h"
 #include "text_walk.h"
@@ -30,6 +31,49 @@
 
 namespace halvok5 {
 namespace {
+
+// The distinct pairs of a text, as a set of their keys alone (4 bytes a
+// slot), so that a long text's set stays half the size of a map with values
+// and mostly within a core's own cache. Slots are picked by the process's
+// keyed hash; 0 marks an empty slot (no pair is 0: its lead bytes are not).
+class PairSet {
+ public:
+  explicit PairSet(size_t expected) : keys_(&ProcessHashKeys()) {
+    size_t c = 16;
+    while (c * 3 < expected * 4) c *= 2;
+    slots_.assign(c, 0);
+  }
+  // Adds pair; whether it was new. REQUIRES: pair != 0.
+  bool Add(uint32_t pair) {
+    if ((size_ + 1) * 4 > slots_.size() * 3) Grow();
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = HashKey32(pair, *keys_) & mask;; i = (i + 1) & mask) {
+      if (slots_[i] == pair) return false;
+      if (slots_[i] == 0) {
+        slots_[i] = pair;
+        ++size_;
+        return true;
+      }
+    }
+  }
+
+ private:
+  void Grow() {
+    Vec<uint32_t> old(slots_.size() * 2, 0);
+    old.swap(slots_);
+    const size_t mask = slots_.size() - 1;
+    for (uint32_t key : old) {
+      if (key == 0) continue;
+      size_t i = HashKey32(key, *keys_) & mask;
+      while (slots_[i] != 0) i = (i + 1) & mask;
+      slots_[i] = key;
+    }
+  }
+
+  const HashKeys* keys_;
+  Vec<uint32_t> slots_;
+  size_t size_ = 0;
+};
 
 // For every word of words, whether it occurs in the text: the matcher's
 // verdict where it gave one, WordsInText for the rest (on the matcher's gram
@@ -103,9 +147,9 @@ Bytes CollectListWords(DictFile& dict, const Vec<uint32_t>& offsets, const uint8
 std::string Segment(const char* input, size_t len, DictFile& dict, bool oneword, ReadMode mode) {
   const void* nul = std::memchr(input, 0, len);
   if (nul) len = static_cast<size_t>(static_cast<const char*>(nul) - input);
-  Bytes text(input, len);  // owns the terminating 0 the scan looks ahead to
-  const uint8_t* s = reinterpret_cast<const uint8_t*>(text.c_str());
-  const char* t = text.c_str();
+  // Every read below stays inside input[0..len): the text is not copied.
+  const uint8_t* s = reinterpret_cast<const uint8_t*>(input);
+  const char* t = input;
 
   // The one walk: the distinct pairs in order of first sight (texts repeat
   // their pairs: the index starts at about the distinct pairs of prose, one
@@ -117,20 +161,19 @@ std::string Segment(const char* input, size_t len, DictFile& dict, bool oneword,
     size_t pairs_before;
     size_t at;
   };
-  FlatMap pair_index(std::min<size_t>(len / 4, 1 << 16));
+  PairSet pair_index(std::min<size_t>(len / 4, 1 << 16));
   Vec<uint32_t> distinct;
   Vec<Single> singles;
   WalkText(
       s, len,
       [&](size_t i) {
         uint32_t pair = PairAt(s + i);
-        uint32_t fresh = static_cast<uint32_t>(distinct.size());
-        if (pair_index.Insert(pair, fresh) == fresh) distinct.push_back(pair);
+        if (pair_index.Add(pair)) distinct.push_back(pair);
       },
       [&](size_t i) {
         if (oneword) singles.push_back(Single{distinct.size(), i});
       });
-  pair_index = FlatMap();
+  pair_index = PairSet(0);
 
   if (mode == ReadMode::kWhole) {
     dict.LoadWhole();

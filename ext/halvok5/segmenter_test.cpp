@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "compare.h"
 #include "dict_writer.h"
@@ -95,6 +98,39 @@ TEST(Segmenter, ScanRules) {
   });
 }
 
+// The text is read only within the length given: each case's bytes sit in a
+// heap block of exactly their size (a read past it faults under the address
+// sanitizer), and then before a byte that would go on a character or a pair,
+// which must change nothing.
+TEST(Segmenter, ReadsOnlyTheLengthGiven) {
+  std::string d = ZhongGuoDictionary(kZhong + kGuo + kRen + "|");
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"ends in a pair", kWo + kZhong + kGuo},
+      {"ends in a lead byte", kZhong + kGuo + "\xB0"},
+      {"ends in a character after ascii", "a" + kZhong},
+      {"ends in ascii after a character", kZhong + "a"},
+      {"one lead byte", "\xB0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool oneword : {false, true}) {
+      const std::string expected = testgen::ProductResult(d, c.text, oneword);
+      std::unique_ptr<char[]> exact(new char[c.text.size()]);
+      std::memcpy(exact.get(), c.text.data(), c.text.size());
+      DictFile f;
+      f.OpenBytes(std::vector<uint8_t>(d.begin(), d.end()));
+      EXPECT_EQ(Hex(Segment(exact.get(), c.text.size(), f, oneword)), Hex(expected));
+      const std::string followed = c.text + kRen + kRen;
+      DictFile g;
+      g.OpenBytes(std::vector<uint8_t>(d.begin(), d.end()));
+      EXPECT_EQ(Hex(Segment(followed.data(), c.text.size(), g, oneword)), Hex(expected));
+    }
+  }
+}
+
 TEST(Segmenter, WordListRules) {
   std::string text = kWo + kShi + kZhong + kGuo + kRen;
   const std::string zgr = kZhong + kGuo + kRen;
@@ -146,6 +182,46 @@ TEST(Segmenter, StoredOffsets) {
       // From offset 0 the list reads the header bytes "HLVK" 00: no '|' before the 0.
       {"offset 0 reads from the start", with(0, 1), text, false, " " + kZhong + kGuo},
   });
+}
+
+// A text of thousands of distinct pairs, as a long text meets, looked up in
+// two large tables of one alignment, where some seconds are listed twice
+// (the first entry wins) and some pairs carry lists.
+TEST(Segmenter, ManyPairsInLargeTables) {
+  DictModel m;
+  std::string text;
+  for (const std::string& first : {kZhong, kGuo}) {
+    DictFirst table{Ch(first), {}};
+    uint32_t k = 0;
+    for (int lead = 0xB0; lead <= 0xF7; ++lead) {
+      for (int trail = 0xA1; trail <= 0xFE; ++trail, ++k) {
+        const uint16_t second = static_cast<uint16_t>(lead << 8 | trail);
+        DictPair p{second, static_cast<uint8_t>(k % 3 == 0), kNoList};
+        if (k % 7 == 0) {
+          p.list = static_cast<int32_t>(m.lists.size());
+          const std::string pair =
+              first + std::string{static_cast<char>(lead), static_cast<char>(trail)};
+          m.lists.push_back(pair + kRen + "|" + pair + kMin + "|");
+        }
+        table.pairs.push_back(p);
+        if (k % 5 == 0) table.pairs.push_back(DictPair{second, 1, kNoList});
+      }
+    }
+    m.firsts.push_back(table);
+  }
+  for (const std::string& first : {kZhong, kGuo})
+    for (int lead = 0xB0; lead <= 0xF7; ++lead)
+      for (int trail = 0xA1; trail <= 0xFE; trail += 1 + (lead & 1))
+        text += first + std::string{static_cast<char>(lead), static_cast<char>(trail)} +
+                (trail % 11 == 0 ? kRen : std::string(" "));
+  const std::string dict = SerializeDictionary(m);
+  const std::string path =
+      testing::TempDir() + "segmenter_many_pairs_" + std::to_string(getpid()) + ".dat";
+  const std::string expected = testgen::ReferenceResult(path, dict, text, true);
+  EXPECT_GT(expected.size(), 1000u);
+  EXPECT_EQ(Hex(testgen::ProductResult(dict, text, true)), Hex(expected));
+  EXPECT_EQ(Hex(testgen::ProductFileResult(path, dict, text, true)), Hex(expected));
+  std::remove(path.c_str());
 }
 
 TEST(Segmenter, FirstEntryWins) {

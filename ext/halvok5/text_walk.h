@@ -17,7 +17,7 @@ inline uint32_t PairAt(const uint8_t* s) { return DecodeBig32(s); }
 // Walks the text s[0..n) character by character: on_pair(i) at each character
 // at i followed by another double-byte character, on_single(i) at each other
 // character. A lone lead byte ends the text, and a character followed by one
-// is the text's last. One pass, constant work per byte. REQUIRES: s[n] == 0.
+// is the text's last. One pass, constant work per byte; reads s[0..n) only.
 template <typename OnPair, typename OnSingle>
 void WalkText(const uint8_t* s, size_t n, OnPair on_pair, OnSingle on_single) {
   size_t i = 0;
@@ -27,7 +27,7 @@ void WalkText(const uint8_t* s, size_t n, OnPair on_pair, OnSingle on_single) {
       continue;
     }
     if (i + 1 >= n) return;
-    bool pair = s[i + 2] >= 0x80 && i + 3 < n;
+    bool pair = i + 3 < n && s[i + 2] >= 0x80;
     if (!pair) {
       on_single(i);
       if (i + 2 >= n || s[i + 2] >= 0x80) return;

@@ -103,11 +103,13 @@ class AnchorTable {
 template <typename EdgeKey>
 class AnchoredTrie {
  public:
-  // Room for this many words and edges (edges: at most one per byte of a word
-  // past its first four), so that the edges' index is never rehashed.
-  AnchoredTrie(size_t words, size_t edges) : filter_(words), anchors_(words), edges_(edges) {
-    word_.reserve(edges + words);
-    live_.reserve(edges + words);
+  // Room for this many words, distinct first four bytes and edges (at most
+  // one per byte of a word past its first four), so that the indexes are
+  // never rehashed.
+  AnchoredTrie(size_t words, size_t grams, size_t edges)
+      : filter_(words), anchors_(grams), edges_(edges) {
+    word_.reserve(edges + grams);
+    live_.reserve(edges + grams);
   }
 
   void Insert(const char* w, size_t n, uint32_t id) {
@@ -441,7 +443,23 @@ void LongWordsInText(const WordTable& words, const uint8_t* text, size_t n, size
     WordsByWindows(words, hard, text, n, found);
     return;
   }
-  AnchoredTrie<EdgeKey> trie(long_words, edges);
+  // Tighter bounds for the tables' sizes: a word's bytes that it shares with
+  // the word inserted before it add no node, and a gram met again no anchor
+  // (the words of one list mostly share their first four bytes and more).
+  size_t grams = 0, nodes = 0;
+  for (size_t k = 0; k < hard.size(); ++k) {
+    const char* w = words.bytes(hard[k]);
+    const size_t len = words.length(hard[k]);
+    size_t shared = 0;
+    if (k > 0) {
+      const char* before = words.bytes(hard[k - 1]);
+      const size_t most = std::min(len, words.length(hard[k - 1]));
+      while (shared < most && w[shared] == before[shared]) ++shared;
+    }
+    grams += shared < 4;
+    nodes += len - std::max<size_t>(shared, 4);
+  }
+  AnchoredTrie<EdgeKey> trie(long_words, grams, nodes);
   for (uint32_t id : hard) trie.Insert(words.bytes(id), words.length(id), id);
   trie.Scan(text, n, found);
 }

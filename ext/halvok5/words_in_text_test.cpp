@@ -4,6 +4,7 @@
 // any byte, however late.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,42 @@ TEST(WordsInText, AWordIsFoundAtAnyPlaceOfALongText) {
       words.push_back(w);
     }
     SCOPED_TRACE(at);
+    EXPECT_EQ(Found(words, text), Plain(words, text));
+  }
+}
+
+// The trie's tables are sized by the words in the order they come: a gram
+// met again after others, words that are prefixes of the word before them or
+// share more than their gram with it, and many grams each under one word.
+TEST(WordsInText, TheTrieHoldsWordsInAnyOrder) {
+  std::string text;
+  uint32_t x = 777;
+  while (text.size() < 12000) {
+    x = x * 1103515245u + 12345u;
+    text += static_cast<char>('a' + (x >> 16) % 8);
+  }
+  struct Case {
+    const char* what;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"grams that come back", {}},
+      {"prefixes of the word before", {}},
+      {"one word a gram", {}},
+  };
+  for (size_t at = 0; at + 12 <= text.size() && cases[0].words.size() < 600; at += 37) {
+    cases[0].words.push_back(text.substr(at, 6));
+    cases[0].words.push_back(text.substr(at + 200, 7) + "q");
+  }
+  for (size_t at = 0; at + 12 <= text.size() && cases[1].words.size() < 600; at += 41)
+    for (size_t len = 12; len >= 4; len -= 2) cases[1].words.push_back(text.substr(at, len));
+  for (size_t at = 0; at + 9 <= text.size() && cases[2].words.size() < 2000; at += 5)
+    cases[2].words.push_back(text.substr(at, 4 + at % 6));
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::set<std::string> seen;  // each word once, as the word table holds them
+    std::vector<std::string> words;
+    for (const std::string& w : c.words)
+      if (seen.insert(w).second) words.push_back(w);
     EXPECT_EQ(Found(words, text), Plain(words, text));
   }
 }
