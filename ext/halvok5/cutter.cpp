@@ -530,7 +530,7 @@ class BlockCutter {
   // The route over the word graph, from the block's end backwards: at each
   // position, the words starting there are the edges, met as the lexicon
   // finds them, so the graph is never held. Ends are counted from b (a block
-  // holds fewer than 2^32 characters: the text is below 2^31 bytes).
+  // holds fewer than 2^32 characters: the text is below 2^32 bytes).
   void Route(size_t b, size_t e) {
     const size_t n = e - b;
     score_.resize(n + 1);

@@ -42,10 +42,11 @@
 
 namespace halvok5 {
 
-// A token: bytes [offset, offset + length) of the caller's text.
+// A token: bytes [offset, offset + length) of the caller's text (which the
+// decoding keeps below 2^32 bytes: text_codec.h).
 struct Token {
-  size_t offset;
-  size_t length;
+  uint32_t offset;
+  uint32_t length;
 };
 
 // The first characters the cut will look up in text: the distinct characters
