@@ -40,8 +40,10 @@ constexpr size_t kWarmedChars = 2048;
 // answers them from closer caches.
 constexpr size_t kKeptRouteChars = size_t{1} << 17;
 
-// Texts of fewer characters list theirs by sorting them.
+// Texts of fewer characters list theirs by sorting them; from
+// kMarkedCharsFrom on, by a byte for each character below U+10000.
 constexpr size_t kSortedCharsBelow = 256;
+constexpr size_t kMarkedCharsFrom = size_t{1} << 14;
 
 // Unit d (the character d places after the pair) of word w, or -1 when the
 // word ends sooner (it sorts first).
@@ -618,11 +620,20 @@ std::vector<uint32_t> BlockCharacters(const CharText& text) {
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
   }
-  std::vector<uint64_t> seen(0x10000 / 64, 0);
-  for (uint32_t c : text.cp)
-    if (InBlock(c)) seen[c >> 6] |= uint64_t{1} << (c & 63);
-  for (uint32_t w = 0; w < seen.size(); ++w)
-    for (uint64_t bits = seen[w]; bits; bits &= bits - 1) out.push_back(w * 64 + LowestBit(bits));
+  if (text.size() < kMarkedCharsFrom) {
+    std::vector<uint64_t> seen(0x10000 / 64, 0);
+    for (uint32_t c : text.cp)
+      if (InBlock(c)) seen[c >> 6] |= uint64_t{1} << (c & 63);
+    for (uint32_t w = 0; w < seen.size(); ++w)
+      for (uint64_t bits = seen[w]; bits; bits &= bits - 1) out.push_back(w * 64 + LowestBit(bits));
+    return out;
+  }
+  // A longer text: a byte for each character, so that no mark waits for the
+  // one before it, and the block characters taken out at the end.
+  std::vector<uint8_t> seen(0x10000, 0);
+  for (uint32_t c : text.cp) seen[c < 0x10000 ? c : 0] = 1;  // 0 is no block character
+  for (uint32_t c = 0; c < seen.size(); ++c)
+    if (seen[c] && InBlock(c)) out.push_back(c);
   return out;
 }
 

@@ -141,20 +141,18 @@ void DecodeUtf8(std::string_view text, CharText* out) {
   out->utf8 = text;
   const unsigned char* u = reinterpret_cast<const unsigned char*>(text.data());
   const size_t size = text.size();
-  // Characters: the bytes that are no continuation byte (the text is checked).
-  size_t chars = 0;
-  for (size_t i = 0; i < size; ++i) chars += (u[i] & 0xC0) != 0x80;
-  // Filled as they go, not zeroed first.
+  // Room for a character a byte, filled as they go, not zeroed first: the
+  // pages past the characters of a text that is not ASCII are never touched.
   Vec<uint32_t>& cp = out->cp;
   Vec<uint32_t>& at = out->at;
   cp.clear();
   at.clear();
-  cp.reserve(chars);
-  at.reserve(chars + 1);
+  cp.reserve(size);
+  at.reserve(size + 1);
   // The length of a character from its lead byte alone: the text is
   // well-formed. A sequence cut short by the end (not reached for checked
   // text) is taken byte by byte, so nothing is read past the end.
-  for (size_t i = 0; i < size && cp.size() < chars;) {
+  for (size_t i = 0; i < size;) {
     at.push_back(static_cast<uint32_t>(i));
     const unsigned c = u[i];
     const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
