@@ -270,11 +270,14 @@ class Lexicon {
     return slots_[i].pair == kNoPair ? nullptr : &pairs_[slots_[i].pair];
   }
 
-  // Decodes the longer words of p (once).
+  // Decodes the longer words of p (once), their first characters packed
+  // beside them for the search of a walk's first step.
   void Decode(Pair* p) {
     p->begin = static_cast<uint32_t>(words_.size());
     if (!DecodeGroupWords(p->rest, p->rest_end, &words_)) *damaged_ = true;
     p->end = static_cast<uint32_t>(words_.size());
+    for (uint32_t k = p->begin; k < p->end; ++k)
+      firsts_.push_back(static_cast<uint16_t>(words_[k].units[0] << 8 | words_[k].units[1]));
     p->decoded = true;
   }
 
@@ -297,7 +300,8 @@ class Lexicon {
       WalkInPlace(p->rest, p->rest_end, at + 2, avail - 2, damaged_, found);
     } else {
       if (!p->decoded) Decode(p);
-      WalkDecoded(words_.data(), p->begin, p->end, at + 2, avail - 2, found);
+      WalkWords(words_.data() + p->begin, firsts_.data() + p->begin, p->end - p->begin, at + 2,
+                avail - 2, found);
     }
     return ch.weight;
   }
@@ -418,6 +422,7 @@ class Lexicon {
   size_t used_ = 0;
   Vec<Pair> pairs_;
   Vec<GroupWord> words_;
+  Vec<uint16_t> firsts_;  // the first character of each of words_
   Vec<double> small_logs_;  // log(f) for f < kSmallFreqs, -1 until needed
 };
 
