@@ -422,7 +422,7 @@ class Lexicon {
   size_t used_ = 0;
   Vec<Pair> pairs_;
   Vec<GroupWord> words_;
-  Vec<uint16_t> firsts_;  // the first character of each of words_
+  Vec<uint16_t> firsts_;    // the first character of each of words_
   Vec<double> small_logs_;  // log(f) for f < kSmallFreqs, -1 until needed
 };
 

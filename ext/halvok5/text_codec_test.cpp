@@ -92,7 +92,8 @@ TEST(Utf8, CheckAndDecodingAgreeWithStepping) {
       for (size_t k = 0; k < len; ++k) combos *= n;
       for (size_t m = 0; m < combos; ++m) {
         std::string s(prefix, 'a');
-        for (size_t k = 0, r = m; k < len; ++k, r /= n) s.push_back(static_cast<char>(edges[r % n]));
+        for (size_t k = 0, r = m; k < len; ++k, r /= n)
+          s.push_back(static_cast<char>(edges[r % n]));
         // Some bytes after as well, so the three-byte path meets a full window.
         s += "\xE4\xB8\xAD";  // U+4E2D
         std::vector<uint32_t> cps;
