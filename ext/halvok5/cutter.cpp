@@ -115,7 +115,7 @@ inline void Narrow(const GroupWord* w, uint32_t d, int32_t c, uint32_t* lo, uint
   *lo = a;
 }
 
-// Calls found(n, freq) for each word of the decoded words [lo, hi) (sorted)
+// Calls found(n, j) for each word w[j] of the decoded words [lo, hi) (sorted)
 // of a pair whose n characters after the pair are text[0, n) (avail of them
 // at most) and whose frequency is above 0; words [lo, hi) share their first
 // from_d characters with the text.
@@ -125,7 +125,7 @@ void WalkDecoded(const GroupWord* w, uint32_t lo, uint32_t hi, const uint32_t* t
   for (uint32_t d = from_d; lo < hi && d < avail; ++d) {
     Narrow(w, d, static_cast<int32_t>(text[d]), &lo, &hi);
     // The word that ends here sorts first of those left.
-    if (lo < hi && w[lo].n == d + 1 && w[lo].freq) found(d + 1, w[lo].freq);
+    if (lo < hi && w[lo].n == d + 1 && w[lo].freq) found(d + 1, lo);
   }
 }
 
@@ -137,12 +137,13 @@ void WalkWords(const GroupWord* w, const uint16_t* firsts, uint32_t count, const
   const uint16_t* lo = std::lower_bound(firsts, firsts + count, text[0]);
   const uint16_t* hi = std::upper_bound(lo, firsts + count, text[0]);
   const uint32_t a = static_cast<uint32_t>(lo - firsts);
-  if (lo < hi && w[a].n == 1 && w[a].freq) found(1, w[a].freq);
+  if (lo < hi && w[a].n == 1 && w[a].freq) found(1, a);
   WalkDecoded(w, a, static_cast<uint32_t>(hi - firsts), text, avail, found, 1);
 }
 
-// The same for the longer words of a group in place, [q, end) (ascending);
-// sets *damaged when they break the layout.
+// The same for the longer words of a group in place, [q, end) (ascending),
+// calling found(n, freq) with the word's frequency; sets *damaged when they
+// break the layout.
 template <typename Found>
 void WalkInPlace(const uint8_t* q, const uint8_t* end, const uint32_t* text, size_t avail,
                  bool* damaged, Found found) {
@@ -271,13 +272,15 @@ class Lexicon {
   }
 
   // Decodes the longer words of p (once), their first characters packed
-  // beside them for the search of a walk's first step.
+  // beside them for the search of a walk's first step, and their weights.
   void Decode(Pair* p) {
     p->begin = static_cast<uint32_t>(words_.size());
     if (!DecodeGroupWords(p->rest, p->rest_end, &words_)) *damaged_ = true;
     p->end = static_cast<uint32_t>(words_.size());
-    for (uint32_t k = p->begin; k < p->end; ++k)
+    for (uint32_t k = p->begin; k < p->end; ++k) {
       firsts_.push_back(static_cast<uint16_t>(words_[k].units[0] << 8 | words_[k].units[1]));
+      weights_.push_back(Weight(words_[k].freq));
+    }
     p->decoded = true;
   }
 
@@ -293,15 +296,16 @@ class Lexicon {
     if (!p) return ch.weight;
     if (p->word) edge(2, p->weight);
     if (avail == 2) return ch.weight;
-    auto found = [&](uint32_t n, uint64_t f) { edge(2 + n, Weight(f)); };
     if (!p->decoded && !p->met) {
       // Met once: walked in place; decoded when met again.
       p->met = true;
-      WalkInPlace(p->rest, p->rest_end, at + 2, avail - 2, damaged_, found);
+      WalkInPlace(p->rest, p->rest_end, at + 2, avail - 2, damaged_,
+                  [&](uint32_t n, uint64_t f) { edge(2 + n, Weight(f)); });
     } else {
       if (!p->decoded) Decode(p);
+      const double* weights = weights_.data() + p->begin;
       WalkWords(words_.data() + p->begin, firsts_.data() + p->begin, p->end - p->begin, at + 2,
-                avail - 2, found);
+                avail - 2, [&](uint32_t n, uint32_t j) { edge(2 + n, weights[j]); });
     }
     return ch.weight;
   }
@@ -423,6 +427,7 @@ class Lexicon {
   Vec<Pair> pairs_;
   Vec<GroupWord> words_;
   Vec<uint16_t> firsts_;    // the first character of each of words_
+  Vec<double> weights_;     // the weight of each of words_
   Vec<double> small_logs_;  // log(f) for f < kSmallFreqs, -1 until needed
 };
 
@@ -448,13 +453,15 @@ class KeptLexicon {
     section_.RoutePairAt(refs_[pos], &p);
     if (p.word) edge(2, p.weight);
     if (avail == 2) return ch.weight;
-    auto found = [&](uint32_t n, uint64_t f) { edge(2 + n, section_.RouteWeight(f)); };
     if (p.count) {
-      WalkWords(p.words, p.firsts, p.count, at + 2, avail - 2, found);
+      WalkWords(p.words, p.firsts, p.count, at + 2, avail - 2, [&](uint32_t n, uint32_t j) {
+        edge(2 + n, section_.RouteWeight(p.words[j].freq));
+      });
     } else {
       // The routes are built only where every group keeps to the layout.
       bool damaged = false;
-      WalkInPlace(p.rest, p.rest_end, at + 2, avail - 2, &damaged, found);
+      WalkInPlace(p.rest, p.rest_end, at + 2, avail - 2, &damaged,
+                  [&](uint32_t n, uint64_t f) { edge(2 + n, section_.RouteWeight(f)); });
     }
     return ch.weight;
   }
