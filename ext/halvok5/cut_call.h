@@ -16,6 +16,7 @@
 #include "cutter.h"
 #include "dict_cache.h"
 #include "dictionary.h"
+#include "text_codec.h"
 
 namespace halvok5 {
 
@@ -24,13 +25,17 @@ namespace halvok5 {
 // "a device", "a socket", or the system's own words.
 bool OpenDictionaryFile(const char* path, DictFile* dict, std::string* cause);
 
+// The longest text CutText takes: 4 GB less a byte of UTF-8, a third of that
+// of GBK (its characters take up to three bytes as UTF-8), so that every
+// offset fits a Token.
+inline size_t MaxCutTextBytes(bool gbk) { return gbk ? kMaxDecodedGbkBytes : kMaxDecodedUtf8Bytes; }
+
 // halvok_cut: the tokens of text (UTF-8, or GBK when gbk) by the section of
 // the dictionary at path, taken from cache (SectionFromCache) unless it is
 // nullptr, with the same tokens and causes either way. REQUIRES: a UTF-8 text
-// is well-formed. Returns false with *cause when the dictionary cannot be used
-// (see OpenDictionaryFile; "not a dictionary", no or a damaged section). The
-// call's arrays count against the thread's CallBudget. May throw
-// std::bad_alloc.
+// is well-formed; text.size() <= MaxCutTextBytes(gbk). Returns false with *cause when the
+// dictionary cannot be used (see OpenDictionaryFile; "not a dictionary", no or a damaged section).
+// The call's arrays count against the thread's CallBudget. May throw std::bad_alloc.
 bool CutText(std::string_view text, const char* path, bool gbk, bool search, DictCache* cache,
              Vec<Token>* tokens, std::string* cause);
 

@@ -40,8 +40,10 @@ constexpr size_t kWarmedChars = 2048;
 // answers them from closer caches.
 constexpr size_t kKeptRouteChars = size_t{1} << 17;
 
-// Texts of fewer characters list theirs by sorting them.
+// Texts of fewer characters list theirs by sorting them; from
+// kMarkedCharsFrom on, by a byte for each character below U+10000.
 constexpr size_t kSortedCharsBelow = 256;
+constexpr size_t kMarkedCharsFrom = size_t{1} << 14;
 
 // Unit d (the character d places after the pair) of word w, or -1 when the
 // word ends sooner (it sorts first).
@@ -113,7 +115,7 @@ inline void Narrow(const GroupWord* w, uint32_t d, int32_t c, uint32_t* lo, uint
   *lo = a;
 }
 
-// Calls found(n, freq) for each word of the decoded words [lo, hi) (sorted)
+// Calls found(n, j) for each word w[j] of the decoded words [lo, hi) (sorted)
 // of a pair whose n characters after the pair are text[0, n) (avail of them
 // at most) and whose frequency is above 0; words [lo, hi) share their first
 // from_d characters with the text.
@@ -123,7 +125,7 @@ void WalkDecoded(const GroupWord* w, uint32_t lo, uint32_t hi, const uint32_t* t
   for (uint32_t d = from_d; lo < hi && d < avail; ++d) {
     Narrow(w, d, static_cast<int32_t>(text[d]), &lo, &hi);
     // The word that ends here sorts first of those left.
-    if (lo < hi && w[lo].n == d + 1 && w[lo].freq) found(d + 1, w[lo].freq);
+    if (lo < hi && w[lo].n == d + 1 && w[lo].freq) found(d + 1, lo);
   }
 }
 
@@ -135,12 +137,13 @@ void WalkWords(const GroupWord* w, const uint16_t* firsts, uint32_t count, const
   const uint16_t* lo = std::lower_bound(firsts, firsts + count, text[0]);
   const uint16_t* hi = std::upper_bound(lo, firsts + count, text[0]);
   const uint32_t a = static_cast<uint32_t>(lo - firsts);
-  if (lo < hi && w[a].n == 1 && w[a].freq) found(1, w[a].freq);
+  if (lo < hi && w[a].n == 1 && w[a].freq) found(1, a);
   WalkDecoded(w, a, static_cast<uint32_t>(hi - firsts), text, avail, found, 1);
 }
 
-// The same for the longer words of a group in place, [q, end) (ascending);
-// sets *damaged when they break the layout.
+// The same for the longer words of a group in place, [q, end) (ascending),
+// calling found(n, freq) with the word's frequency; sets *damaged when they
+// break the layout.
 template <typename Found>
 void WalkInPlace(const uint8_t* q, const uint8_t* end, const uint32_t* text, size_t avail,
                  bool* damaged, Found found) {
@@ -268,11 +271,16 @@ class Lexicon {
     return slots_[i].pair == kNoPair ? nullptr : &pairs_[slots_[i].pair];
   }
 
-  // Decodes the longer words of p (once).
+  // Decodes the longer words of p (once), their first characters packed
+  // beside them for the search of a walk's first step, and their weights.
   void Decode(Pair* p) {
     p->begin = static_cast<uint32_t>(words_.size());
     if (!DecodeGroupWords(p->rest, p->rest_end, &words_)) *damaged_ = true;
     p->end = static_cast<uint32_t>(words_.size());
+    for (uint32_t k = p->begin; k < p->end; ++k) {
+      firsts_.push_back(static_cast<uint16_t>(words_[k].units[0] << 8 | words_[k].units[1]));
+      weights_.push_back(Weight(words_[k].freq));
+    }
     p->decoded = true;
   }
 
@@ -288,14 +296,16 @@ class Lexicon {
     if (!p) return ch.weight;
     if (p->word) edge(2, p->weight);
     if (avail == 2) return ch.weight;
-    auto found = [&](uint32_t n, uint64_t f) { edge(2 + n, Weight(f)); };
     if (!p->decoded && !p->met) {
       // Met once: walked in place; decoded when met again.
       p->met = true;
-      WalkInPlace(p->rest, p->rest_end, at + 2, avail - 2, damaged_, found);
+      WalkInPlace(p->rest, p->rest_end, at + 2, avail - 2, damaged_,
+                  [&](uint32_t n, uint64_t f) { edge(2 + n, Weight(f)); });
     } else {
       if (!p->decoded) Decode(p);
-      WalkDecoded(words_.data(), p->begin, p->end, at + 2, avail - 2, found);
+      const double* weights = weights_.data() + p->begin;
+      WalkWords(words_.data() + p->begin, firsts_.data() + p->begin, p->end - p->begin, at + 2,
+                avail - 2, [&](uint32_t n, uint32_t j) { edge(2 + n, weights[j]); });
     }
     return ch.weight;
   }
@@ -416,6 +426,8 @@ class Lexicon {
   size_t used_ = 0;
   Vec<Pair> pairs_;
   Vec<GroupWord> words_;
+  Vec<uint16_t> firsts_;    // the first character of each of words_
+  Vec<double> weights_;     // the weight of each of words_
   Vec<double> small_logs_;  // log(f) for f < kSmallFreqs, -1 until needed
 };
 
@@ -441,13 +453,15 @@ class KeptLexicon {
     section_.RoutePairAt(refs_[pos], &p);
     if (p.word) edge(2, p.weight);
     if (avail == 2) return ch.weight;
-    auto found = [&](uint32_t n, uint64_t f) { edge(2 + n, section_.RouteWeight(f)); };
     if (p.count) {
-      WalkWords(p.words, p.firsts, p.count, at + 2, avail - 2, found);
+      WalkWords(p.words, p.firsts, p.count, at + 2, avail - 2, [&](uint32_t n, uint32_t j) {
+        edge(2 + n, section_.RouteWeight(p.words[j].freq));
+      });
     } else {
       // The routes are built only where every group keeps to the layout.
       bool damaged = false;
-      WalkInPlace(p.rest, p.rest_end, at + 2, avail - 2, &damaged, found);
+      WalkInPlace(p.rest, p.rest_end, at + 2, avail - 2, &damaged,
+                  [&](uint32_t n, uint64_t f) { edge(2 + n, section_.RouteWeight(f)); });
     }
     return ch.weight;
   }
@@ -530,7 +544,7 @@ class BlockCutter {
   // The route over the word graph, from the block's end backwards: at each
   // position, the words starting there are the edges, met as the lexicon
   // finds them, so the graph is never held. Ends are counted from b (a block
-  // holds fewer than 2^32 characters: the text is below 2^31 bytes).
+  // holds fewer than 2^32 characters: the text is below 2^32 bytes).
   void Route(size_t b, size_t e) {
     const size_t n = e - b;
     score_.resize(n + 1);
@@ -618,11 +632,20 @@ std::vector<uint32_t> BlockCharacters(const CharText& text) {
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
   }
-  std::vector<uint64_t> seen(0x10000 / 64, 0);
-  for (uint32_t c : text.cp)
-    if (InBlock(c)) seen[c >> 6] |= uint64_t{1} << (c & 63);
-  for (uint32_t w = 0; w < seen.size(); ++w)
-    for (uint64_t bits = seen[w]; bits; bits &= bits - 1) out.push_back(w * 64 + LowestBit(bits));
+  if (text.size() < kMarkedCharsFrom) {
+    std::vector<uint64_t> seen(0x10000 / 64, 0);
+    for (uint32_t c : text.cp)
+      if (InBlock(c)) seen[c >> 6] |= uint64_t{1} << (c & 63);
+    for (uint32_t w = 0; w < seen.size(); ++w)
+      for (uint64_t bits = seen[w]; bits; bits &= bits - 1) out.push_back(w * 64 + LowestBit(bits));
+    return out;
+  }
+  // A longer text: a byte for each character, so that no mark waits for the
+  // one before it, and the block characters taken out at the end.
+  std::vector<uint8_t> seen(0x10000, 0);
+  for (uint32_t c : text.cp) seen[c < 0x10000 ? c : 0] = 1;  // 0 is no block character
+  for (uint32_t c = 0; c < seen.size(); ++c)
+    if (seen[c] && InBlock(c)) out.push_back(c);
   return out;
 }
 

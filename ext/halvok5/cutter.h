@@ -22,8 +22,9 @@
 // looked up in the section once a call (a seeded hash map remembers it, and
 // a pair's words are decoded then, so decoding costs at most the bytes
 // loaded); each position then walks at most kSegMaxWordChars (32)
-// characters, each step a galloping search over the pair's words that costs
-// a few comparisons when it keeps most of its range, and the route takes at
+// characters, the first step a binary search of the packed first characters
+// of the pair's words, each further step a galloping search over them that
+// costs a few comparisons when it keeps most of its range, and the route takes at
 // most that many edges per position. A text of up to 2^17 characters cut
 // from a kept section with routes (SegSection::has_routes) keeps no lexicon
 // of its own: every position reads the kept tables (its pairs looked up a
@@ -42,10 +43,11 @@
 
 namespace halvok5 {
 
-// A token: bytes [offset, offset + length) of the caller's text.
+// A token: bytes [offset, offset + length) of the caller's text (which the
+// decoding keeps below 2^32 bytes: text_codec.h).
 struct Token {
-  size_t offset;
-  size_t length;
+  uint32_t offset;
+  uint32_t length;
 };
 
 // The first characters the cut will look up in text: the distinct characters

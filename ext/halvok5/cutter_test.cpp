@@ -148,6 +148,28 @@ TEST(Cutter, OffsetsAreInTheCallersBytes) {
 // is a word, so each position of a text of that letter has 32 edges. The
 // route meets them as they are found and never holds the graph, so memory
 // stays a few dozen bytes a character (holding the graph took over 500).
+// Each way of listing a text's characters (sorted, by bits, by bytes, as
+// the text grows) gives its distinct block characters, ascending: never one
+// outside the blocks, nor one of the Basic Multilingual Plane for a
+// character past it that shares its low 16 bits.
+TEST(Cutter, BlockCharactersAreTheDistinctCharactersOfBlocks) {
+  // U+4E2D, U+14E2D (past the plane; its low bits are U+4E2D's), U+9FD6
+  // (past the blocks), U+9FD5, U+3002, U+4E00, then ASCII.
+  const uint32_t pattern[] = {0x4E2D, 0x14E2D, 0x9FD6, 0x9FD5, 0x3002, 0x4E00, 'a', ' ', '#', 'Z'};
+  const std::vector<uint32_t> want = {'#', 'Z', 'a', 0x4E00, 0x4E2D, 0x9FD5};
+  for (size_t chars : {size_t{10}, size_t{300}, size_t{20000}}) {
+    SCOPED_TRACE(chars);
+    std::string text;
+    // U+15000 leads the longer texts: its low bits are U+5000's, which
+    // they lack.
+    if (chars > 10) AppendUtf8(0x15000, &text);
+    for (size_t i = 0; i < chars; ++i) AppendUtf8(pattern[i % 10], &text);
+    CharText t;
+    DecodeUtf8(text, &t);
+    EXPECT_EQ(BlockCharacters(t), want);
+  }
+}
+
 TEST(Cutter, AFloodOfOneLetterAgainstItsRunsStaysWithinLinearMemory) {
   std::vector<Line> runs;
   for (size_t n = 1; n <= kSegMaxWordChars; ++n) runs.push_back({std::string(n, 'a'), 10 + n});

@@ -331,6 +331,12 @@ void CutOrFind(Call call, INTERNAL_FUNCTION_PARAMETERS) {
                : "must be a combination of HALVOK_GBK and HALVOK_CHARS");
     RETURN_THROWS();
   }
+  if (call == Call::kCut &&
+      ZSTR_LEN(text) > halvok5::MaxCutTextBytes((flags & HALVOK5_FLAG_GBK) != 0)) {
+    zend_argument_value_error(1, "must be at most %zu bytes long",
+                              halvok5::MaxCutTextBytes((flags & HALVOK5_FLAG_GBK) != 0));
+    RETURN_THROWS();
+  }
   if ((flags & HALVOK5_FLAG_GBK) == 0) {
     const size_t bad = halvok5::FindInvalidUtf8(std::string_view(ZSTR_VAL(text), ZSTR_LEN(text)));
     if (bad != std::string_view::npos) {

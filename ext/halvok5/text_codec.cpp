@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "text_codec.h"
 
+#include <cstring>
+
 #include "gbk_table.h"
 
 namespace halvok5 {
@@ -88,9 +90,26 @@ size_t Utf8CharAt(std::string_view s, size_t i, uint32_t* cp) {
 
 size_t FindInvalidUtf8(std::string_view s) {
   const unsigned char* u = reinterpret_cast<const unsigned char*>(s.data());
-  for (size_t i = 0; i < s.size();) {
-    if (u[i] < 0x80) {
+  const size_t size = s.size();
+  for (size_t i = 0; i < size;) {
+    if (size - i >= 8) {
+      uint64_t w;
+      std::memcpy(&w, u + i, 8);
+      if ((w & 0x8080808080808080u) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    const unsigned c = u[i];
+    if (c < 0x80) {
       ++i;
+      continue;
+    }
+    // Most of a Chinese text: a lead byte whose second byte may be any
+    // continuation byte (E0 and ED restrict it), and two continuation bytes.
+    if (c >= 0xE1 && c <= 0xEF && c != 0xED && size - i >= 3 && (u[i + 1] & 0xC0) == 0x80 &&
+        (u[i + 2] & 0xC0) == 0x80) {
+      i += 3;
       continue;
     }
     const size_t n = Utf8Length(s, i);
@@ -122,32 +141,33 @@ void DecodeUtf8(std::string_view text, CharText* out) {
   out->utf8 = text;
   const unsigned char* u = reinterpret_cast<const unsigned char*>(text.data());
   const size_t size = text.size();
-  // Characters: the bytes that are no continuation byte (the text is checked).
-  size_t chars = 0;
-  for (size_t i = 0; i < size; ++i) chars += (u[i] & 0xC0) != 0x80;
-  out->cp.resize(chars);
-  out->at.resize(chars + 1);
-  uint32_t* cp = out->cp.data();
-  size_t* at = out->at.data();
-  size_t k = 0;
+  // Room for a character a byte, filled as they go, not zeroed first: the
+  // pages past the characters of a text that is not ASCII are never touched.
+  Vec<uint32_t>& cp = out->cp;
+  Vec<uint32_t>& at = out->at;
+  cp.clear();
+  at.clear();
+  cp.reserve(size);
+  at.reserve(size + 1);
   // The length of a character from its lead byte alone: the text is
   // well-formed. A sequence cut short by the end (not reached for checked
   // text) is taken byte by byte, so nothing is read past the end.
-  for (size_t i = 0; i < size && k < chars; ++k) {
-    at[k] = i;
+  for (size_t i = 0; i < size;) {
+    at.push_back(static_cast<uint32_t>(i));
     const unsigned c = u[i];
     const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
     if (n == 1 || n > size - i) {
-      cp[k] = c;
+      cp.push_back(c);
       ++i;
-      continue;
+    } else if (n == 3) {
+      cp.push_back((c & 0x0F) << 12 | (u[i + 1] & 0x3Fu) << 6 | (u[i + 2] & 0x3Fu));
+      i += 3;
+    } else {
+      cp.push_back(CodePoint(u + i, n));
+      i += n;
     }
-    cp[k] = CodePoint(u + i, n);
-    i += n;
   }
-  at[k] = size;
-  out->cp.resize(k);
-  out->at.resize(k + 1);
+  at.push_back(static_cast<uint32_t>(size));
   out->src.clear();
 }
 
@@ -160,13 +180,13 @@ void DecodeGbk(std::string_view text, CharText* out) {
     size_t n;
     const uint32_t cp = GbkCharAt(text, i, &n);
     out->cp.push_back(cp);
-    out->at.push_back(out->utf8_copy.size());
-    out->src.push_back(i);
+    out->at.push_back(static_cast<uint32_t>(out->utf8_copy.size()));
+    out->src.push_back(static_cast<uint32_t>(i));
     AppendUtf8(cp, &out->utf8_copy);
     i += n;
   }
-  out->at.push_back(out->utf8_copy.size());
-  out->src.push_back(text.size());
+  out->at.push_back(static_cast<uint32_t>(out->utf8_copy.size()));
+  out->src.push_back(static_cast<uint32_t>(text.size()));
   out->utf8 = out->utf8_copy;
 }
 

@@ -40,24 +40,31 @@ void AppendUtf8(uint32_t cp, std::string* out);
 // A text as a sequence of characters. For character i: its code point cp[i],
 // its UTF-8 bytes utf8[at[i], at[i + 1]) and its bytes in the caller's text
 // [Src(i), Src(i + 1)). at holds one more entry than cp; src is empty when
-// the caller's text is the UTF-8 (the offsets are then at's).
+// the caller's text is the UTF-8 (the offsets are then at's). Offsets are
+// 32-bit: see kMaxDecodedUtf8Bytes and kMaxDecodedGbkBytes.
 struct CharText {
   std::string_view utf8;
   std::string utf8_copy;  // holds utf8 when the caller's text is not UTF-8
   Vec<uint32_t> cp;
-  Vec<size_t> at;
-  Vec<size_t> src;
+  Vec<uint32_t> at;
+  Vec<uint32_t> src;
   size_t size() const { return cp.size(); }
-  size_t Src(size_t i) const { return src.empty() ? at[i] : src[i]; }
+  uint32_t Src(size_t i) const { return src.empty() ? at[i] : src[i]; }
 };
 
-// Splits well-formed UTF-8 into characters (REQUIRES: FindInvalidUtf8 gave npos).
-// May throw std::bad_alloc.
+// The longest texts DecodeUtf8 and DecodeGbk take: every offset of the
+// UTF-8 (up to three bytes for each GBK byte) fits in 32 bits.
+constexpr size_t kMaxDecodedUtf8Bytes = 0xFFFFFFFFu;
+constexpr size_t kMaxDecodedGbkBytes = 0xFFFFFFFFu / 3;
+
+// Splits well-formed UTF-8 into characters (REQUIRES: FindInvalidUtf8 gave
+// npos, text.size() <= kMaxDecodedUtf8Bytes). May throw std::bad_alloc.
 void DecodeUtf8(std::string_view text, CharText* out);
 
 // Splits GBK into characters: ASCII bytes, 0x80 as U+20AC, double-byte codes;
 // any other byte (a lead byte without a valid trail, 0xFF, a code GBK leaves
-// unmapped) is one character of its own, U+FFFD. May throw std::bad_alloc.
+// unmapped) is one character of its own, U+FFFD. REQUIRES: text.size() <=
+// kMaxDecodedGbkBytes. May throw std::bad_alloc.
 void DecodeGbk(std::string_view text, CharText* out);
 
 // GBK bytes to UTF-8 as DecodeGbk reads them (a byte that is no character

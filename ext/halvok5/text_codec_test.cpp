@@ -5,6 +5,7 @@
 #include <iconv.h>
 
 #include <string>
+#include <vector>
 
 namespace halvok5 {
 namespace {
@@ -74,6 +75,51 @@ TEST(Utf8, InvalidBytesAreFoundWhereTheyStart) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
     EXPECT_EQ(FindInvalidUtf8(c.bytes), c.bad);
+  }
+}
+
+// Every string of up to three bytes from the edges of UTF-8's ranges, after
+// ASCII runs that put it on each side of an eight-byte word: the check
+// stops where stepping by Utf8CharAt does, and a well-formed text decodes
+// to the characters that stepping gives.
+TEST(Utf8, CheckAndDecodingAgreeWithStepping) {
+  const uint8_t edges[] = {0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2,
+                           0xDF, 0xE0, 0xE1, 0xE4, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF4, 0xF5};
+  const size_t n = sizeof edges;
+  for (size_t prefix = 0; prefix <= 9; ++prefix) {
+    for (size_t len = 1; len <= 3; ++len) {
+      size_t combos = 1;
+      for (size_t k = 0; k < len; ++k) combos *= n;
+      for (size_t m = 0; m < combos; ++m) {
+        std::string s(prefix, 'a');
+        for (size_t k = 0, r = m; k < len; ++k, r /= n)
+          s.push_back(static_cast<char>(edges[r % n]));
+        // Some bytes after as well, so the three-byte path meets a full window.
+        s += "\xE4\xB8\xAD";  // U+4E2D
+        std::vector<uint32_t> cps;
+        std::vector<uint32_t> starts;
+        size_t bad = std::string::npos;
+        for (size_t i = 0; i < s.size();) {
+          uint32_t cp = 0;
+          const size_t step = Utf8CharAt(s, i, &cp);
+          if (step == 0) {
+            bad = i;
+            break;
+          }
+          cps.push_back(cp);
+          starts.push_back(static_cast<uint32_t>(i));
+          i += step;
+        }
+        SCOPED_TRACE(testing::Message() << "prefix " << prefix << " case " << len << "/" << m);
+        ASSERT_EQ(FindInvalidUtf8(s), bad);
+        if (bad != std::string::npos) continue;
+        CharText t;
+        DecodeUtf8(s, &t);
+        starts.push_back(static_cast<uint32_t>(s.size()));
+        ASSERT_EQ(std::vector<uint32_t>(t.cp.begin(), t.cp.end()), cps);
+        ASSERT_EQ(std::vector<uint32_t>(t.at.begin(), t.at.end()), starts);
+      }
+    }
   }
 }
 
