@@ -716,7 +716,8 @@ std::string SegmentWithCache(DictCache& cache, const char* path, const char* tex
                              DictFile& dict, bool oneword) {
   FileStamp stamp;
   if (!dict.Stamp(&stamp)) return Segment(text, len, dict, oneword);
-  std::string key = CacheKey(path);
+  std::string made;
+  const std::string_view key = CacheKeyView(path, &made);
   // The scan's entries are CachedDictionary (their kind's only type).
   auto entry = std::static_pointer_cast<const CachedDictionary>(cache.Find(key, stamp));
   if (!entry) {
@@ -732,7 +733,7 @@ std::string SegmentWithCache(DictCache& cache, const char* path, const char* tex
       entry = CachedDictionary::Unindexed();
       kept = sizeof(CachedDictionary) + key.size();
     }
-    cache.Put(key, stamp, entry, kept);
+    cache.Put(std::string(key), stamp, entry, kept);
   }
   if (!entry->indexed()) return Segment(text, len, dict, oneword);
   return SegmentCached(text, len, *entry, oneword);
