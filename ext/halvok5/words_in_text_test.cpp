@@ -20,6 +20,18 @@ std::vector<bool> Found(const std::vector<std::string>& words, const std::string
   return std::vector<bool>(found.begin(), found.end());
 }
 
+// n letters drawn from the first `letters` of the alphabet by a fixed
+// linear congruential sequence from seed.
+std::string PseudoRandomLetters(size_t n, uint32_t letters, uint32_t seed) {
+  std::string text;
+  uint32_t x = seed;
+  while (text.size() < n) {
+    x = x * 1103515245u + 12345u;
+    text += static_cast<char>('a' + (x >> 16) % letters);
+  }
+  return text;
+}
+
 std::vector<bool> Plain(const std::vector<std::string>& words, const std::string& text) {
   std::vector<bool> found;
   for (const std::string& w : words) found.push_back(text.find(w) != std::string::npos);
@@ -101,12 +113,7 @@ TEST(WordsInText, RepetitiveTextsAgreeWithASubstringSearch) {
 // last places, and a word that differs from the text only in its last byte
 // is not.
 TEST(WordsInText, AWordIsFoundAtAnyPlaceOfALongText) {
-  std::string text;
-  uint32_t x = 12345;
-  while (text.size() < 9000) {
-    x = x * 1103515245u + 12345u;
-    text += static_cast<char>('a' + (x >> 16) % 26);
-  }
+  const std::string text = PseudoRandomLetters(9000, 26, 12345);
   const size_t n = text.size();
   for (size_t at : {size_t{0}, size_t{1}, size_t{1019}, size_t{1020}, size_t{1023}, size_t{1024},
                     size_t{1025}, size_t{4096}, n - 9, n - 6, n - 5, n - 4}) {
@@ -127,12 +134,7 @@ TEST(WordsInText, AWordIsFoundAtAnyPlaceOfALongText) {
 // met again after others, words that are prefixes of the word before them or
 // share more than their gram with it, and many grams each under one word.
 TEST(WordsInText, TheTrieHoldsWordsInAnyOrder) {
-  std::string text;
-  uint32_t x = 777;
-  while (text.size() < 12000) {
-    x = x * 1103515245u + 12345u;
-    text += static_cast<char>('a' + (x >> 16) % 8);
-  }
+  const std::string text = PseudoRandomLetters(12000, 8, 777);
   struct Case {
     const char* what;
     std::vector<std::string> words;
