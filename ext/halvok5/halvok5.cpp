@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -277,11 +278,28 @@ void RunCall(Call call, const zend_string* text, const char* path, zend_long fla
   }
 }
 
+// A string of the n bytes at p, n from 2 to 15, allocated and copied with
+// sizes known here: a string of 7 or 15 bytes takes the block any length up
+// to it takes, and whole words are copied into it. REQUIRES: the 16 bytes at
+// p are readable.
+zend_string* ShortTokenString(const char* p, uint32_t n) {
+  uint64_t w[2];
+  std::memcpy(w, p, sizeof w);
+  zend_string* s = n <= 7 ? zend_string_alloc(7, 0) : zend_string_alloc(15, 0);
+  std::memcpy(ZSTR_VAL(s), w, n <= 7 ? 8 : 16);
+  ZSTR_LEN(s) = n;
+  ZSTR_VAL(s)[n] = '\0';
+  return s;
+}
+
 // The array halvok_cut returns: the tokens' bytes, or [token, offset] pairs.
 // One-byte tokens (spaces, punctuation, digits) are the engine's interned
 // one-character strings.
 void TokensToArray(const zend_string* text, const halvok5::Vec<halvok5::Token>& tokens,
                    bool offsets, zval* out) {
+  // Tokens starting before this have 16 bytes of the text's block after them
+  // (its terminating zero included).
+  const size_t short_ok = ZSTR_LEN(text) + 1 >= 16 ? ZSTR_LEN(text) + 1 - 16 : 0;
   array_init_size(out, static_cast<uint32_t>(tokens.size()));
   zend_hash_real_init_packed(Z_ARRVAL_P(out));
   ZEND_HASH_FILL_PACKED(Z_ARRVAL_P(out)) {
@@ -290,6 +308,8 @@ void TokensToArray(const zend_string* text, const halvok5::Vec<halvok5::Token>& 
       zval token;
       if (t.length == 1) {
         ZVAL_CHAR(&token, static_cast<unsigned char>(*p));
+      } else if (t.length < 16 && t.offset <= short_ok) {
+        ZVAL_NEW_STR(&token, ShortTokenString(p, t.length));
       } else {
         ZVAL_STRINGL(&token, p, t.length);
       }
