@@ -297,9 +297,8 @@ zend_string* ShortTokenString(const char* p, uint32_t n) {
 // one-character strings.
 void TokensToArray(const zend_string* text, const halvok5::Vec<halvok5::Token>& tokens,
                    bool offsets, zval* out) {
-  // Tokens starting before this have 16 bytes of the text's block after them
-  // (its terminating zero included).
-  const size_t short_ok = ZSTR_LEN(text) + 1 >= 16 ? ZSTR_LEN(text) + 1 - 16 : 0;
+  // The text's block ends with its terminating zero.
+  const size_t block = ZSTR_LEN(text) + 1;
   array_init_size(out, static_cast<uint32_t>(tokens.size()));
   zend_hash_real_init_packed(Z_ARRVAL_P(out));
   ZEND_HASH_FILL_PACKED(Z_ARRVAL_P(out)) {
@@ -308,7 +307,7 @@ void TokensToArray(const zend_string* text, const halvok5::Vec<halvok5::Token>& 
       zval token;
       if (t.length == 1) {
         ZVAL_CHAR(&token, static_cast<unsigned char>(*p));
-      } else if (t.length < 16 && t.offset <= short_ok) {
+      } else if (t.length < 16 && size_t{t.offset} + 16 <= block) {
         ZVAL_NEW_STR(&token, ShortTokenString(p, t.length));
       } else {
         ZVAL_STRINGL(&token, p, t.length);
