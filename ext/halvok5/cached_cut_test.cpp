@@ -252,6 +252,69 @@ TEST(CachedCut, RoutesFromTheKeptTablesOnlyWhereEveryGroupAscends) {
   }
 }
 
+TEST(CachedCut, TheBitsOfSecondCharactersKeepEveryPairAndRuleOutOthers) {
+  // One character (U+4E2D) followed by 1, 3 or 40 second characters; some
+  // of its pairs have longer words. The text puts it before every one of
+  // them and before characters that begin no pair with it, some whose bit is
+  // set by another (a pair the lookup then rules out) and some whose bit is
+  // clear.
+  for (size_t pairs : {size_t{1}, size_t{3}, size_t{40}}) {
+    SCOPED_TRACE(testing::Message() << pairs << " pairs");
+    std::vector<std::string> words;
+    std::vector<uint32_t> seconds;
+    uint64_t bits[2] = {0, 0};
+    for (size_t k = 0; k < pairs; ++k) {
+      const uint32_t c2 = 0x4E00 + 37 * static_cast<uint32_t>(k);
+      seconds.push_back(c2);
+      bits[SegSecondBit(c2) >> 6] |= uint64_t{1} << (SegSecondBit(c2) & 63);
+      std::string w = "\xE4\xB8\xAD";
+      AppendUtf8(c2, &w);
+      words.push_back(w);
+      if (k % 2 == 0) {
+        AppendUtf8(0x6000 + static_cast<uint32_t>(k), &w);
+        words.push_back(w);
+      }
+    }
+    std::vector<Line> lines;
+    for (size_t k = 0; k < words.size(); ++k) lines.push_back({words[k].c_str(), 10 + k});
+    LiveFile file("seconds");
+    file.Write(SectionFile(lines));
+    DictCache cache(16u << 20, FarFuture);
+    std::string text;
+    for (const std::string& w : words) text += w + " ";
+    size_t set_elsewhere = 0, clear = 0;
+    for (uint32_t c2 = 0x7000; c2 < 0x7400; ++c2) {
+      const uint32_t b = SegSecondBit(c2);
+      const bool set = (bits[b >> 6] >> (b & 63) & 1) != 0;
+      if ((set ? set_elsewhere : clear) >= 8) continue;
+      ++(set ? set_elsewhere : clear);
+      text += "\xE4\xB8\xAD";
+      AppendUtf8(c2, &text);
+    }
+    EXPECT_GT(clear, 0u);
+    for (bool search : {false, true}) {
+      EXPECT_EQ(Answer(text, file.path(), false, search, &cache),
+                Answer(text, file.path(), false, search, nullptr));
+    }
+    const std::shared_ptr<const CachedSection> kept = KeptSection(cache, file.path());
+    ASSERT_NE(kept, nullptr);
+    ASSERT_TRUE(kept->section().has_routes());
+    const SegRouteChar& ch = kept->section().RouteChar(0x4E2D);
+    SegRoutePair p;
+    for (uint32_t c2 : seconds) {
+      EXPECT_TRUE(ch.MayPair(c2)) << c2;
+      EXPECT_TRUE(kept->section().RoutePair(0x4E2D, c2, &p)) << c2;
+    }
+    for (uint32_t c2 = 0x7000; c2 < 0x7400; ++c2) {
+      const uint32_t b = SegSecondBit(c2);
+      EXPECT_EQ(ch.MayPair(c2), (bits[b >> 6] >> (b & 63) & 1) != 0) << c2;
+      EXPECT_FALSE(kept->section().RoutePair(0x4E2D, c2, &p)) << c2;
+    }
+    // A character that begins no pair rules out every second character.
+    EXPECT_FALSE(kept->section().RouteChar(0x6000).MayPair(0x4E00));
+  }
+}
+
 uint32_t Big(const std::string& f, size_t at) {
   return static_cast<uint32_t>(GetBig(reinterpret_cast<const uint8_t*>(f.data()) + at, 4));
 }

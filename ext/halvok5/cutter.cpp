@@ -481,9 +481,12 @@ class KeptLexicon {
     const size_t n = text.size();
     while (done_ < e) {
       const size_t from = done_, to = std::min(n, from + kStretch);
+      for (size_t i = from; i < to; ++i) section_.PrefetchChar(cp[i]);
       for (size_t i = from; i < to; ++i) {
-        section_.PrefetchChar(cp[i]);
-        if (i + 1 < n && InBlock(cp[i]) && InBlock(cp[i + 1])) {
+        // The first character's bits of second characters rule out most
+        // pairs that begin no word before their slot is asked for.
+        if (i + 1 < n && InBlock(cp[i]) && InBlock(cp[i + 1]) &&
+            section_.RouteChar(cp[i]).MayPair(cp[i + 1])) {
           refs_[i] = section_.PairStart(cp[i], cp[i + 1]);
           section_.PrefetchPairStart(refs_[i]);
         } else {
@@ -492,10 +495,7 @@ class KeptLexicon {
       }
       for (size_t i = from; i < to; ++i) {
         if (refs_[i] == SegSection::kNoPairRef) continue;
-        // A character without a record begins no pair.
-        refs_[i] = section_.RouteChar(cp[i]).has_record
-                       ? section_.FindPairRef(cp[i], cp[i + 1], refs_[i])
-                       : SegSection::kNoPairRef;
+        refs_[i] = section_.FindPairRef(cp[i], cp[i + 1], refs_[i]);
         section_.PrefetchPairRef(refs_[i]);
       }
       done_ = to;

@@ -325,7 +325,7 @@ constexpr size_t RoundUp8(size_t n) { return (n + 7) & ~size_t{7}; }
 void SegSection::BuildLookups() {
   const double log_total = SegLogTotal(total_);
   const double no_word = SegWeight(0, log_total);
-  Vec<SegRouteChar> by_char(kSegCharSlots, SegRouteChar{no_word, 0, 0});
+  Vec<SegRouteChar> by_char(kSegCharSlots, SegRouteChar{no_word, 0, 0, {0, 0}});
   Vec<uint32_t> first_of(kSegCharSlots, 0);  // 1 + place in index_
   uint64_t pairs = 0;
   for (size_t k = 0; k < index_.size(); ++k) {
@@ -334,7 +334,7 @@ void SegSection::BuildLookups() {
     if (slot != kSegCharSlots && first_of[slot] == 0) {
       first_of[slot] = static_cast<uint32_t>(k + 1);
       const uint64_t f = index_[k].view.freq();
-      by_char[slot] = {SegWeight(f, log_total), 1, f > 0};
+      by_char[slot] = {SegWeight(f, log_total), 1, f > 0, {0, 0}};
       pairs += index_[k].view.pairs();
     }
   }
@@ -351,7 +351,12 @@ void SegSection::BuildLookups() {
       const uint32_t c2 = static_cast<uint32_t>(GetBig(listed + size_t{p} * kSegPairSize, 2));
       const uint8_t *b = nullptr, *e = nullptr;
       bool damaged = false;
-      if (l.view.FindPair(c2, &b, &e, &damaged)) {
+      const bool listed_pair = l.view.FindPair(c2, &b, &e, &damaged);
+      if (listed_pair || damaged) {
+        const uint32_t bit = SegSecondBit(c2);
+        by_char[slot].seconds[bit >> 6] |= uint64_t{1} << (bit & 63);
+      }
+      if (listed_pair) {
         found.push_back(
             {l.first << 16 | c2, static_cast<uint32_t>(b - base), static_cast<uint32_t>(e - base)});
       } else if (damaged) {

@@ -162,12 +162,24 @@ bool DecodeGroup(const uint8_t* p, const uint8_t* end, uint64_t* pair_freq, Vec<
 // frequency.
 bool DecodeGroupWords(const uint8_t* p, const uint8_t* end, Vec<GroupWord>* out);
 
+// The bit of SegRouteChar::seconds that second character c2 sets.
+inline uint32_t SegSecondBit(uint32_t c2) { return (c2 * 0x9E3779B1u) >> 25; }
+
 // What a route needs of a block character: its weight, whether it has a
-// record (and so may begin pairs) and whether it is a word of its own.
+// record (and so may begin pairs), whether it is a word of its own, and a
+// bit (SegSecondBit) for the second character of each of its pairs, so that
+// most pairs no word begins with are known without their lookup. Two to a
+// cache line.
 struct SegRouteChar {
   double weight;
   uint32_t has_record;
   uint32_t word;
+  uint64_t seconds[2];
+  // False when no pair of this character has second character c2.
+  bool MayPair(uint32_t c2) const {
+    const uint32_t b = SegSecondBit(c2);
+    return (seconds[b >> 6] >> (b & 63) & 1) != 0;
+  }
 };
 
 // What a route needs of a pair: its weight as a word of its own (word: its
