@@ -142,7 +142,7 @@ struct BudgetAllocator {
     if (n > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_alloc();
     const size_t bytes = n * sizeof(T);
     CallBudget::Charge(bytes);
-    if (bytes >= kKeptArrayBytes && (bytes > kScratchMaxBytes || CallBudget::ForKeptData())) {
+    if (bytes >= kKeptArrayBytes && CallBudget::ForKeptData()) {
       if (void* p = KeptArrayAllocate(bytes)) return static_cast<T*>(p);
     }
     if (void* p = CallArena::Take(bytes)) return static_cast<T*>(p);
