@@ -12,14 +12,11 @@
 namespace halvok5 {
 namespace {
 
-// Read record by record while the records needed hold less than this share
-// of all of them; past it, one read of the whole is cheaper.
-constexpr uint64_t kWholeShareDivisor = 2;
-// Records closer than this in the file are read with one read. A read call
-// costs about as much as copying 16 KB more when the caches are warm, but a
-// call among other work pays for every byte read with page faults and cache
-// misses too: measured both ways, this gap costs little either way.
-constexpr uint64_t kMergeGap = 4096;
+// A read call costs about as much as copying this many bytes more from the
+// page cache (pread of a cached file: about 0.55 us a call and 0.033 us a
+// KB): records closer than this in the file are read with one read, and all
+// the records are read with one when that copies less than the runs cost.
+constexpr uint64_t kReadCallBytes = 16u << 10;
 
 std::string Num(uint64_t v) { return std::to_string(v); }
 
@@ -192,7 +189,6 @@ SegStatus SegSection::FindBucket(uint32_t cp, uint32_t* from, SegBucket* out) co
 bool SegSection::Load(const DictFile& dict, const std::vector<uint32_t>& firsts) {
   std::vector<SegBucket> need;
   need.reserve(firsts.size());
-  uint64_t need_bytes = 0;
   uint32_t from = 0, prev = 0;
   for (uint32_t cp : firsts) {
     SegBucket b;
@@ -204,9 +200,23 @@ bool SegSection::Load(const DictFile& dict, const std::vector<uint32_t>& firsts)
     if (st == SegStatus::kDamaged) return false;
     if (st == SegStatus::kAbsent) continue;
     need.push_back(b);
-    need_bytes += b.bytes;
   }
-  const bool whole = need_bytes >= records_bytes_ / kWholeShareDivisor;
+  // Records are read in the order of their characters; a run of records
+  // close together in the file is read at once (a damaged table may list
+  // them in any order or overlapping: each run is then read on its own).
+  auto joins = [&](size_t k) {
+    const uint64_t end = uint64_t{need[k - 1].offset} + need[k - 1].bytes;
+    return need[k].offset >= end && need[k].offset - end < kReadCallBytes;
+  };
+  uint64_t total = 0, runs = 0;
+  for (size_t k = 0; k < need.size(); ++k) {
+    const bool joined = k > 0 && joins(k);
+    total += joined ? uint64_t{need[k].offset} + need[k].bytes -
+                          (uint64_t{need[k - 1].offset} + need[k - 1].bytes)
+                    : need[k].bytes;
+    runs += !joined;
+  }
+  const bool whole = records_bytes_ + kReadCallBytes <= total + runs * kReadCallBytes;
   index_.clear();
   index_.reserve(need.size());
   if (whole) {
@@ -214,18 +224,6 @@ bool SegSection::Load(const DictFile& dict, const std::vector<uint32_t>& firsts)
     if (!bytes_.empty()) dict.Read(records_at_, bytes_.size(), Raw(&bytes_));
     for (const SegBucket& b : need) index_.push_back({b.first, b.offset, b, CharRecord()});
   } else {
-    // Records are read in the order of their characters; a run of records
-    // close together in the file is read at once (a damaged table may list
-    // them in any order or overlapping: each run is then read on its own).
-    auto joins = [&](size_t k) {
-      const uint64_t end = uint64_t{need[k - 1].offset} + need[k - 1].bytes;
-      return need[k].offset >= end && need[k].offset - end < kMergeGap;
-    };
-    uint64_t total = 0;
-    for (size_t k = 0; k < need.size(); ++k)
-      total += k > 0 && joins(k) ? uint64_t{need[k].offset} + need[k].bytes -
-                                       (uint64_t{need[k - 1].offset} + need[k - 1].bytes)
-                                 : need[k].bytes;
     bytes_.resize(static_cast<size_t>(total));
     size_t at = 0;
     for (size_t k = 0; k < need.size();) {

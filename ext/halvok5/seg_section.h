@@ -257,8 +257,9 @@ class SegSection {
   bool ValidateTable(std::string* why) const;
 
   // Reads the records of these characters (ascending, distinct; characters
-  // without a record are left out): neighbouring records with one read, or
-  // all of them with one read when they need a large part. Returns false
+  // without a record are left out): records close together with one read,
+  // or all of them with one read when the reads they need would cost more
+  // (each call counted as a copy of 16 KB). Returns false
   // when the table entry or the head of one of them breaks the layout.
   // May throw std::bad_alloc.
   bool Load(const DictFile& dict, const std::vector<uint32_t>& firsts);

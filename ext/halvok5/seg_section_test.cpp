@@ -199,6 +199,69 @@ TEST(SegSection, TheIndexHoldsOnlyBlockWordsWithAFrequency) {
   EXPECT_EQ(at.list - at.records, (6u + 2 * 6 + 2) + (6 + 6 + 1 + 4) + 6 + 6);
 }
 
+// Characters U+4E00 on, each with a record of 72 bytes: the
+// character and five words of two characters after it.
+std::string SpacedRecordsSection(uint32_t chars) {
+  SegSectionBuilder b;
+  for (uint32_t i = 0; i < chars; ++i) {
+    std::string c;
+    AppendUtf8(0x4E00 + i, &c);
+    EXPECT_TRUE(b.Add(c, i + 1, ""));
+    for (uint32_t k = 1; k <= 5; ++k) {
+      std::string w = c;
+      AppendUtf8(0x4E00 + (i + k) % chars, &w);
+      AppendUtf8(0x4E00 + (i + 2 * k) % chars, &w);
+      EXPECT_TRUE(b.Add(w, 1000 + k, ""));
+    }
+  }
+  return std::string("HLVK\0\0\1\0\0\0\0", 11) + b.Serialize();
+}
+
+TEST(SegSection, LoadReadsRecordsLessThan16KBApartWithOneReadAndAllWithOne) {
+  constexpr uint32_t kChars = 3000;
+  char path[] = "/tmp/seg_section_test.XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  std::ofstream(path, std::ios::binary) << SpacedRecordsSection(kChars);
+  const struct {
+    uint32_t every;  // the characters loaded: U+4E00 + every * k
+    uint64_t calls;
+    bool whole;
+  } kCases[] = {
+      {kChars, 1, false},  // one record
+      {40, 1, false},      // about 3 KB apart: one run, up to the last record loaded
+      {200, 1, false},     // about 14 KB apart: still one run
+      {500, 6, false},     // about 36 KB apart: a read each
+      {1, 1, true},
+  };
+  for (const auto& c : kCases) {
+    DictFile f;
+    ASSERT_TRUE(f.Open(path));
+    SegSection s;
+    std::string why;
+    ASSERT_EQ(s.Open(f, &why), SegStatus::kOk) << why;
+    uint64_t records = 0;
+    for (uint32_t k = 0; k < s.bucket_count(); ++k) records += s.BucketAt(k).bytes;
+    std::vector<uint32_t> firsts;
+    for (uint32_t i = 0; i < kChars; i += c.every) firsts.push_back(0x4E00 + i);
+    const uint64_t bytes = f.bytes_read(), calls = f.read_calls();
+    ASSERT_TRUE(s.Load(f, firsts));
+    SCOPED_TRACE(c.every);
+    EXPECT_EQ(f.bytes_read() - bytes == records, c.whole);
+    EXPECT_EQ(f.read_calls() - calls, c.calls);
+    for (uint32_t i = 0; i < kChars; ++i) {
+      CharRecord r;
+      const bool loaded = i % c.every == 0;
+      ASSERT_EQ(s.BucketOf(0x4E00 + i, &r), loaded) << i;
+      if (!loaded) continue;
+      EXPECT_EQ(r.freq(), i + 1u);
+      EXPECT_EQ(r.pairs(), 5u);
+    }
+  }
+  unlink(path);
+}
+
 TEST(SegSection, CheckFindsAnIndexThatDiffersFromTheList) {
   const std::string good = SectionBytes();
   const Parts at = PartsOf(good);
