@@ -55,6 +55,7 @@ bool CharRecord::Init(const uint8_t* bytes, const SegBucket& b) {
   if (head > b.bytes) return false;
   bytes_ = bytes;
   groups_ = bytes + head;
+  freq_ = GetBig(bytes, 6);
   pairs_ = b.pairs;
   group_bytes_ = static_cast<uint32_t>(b.bytes - head);
   first_ = b.first;

@@ -213,11 +213,13 @@ inline size_t SegCharSlot(uint32_t cp) {
 class CharRecord {
  public:
   CharRecord() = default;
-  // False when the record's head says more than its bytes hold.
+  // False when the record's head says more than its bytes hold. Reads the
+  // character's frequency then, so that a pass over many records overlaps
+  // their first misses.
   bool Init(const uint8_t* bytes, const SegBucket& b);
 
   uint32_t first() const { return first_; }
-  uint64_t freq() const { return GetBig(bytes_, 6); }
+  uint64_t freq() const { return freq_; }
   uint32_t pairs() const { return pairs_; }
   // The bytes [*begin, *end) of the group of second character c2; false
   // when there is none. *damaged is set when the group lies outside the
@@ -227,6 +229,7 @@ class CharRecord {
  private:
   const uint8_t* bytes_ = nullptr;
   const uint8_t* groups_ = nullptr;
+  uint64_t freq_ = 0;
   uint32_t pairs_ = 0;
   uint32_t group_bytes_ = 0;
   uint32_t first_ = 0;
