@@ -345,22 +345,28 @@ void WindowedReader::MaybeLoadWhole() {
   const uint64_t half = dict_.bytes_read() / 2;
   const uint64_t size = dict_.size();
   if (half >= size && size <= kWholeFileLimit && CallBudget::Fits(size + DictFile::kPadding)) {
-    if (dict_.LoadWhole()) buffer_ = Vec<uint8_t>();
+    if (dict_.LoadWhole()) DropWindow();
     return;
   }
   const uint64_t end = dict_.ScanEnd();
   if (dict_.held() >= end || half < end || end > kWholeFileLimit ||
       !CallBudget::Fits(end + DictFile::kPadding))
     return;
-  if (dict_.LoadHead(end)) buffer_ = Vec<uint8_t>();
+  if (dict_.LoadHead(end)) DropWindow();
 }
 
 void WindowedReader::Fill(uint64_t pos, size_t n) {
   MaybeLoadWhole();
   if (dict_.whole() || pos + n <= dict_.held()) return;
+  size_t size = next_window_;
+  if (filled_ != 0 && pos >= start_ && pos <= start_ + filled_)
+    size = filled_ < window_ / 2 ? filled_ * 2 : window_;
+  if (size < n) size = n;
   start_ = pos;
-  buffer_.resize(window_);
-  dict_.Read(pos, window_, buffer_.data());
+  // Grown, never shrunk: the bytes a smaller window leaves are not cleared again.
+  if (buffer_.size() < size) buffer_.resize(size);
+  filled_ = size;
+  dict_.Read(pos, size, buffer_.data());
 }
 
 void WindowedReader::Read(uint64_t pos, size_t n, uint8_t* out) {
@@ -369,7 +375,7 @@ void WindowedReader::Read(uint64_t pos, size_t n, uint8_t* out) {
     dict_.Read(pos, n, out);
     return;
   }
-  if (pos < start_ || pos - start_ + n > buffer_.size()) {
+  if (pos < start_ || pos - start_ + n > filled_) {
     Fill(pos, n);
     if (dict_.whole() || pos + n <= dict_.held()) {
       dict_.Read(pos, n, out);
@@ -386,7 +392,7 @@ const uint8_t* WindowedReader::Span(uint64_t pos, size_t n) {
     return pos + n <= held + DictFile::kPadding ? dict_.data() + pos : nullptr;
   }
   if (n > window_) return nullptr;
-  if (pos < start_ || pos - start_ + n > buffer_.size()) {
+  if (pos < start_ || pos - start_ + n > filled_) {
     Fill(pos, n);
     if (dict_.whole() || pos + n <= dict_.held()) return Span(pos, n);
   }
@@ -400,8 +406,8 @@ const uint8_t* WindowedReader::Peek(uint64_t pos, size_t* avail) const {
     *avail = static_cast<size_t>(end - pos);
     return dict_.data() + pos;
   }
-  if (pos < start_ || pos - start_ >= buffer_.size()) return nullptr;
-  *avail = static_cast<size_t>(buffer_.size() - (pos - start_));
+  if (pos < start_ || pos - start_ >= filled_) return nullptr;
+  *avail = static_cast<size_t>(filled_ - (pos - start_));
   return buffer_.data() + (pos - start_);
 }
 
