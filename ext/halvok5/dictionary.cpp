@@ -363,10 +363,16 @@ void WindowedReader::Fill(uint64_t pos, size_t n) {
     size = filled_ < window_ / 2 ? filled_ * 2 : window_;
   if (size < n) size = n;
   start_ = pos;
-  // Grown, never shrunk: the bytes a smaller window leaves are not cleared again.
-  if (buffer_.size() < size) buffer_.resize(size);
+  if (!buffer_) {
+    CallBudget::Charge(window_);
+    buffer_.reset(new (std::nothrow) uint8_t[window_]);
+    if (!buffer_) {
+      CallBudget::Release(window_);
+      throw std::bad_alloc();
+    }
+  }
   filled_ = size;
-  dict_.Read(pos, size, buffer_.data());
+  dict_.Read(pos, size, buffer_.get());
 }
 
 void WindowedReader::Read(uint64_t pos, size_t n, uint8_t* out) {
@@ -382,7 +388,7 @@ void WindowedReader::Read(uint64_t pos, size_t n, uint8_t* out) {
       return;
     }
   }
-  if (n) std::memcpy(out, buffer_.data() + (pos - start_), n);
+  if (n) std::memcpy(out, buffer_.get() + (pos - start_), n);
 }
 
 const uint8_t* WindowedReader::Span(uint64_t pos, size_t n) {
@@ -396,7 +402,7 @@ const uint8_t* WindowedReader::Span(uint64_t pos, size_t n) {
     Fill(pos, n);
     if (dict_.whole() || pos + n <= dict_.held()) return Span(pos, n);
   }
-  return buffer_.data() + (pos - start_);
+  return buffer_.get() + (pos - start_);
 }
 
 const uint8_t* WindowedReader::Peek(uint64_t pos, size_t* avail) const {
@@ -408,7 +414,7 @@ const uint8_t* WindowedReader::Peek(uint64_t pos, size_t* avail) const {
   }
   if (pos < start_ || pos - start_ >= filled_) return nullptr;
   *avail = static_cast<size_t>(filled_ - (pos - start_));
-  return buffer_.data() + (pos - start_);
+  return buffer_.get() + (pos - start_);
 }
 
 bool ShouldReadWhole(uint64_t file_size, size_t text_size) {

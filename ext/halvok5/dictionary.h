@@ -184,6 +184,9 @@ class WindowedReader {
  public:
   explicit WindowedReader(DictFile& dict, size_t window = 64 << 10)
       : dict_(dict), window_(window), next_window_(window) {}
+  ~WindowedReader() { DropWindow(); }
+  WindowedReader(const WindowedReader&) = delete;
+  WindowedReader& operator=(const WindowedReader&) = delete;
 
   // The next read of a window away from the one held takes at least bytes
   // (capped at the window's size), so that a call which knows how far its
@@ -222,7 +225,8 @@ class WindowedReader {
   // the file.
   void MaybeLoadWhole();
   void DropWindow() {
-    buffer_ = Vec<uint8_t>();
+    if (buffer_) CallBudget::Release(window_);
+    buffer_.reset();
     filled_ = 0;
   }
 
@@ -230,8 +234,10 @@ class WindowedReader {
   size_t window_;
   size_t next_window_;  // what a window read away from the one held takes
   uint64_t start_ = 0;
-  Vec<uint8_t> buffer_;  // the file's bytes from start_ (0xFF past its end), and room
-  size_t filled_ = 0;    // how many of buffer_'s bytes hold the window
+  // window_ bytes, counted against the call's budget, left uninitialised:
+  // the first filled_ hold the file's bytes from start_ (0xFF past its end).
+  std::unique_ptr<uint8_t[]> buffer_;
+  size_t filled_ = 0;
 };
 
 // Whether a call on a text of text_size bytes should copy file_size bytes of
