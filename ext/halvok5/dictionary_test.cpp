@@ -330,12 +330,12 @@ TEST(Dictionary, ReaderReadAheadSizesWindowReads) {
     uint64_t to;     // up to here
     uint64_t calls;  // read calls that take
   } cases[] = {
-      {16, 100, 116, 1},       // the window asked for
-      {16, 100, 117, 2},       // one byte past it: a window of 32 more
-      {16, 100, 212, 3},       // 16 + 32 + 64: the third read ends at 212
-      {16, 100, 1400, 9},      // doubling up to the window (256), then windows of it
-      {0, 5990, 6005, 4},      // 1 + 2 + 4 + 8 bytes, the last reaching past the end
-      {100000, 100, 356, 1},   // more than the window: the window
+      {16, 100, 116, 1},      // the window asked for
+      {16, 100, 117, 2},      // one byte past it: a window of 32 more
+      {16, 100, 212, 3},      // 16 + 32 + 64: the third read ends at 212
+      {16, 100, 1400, 9},     // doubling up to the window (256), then windows of it
+      {0, 5990, 6005, 4},     // 1 + 2 + 4 + 8 bytes, the last reaching past the end
+      {100000, 100, 356, 1},  // more than the window: the window
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.ahead) + " " + std::to_string(c.to));
