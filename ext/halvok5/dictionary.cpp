@@ -345,22 +345,34 @@ void WindowedReader::MaybeLoadWhole() {
   const uint64_t half = dict_.bytes_read() / 2;
   const uint64_t size = dict_.size();
   if (half >= size && size <= kWholeFileLimit && CallBudget::Fits(size + DictFile::kPadding)) {
-    if (dict_.LoadWhole()) buffer_ = Vec<uint8_t>();
+    if (dict_.LoadWhole()) DropWindow();
     return;
   }
   const uint64_t end = dict_.ScanEnd();
   if (dict_.held() >= end || half < end || end > kWholeFileLimit ||
       !CallBudget::Fits(end + DictFile::kPadding))
     return;
-  if (dict_.LoadHead(end)) buffer_ = Vec<uint8_t>();
+  if (dict_.LoadHead(end)) DropWindow();
 }
 
 void WindowedReader::Fill(uint64_t pos, size_t n) {
   MaybeLoadWhole();
   if (dict_.whole() || pos + n <= dict_.held()) return;
+  size_t size = next_window_;
+  if (filled_ != 0 && pos >= start_ && pos <= start_ + filled_)
+    size = filled_ < window_ / 2 ? filled_ * 2 : window_;
+  if (size < n) size = n;
   start_ = pos;
-  buffer_.resize(window_);
-  dict_.Read(pos, window_, buffer_.data());
+  if (!buffer_) {
+    CallBudget::Charge(window_);
+    buffer_.reset(new (std::nothrow) uint8_t[window_]);
+    if (!buffer_) {
+      CallBudget::Release(window_);
+      throw std::bad_alloc();
+    }
+  }
+  filled_ = size;
+  dict_.Read(pos, size, buffer_.get());
 }
 
 void WindowedReader::Read(uint64_t pos, size_t n, uint8_t* out) {
@@ -369,14 +381,14 @@ void WindowedReader::Read(uint64_t pos, size_t n, uint8_t* out) {
     dict_.Read(pos, n, out);
     return;
   }
-  if (pos < start_ || pos - start_ + n > buffer_.size()) {
+  if (pos < start_ || pos - start_ + n > filled_) {
     Fill(pos, n);
     if (dict_.whole() || pos + n <= dict_.held()) {
       dict_.Read(pos, n, out);
       return;
     }
   }
-  if (n) std::memcpy(out, buffer_.data() + (pos - start_), n);
+  if (n) std::memcpy(out, buffer_.get() + (pos - start_), n);
 }
 
 const uint8_t* WindowedReader::Span(uint64_t pos, size_t n) {
@@ -386,11 +398,11 @@ const uint8_t* WindowedReader::Span(uint64_t pos, size_t n) {
     return pos + n <= held + DictFile::kPadding ? dict_.data() + pos : nullptr;
   }
   if (n > window_) return nullptr;
-  if (pos < start_ || pos - start_ + n > buffer_.size()) {
+  if (pos < start_ || pos - start_ + n > filled_) {
     Fill(pos, n);
     if (dict_.whole() || pos + n <= dict_.held()) return Span(pos, n);
   }
-  return buffer_.data() + (pos - start_);
+  return buffer_.get() + (pos - start_);
 }
 
 const uint8_t* WindowedReader::Peek(uint64_t pos, size_t* avail) const {
@@ -400,9 +412,9 @@ const uint8_t* WindowedReader::Peek(uint64_t pos, size_t* avail) const {
     *avail = static_cast<size_t>(end - pos);
     return dict_.data() + pos;
   }
-  if (pos < start_ || pos - start_ >= buffer_.size()) return nullptr;
-  *avail = static_cast<size_t>(buffer_.size() - (pos - start_));
-  return buffer_.data() + (pos - start_);
+  if (pos < start_ || pos - start_ >= filled_) return nullptr;
+  *avail = static_cast<size_t>(filled_ - (pos - start_));
+  return buffer_.get() + (pos - start_);
 }
 
 bool ShouldReadWhole(uint64_t file_size, size_t text_size) {

@@ -183,7 +183,17 @@ class DictFile {
 class WindowedReader {
  public:
   explicit WindowedReader(DictFile& dict, size_t window = 64 << 10)
-      : dict_(dict), window_(window) {}
+      : dict_(dict), window_(window), next_window_(window) {}
+  ~WindowedReader() { DropWindow(); }
+  WindowedReader(const WindowedReader&) = delete;
+  WindowedReader& operator=(const WindowedReader&) = delete;
+
+  // The next read of a window away from the one held takes at least bytes
+  // (capped at the window's size), so that a call which knows how far its
+  // next reads reach copies no more than that; a window read where the one
+  // before ends takes twice the one before, up to the window's size, so a
+  // stretch read on past a short window costs few reads.
+  void ReadAhead(size_t bytes) { next_window_ = bytes < window_ ? (bytes ? bytes : 1) : window_; }
 
   // As DictFile::Read.
   void Read(uint64_t pos, size_t n, uint8_t* out);
@@ -200,7 +210,7 @@ class WindowedReader {
 
   // As DictFile::ByteAt.
   uint8_t ByteAt(uint64_t pos) {
-    if (pos - start_ < buffer_.size() && pos >= start_) return buffer_[pos - start_];
+    if (pos - start_ < filled_ && pos >= start_) return buffer_[pos - start_];
     if (!InMemory(pos)) Fill(pos, 1);
     if (InMemory(pos)) return pos < dict_.size() ? dict_.data()[pos] : kPastEnd;
     return buffer_[0];
@@ -214,11 +224,20 @@ class WindowedReader {
   // add up to twice their size, and the whole file once they add up to twice
   // the file.
   void MaybeLoadWhole();
+  void DropWindow() {
+    if (buffer_) CallBudget::Release(window_);
+    buffer_.reset();
+    filled_ = 0;
+  }
 
   DictFile& dict_;
   size_t window_;
+  size_t next_window_;  // what a window read away from the one held takes
   uint64_t start_ = 0;
-  Vec<uint8_t> buffer_;  // the file's bytes from start_ (0xFF past its end)
+  // window_ bytes, counted against the call's budget, left uninitialised:
+  // the first filled_ hold the file's bytes from start_ (0xFF past its end).
+  std::unique_ptr<uint8_t[]> buffer_;
+  size_t filled_ = 0;
 };
 
 // Whether a call on a text of text_size bytes should copy file_size bytes of

@@ -17,6 +17,11 @@ constexpr size_t kChunkBytes = 1u << 20;
 constexpr uint64_t kKeepGap = 1u << 10;
 // Tables of one sweep are read ahead of it up to this many bytes in all.
 constexpr uint64_t kPrefetchLimit = 4u << 20;
+// A read costs about as much as copying ten kilobytes: a window read at a
+// table takes in the tables after it that lie less than this apart.
+constexpr uint64_t kTablesApart = 16u << 10;
+// The window ResolvePairs reads through, and so the most one such read takes.
+constexpr uint64_t kTablesReadMost = 64u << 10;
 
 // The bytes of the tables one sweep needs, read before it, so that the
 // sweep's passes (one per entry alignment) over the same bytes read them once:
@@ -173,6 +178,26 @@ class EntrySweep {
  private:
   uint64_t End(uint32_t r) const { return (*ranges_)[r].start + (*ranges_)[r].count * entry_size_; }
 
+  // How many bytes a window read at range order[i]'s start should take: the
+  // ranges from it on, each starting less than kTablesApart past the end of
+  // those before; the whole window when they reach past it. Asked for ascending i, the run's
+  // end only moves forward, so all the answers of a class cost one pass.
+  size_t Reach(const Vec<uint32_t>& order, size_t i, size_t end) {
+    const uint64_t start = (*ranges_)[order[i]].start;
+    if (ahead_ < i || ahead_end_ == 0) {
+      ahead_ = i;
+      ahead_end_ = End(order[i]);
+    }
+    while (ahead_ + 1 < end) {
+      const uint32_t next = order[ahead_ + 1];
+      if ((*ranges_)[next].start >= ahead_end_ + kTablesApart) break;
+      if (End(next) - start > kTablesReadMost) return kTablesReadMost;
+      ahead_end_ = std::max(ahead_end_, End(next));
+      ++ahead_;
+    }
+    return static_cast<size_t>(std::min(ahead_end_ - start, kTablesReadMost));
+  }
+
   // Sweeps the ranges order[begin..end), whose starts share one residue.
   void SweepClass(const Vec<uint32_t>& order, size_t begin, size_t end) {
     size_t queries = 0;
@@ -187,8 +212,13 @@ class EntrySweep {
       pending_head_ = FlatMap(queries < 65536 ? queries : 65536);
     uint64_t covered = 0;  // end of the ranges begun so far
     uint64_t p = 0;
+    ahead_ = begin;
+    ahead_end_ = 0;
     for (size_t i = begin; i < end || p < covered;) {
-      if (p >= covered) p = (*ranges_)[order[i]].start;
+      if (p >= covered) {
+        p = (*ranges_)[order[i]].start;
+        reader_->ReadAhead(Reach(order, i, end));
+      }
       while (i < end && (*ranges_)[order[i]].start <= p) {
         uint32_t r = order[i++];
         for (uint32_t q = first_query_[r]; q != kNone; q = next_query_[q]) Pend(q);
@@ -323,6 +353,8 @@ class EntrySweep {
   Vec<uint64_t> maybe_;  // bit per key: some query is pending for it
   Vec<uint8_t> chunk_;
   Prefetch prefetch_;
+  size_t ahead_ = 0;        // the last range of the run Reach found
+  uint64_t ahead_end_ = 0;  // the end of that run's ranges
 };
 
 // Orders v (pair << 32 | number) by the pairs' first characters, its top 16
@@ -359,7 +391,7 @@ void GroupByFirst(Vec<uint64_t>* v) {
 Vec<PairEntry> ResolvePairs(DictFile& dict, const Vec<uint32_t>& pairs) {
   Vec<PairEntry> entries(pairs.size());
   if (pairs.empty()) return entries;
-  WindowedReader reader(dict);
+  WindowedReader reader(dict, kTablesReadMost);
   Vec<uint64_t> packed(pairs.size());  // pair << 32 | its number, to group by first character
   for (uint32_t k = 0; k < pairs.size(); ++k) packed[k] = uint64_t{pairs[k]} << 32 | k;
   GroupByFirst(&packed);

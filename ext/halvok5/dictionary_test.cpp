@@ -317,5 +317,54 @@ TEST(Dictionary, EntriesInFileCountsEntriesThatStartInside) {
   EXPECT_EQ(EntriesInFile(0xFFFFFFFFull, 65535, 9, 1000), 0u);
 }
 
+// A window read after ReadAhead takes what was asked (capped at the window),
+// one read where the window before ends takes twice the one before, and the
+// bytes are the file's either way (0xFF past its end).
+TEST(Dictionary, ReaderReadAheadSizesWindowReads) {
+  std::string bytes;
+  for (uint32_t k = 0; k < 6000; ++k) bytes += static_cast<char>(k * 13 + k / 256);
+  const std::string path = WriteTempFile("ahead", bytes);
+  struct Case {
+    size_t ahead;    // ReadAhead(ahead) first
+    uint64_t from;   // ByteAt for every position from here
+    uint64_t to;     // up to here
+    uint64_t calls;  // read calls that take
+  } cases[] = {
+      {16, 100, 116, 1},      // the window asked for
+      {16, 100, 117, 2},      // one byte past it: a window of 32 more
+      {16, 100, 212, 3},      // 16 + 32 + 64: the third read ends at 212
+      {16, 100, 1400, 9},     // doubling up to the window (256), then windows of it
+      {0, 5990, 6005, 4},     // 1 + 2 + 4 + 8 bytes, the last reaching past the end
+      {100000, 100, 356, 1},  // more than the window: the window
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.ahead) + " " + std::to_string(c.to));
+    DictFile f;
+    ASSERT_TRUE(f.Open(path.c_str()));
+    f.ScanEnd();  // its reads are not the window's
+    const uint64_t before = f.read_calls();
+    WindowedReader reader(f, 256);
+    reader.ReadAhead(c.ahead);
+    for (uint64_t p = c.from; p < c.to; ++p)
+      ASSERT_EQ(reader.ByteAt(p), p < bytes.size() ? static_cast<uint8_t>(bytes[p]) : 0xFF);
+    EXPECT_EQ(f.read_calls() - before, c.calls);
+  }
+  // A read away from the window takes the asked size again.
+  DictFile f;
+  ASSERT_TRUE(f.Open(path.c_str()));
+  f.ScanEnd();
+  const uint64_t before = f.read_calls();
+  WindowedReader reader(f, 256);
+  reader.ReadAhead(8);
+  for (uint64_t p = 0; p < 40; ++p) reader.ByteAt(p);  // 8 + 16 + 32 bytes
+  EXPECT_EQ(f.read_calls() - before, 3u);
+  reader.ByteAt(3000);
+  reader.ByteAt(3007);
+  EXPECT_EQ(f.read_calls() - before, 4u);
+  reader.ByteAt(3008);
+  EXPECT_EQ(f.read_calls() - before, 5u);
+  std::remove(path.c_str());
+}
+
 }  // namespace
 }  // namespace halvok5

@@ -97,6 +97,40 @@ Vec<bool> WordsLeftUndecided(const WordTable& words, const WordLists& lists,
   return in_text;
 }
 
+// Lists prose reaches in jieba's dictionary take about 130 bytes each, and
+// one read costs as much as copying a few kilobytes: a read at a list takes
+// in the lists that follow it less than kListsApart bytes apart, and
+// kListBytes past the last of them.
+constexpr uint64_t kListsApart = 16 << 10;
+constexpr uint64_t kListBytes = 1024;
+constexpr uint64_t kListsReadMost = 64 << 10;
+
+// How many bytes a read at each list of by_offset (offset << 32 | number,
+// ascending, offsets distinct) should take, asked for k = 0, 1, 2, ... in
+// turn: the run of lists from k on, each less than kListsApart past the one
+// before, and kListBytes more; kListsReadMost when that is more. The run's end only
+// moves forward, so all the answers together cost one pass over the lists.
+class ListsReach {
+ public:
+  explicit ListsReach(const Vec<uint64_t>& by_offset) : by_offset_(by_offset) {}
+  size_t At(size_t k) {
+    if (last_ < k) last_ = k;
+    const uint64_t start = by_offset_[k] >> 32;
+    while (last_ + 1 < by_offset_.size()) {
+      const uint64_t here = by_offset_[last_] >> 32, next = by_offset_[last_ + 1] >> 32;
+      if (next - here >= kListsApart) break;
+      if (next + kListBytes - start > kListsReadMost) return kListsReadMost;
+      ++last_;
+    }
+    const uint64_t end = (by_offset_[last_] >> 32) + kListBytes;
+    return static_cast<size_t>(std::min(end - start, kListsReadMost));
+  }
+
+ private:
+  const Vec<uint64_t>& by_offset_;
+  size_t last_ = 0;
+};
+
 // The words the lists contribute, in order: for each list, its words that occur
 // in the text and did not occur in the words found before that list was read.
 Bytes CollectListWords(DictFile& dict, const Vec<uint32_t>& offsets, const uint8_t* text,
@@ -116,7 +150,11 @@ Bytes CollectListWords(DictFile& dict, const Vec<uint32_t>& offsets, const uint8
   for (uint32_t k = 0; k < offsets.size(); ++k) by_offset[k] = uint64_t{offsets[k]} << 32 | k;
   std::sort(by_offset.begin(), by_offset.end());
   Vec<uint32_t> heads(offsets.size());
-  for (uint64_t e : by_offset) heads[static_cast<uint32_t>(e)] = lists.Add(e >> 32);
+  ListsReach reach(by_offset);
+  for (size_t k = 0; k < by_offset.size(); ++k) {
+    lists.ReadAhead(reach.At(k));
+    heads[static_cast<uint32_t>(by_offset[k])] = lists.Add(by_offset[k] >> 32);
+  }
   by_offset = Vec<uint64_t>();
   lists.DoneAdding();
   // The lists are read: what follows needs the call's memory more than the copy.

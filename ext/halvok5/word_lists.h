@@ -60,6 +60,10 @@ class WordLists {
   // order (so the file is read front to back).
   uint32_t Add(uint64_t offset);
 
+  // The next read of the file away from the bytes held takes at least bytes
+  // (WindowedReader::ReadAhead): how far the lists to be added next reach.
+  void ReadAhead(size_t bytes) { reader_.ReadAhead(bytes); }
+
   // Frees what only Add needs; no list may be added after.
   void DoneAdding() {
     pos_ = Column();
@@ -79,8 +83,7 @@ class WordLists {
 
  private:
   using Column = std::deque<uint32_t, BudgetAllocator<uint32_t>>;
-  // Lists are short and, for a short text, far apart in the file: a small
-  // window keeps each one to one small read.
+  // The most one read of the lists takes.
   static constexpr size_t kListWindow = 64 << 10;
 
   // The first position at or after pos whose byte is neither '|' nor '?'.
