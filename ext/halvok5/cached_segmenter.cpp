@@ -710,12 +710,16 @@ bool ReadStable(DictFile& dict, const FileStamp& stamp, std::vector<uint8_t>* by
   return StampOf(dict.descriptor(), &after) && after == stamp;
 }
 
-// The call on dict, whose stamp is stamp, given what the cache holds for key
-// and stamp (entry; nullptr: nothing): builds and keeps an entry when there
-// is none and the file allows it (see SegmentWithCache).
-std::string SegmentWithEntry(DictCache& cache, std::string_view key, const FileStamp& stamp,
-                             std::shared_ptr<const CachedDictionary> entry, const char* text,
-                             size_t len, DictFile& dict, bool oneword) {
+}  // namespace
+
+std::string SegmentWithCache(DictCache& cache, const char* path, const char* text, size_t len,
+                             DictFile& dict, bool oneword) {
+  FileStamp stamp;
+  if (!dict.Stamp(&stamp)) return Segment(text, len, dict, oneword);
+  std::string made;
+  const std::string_view key = CacheKeyView(path, &made);
+  // The scan's entries are CachedDictionary (their kind's only type).
+  auto entry = std::static_pointer_cast<const CachedDictionary>(cache.Find(key, stamp));
   if (!entry) {
     if (stamp.size != dict.size() || stamp.size + DictFile::kPadding > cache.limit() ||
         MayChangeUnseen(stamp, cache.Now()))
@@ -735,45 +739,24 @@ std::string SegmentWithEntry(DictCache& cache, std::string_view key, const FileS
   return SegmentCached(text, len, *entry, oneword);
 }
 
-// The scan's entry for key and stamp (their kind's only type), or nullptr.
-std::shared_ptr<const CachedDictionary> FindScan(DictCache& cache, std::string_view key,
-                                                 const FileStamp& stamp) {
-  return std::static_pointer_cast<const CachedDictionary>(cache.Find(key, stamp));
-}
-
-}  // namespace
-
-std::string SegmentWithCache(DictCache& cache, const char* path, const char* text, size_t len,
-                             DictFile& dict, bool oneword) {
-  FileStamp stamp;
-  if (!dict.Stamp(&stamp)) return Segment(text, len, dict, oneword);
-  std::string made;
-  const std::string_view key = CacheKeyView(path, &made);
-  return SegmentWithEntry(cache, key, stamp, FindScan(cache, key, stamp), text, len, dict, oneword);
-}
-
 bool SegmentWithCacheAt(DictCache& cache, const char* path, const char* text, size_t len,
                         bool oneword, std::string* out) {
-  std::string made;
-  const std::string_view key = CacheKeyView(path, &made);
-  FileStamp seen;
-  const bool stated = StampOfPath(path, &seen);
   std::shared_ptr<const CachedDictionary> entry;
-  if (stated) entry = FindScan(cache, key, seen);
-  if (entry && entry->indexed()) {
-    *out = SegmentCached(text, len, *entry, oneword);
-    return true;
+  FileStamp seen;
+  if (StampOfPath(path, &seen)) {
+    std::string made;
+    entry = std::static_pointer_cast<const CachedDictionary>(
+        cache.FindIfCurrent(CacheKeyView(path, &made), seen));
+    if (entry && entry->indexed()) {
+      *out = SegmentCached(text, len, *entry, oneword);
+      return true;
+    }
   }
   DictFile dict;
   if (!dict.Open(path)) return false;
-  FileStamp stamp;
-  if (!dict.Stamp(&stamp)) {
-    *out = Segment(text, len, dict, oneword);
-    return true;
-  }
-  // The file opened is not the one the stat saw: it is looked up anew.
-  if (!stated || stamp != seen) entry = FindScan(cache, key, stamp);
-  *out = SegmentWithEntry(cache, key, stamp, std::move(entry), text, len, dict, oneword);
+  // An entry that says the file cannot be indexed was looked up already.
+  *out = entry ? Segment(text, len, dict, oneword)
+               : SegmentWithCache(cache, path, text, len, dict, oneword);
   return true;
 }
 

@@ -94,6 +94,12 @@ class DictCache {
   // holder keeps it, even after it is evicted.
   Value Find(std::string_view key, const FileStamp& stamp, CacheKind kind = CacheKind::kScan);
 
+  // As Find when the entry's stamp equals stamp; otherwise nullptr, with the
+  // cache as it was (no entry dropped, no miss counted): for a caller that,
+  // when this fails, opens the file and looks it up again with Find.
+  Value FindIfCurrent(std::string_view key, const FileStamp& stamp,
+                      CacheKind kind = CacheKind::kScan);
+
   // Keeps value (bytes in size) for key as the most recently used entry of
   // its kind, in place of any such entry for key, then evicts the least
   // recently used entries until all fit the limit. A value larger than the
