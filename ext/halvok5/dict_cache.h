@@ -2,11 +2,12 @@
 // The per-process cache of dictionaries: what was derived from one version of
 // a dictionary file, kept under the path it was opened by and checked at every
 // use against the file's stamp (device, inode, size, modification and
-// status-change times to the nanosecond, from one fstat of the descriptor the
-// call opened). A file may have one entry of each kind (the data of the word
-// lists' scan, the segmentation section), each built when first needed and
-// checked on its own. Entries are evicted least recently used first, by
-// bytes, within a fixed limit. Shared by all threads of the process.
+// status-change times to the nanosecond, from one stat of the path or one
+// fstat of the descriptor the call opened). A file may have one entry of each
+// kind (the data of the word lists' scan, the segmentation section), each
+// built when first needed and checked on its own. Entries are evicted least
+// recently used first, by bytes, within a fixed limit. Shared by all threads
+// of the process.
 #ifndef HALVOK5_DICT_CACHE_H_
 #define HALVOK5_DICT_CACHE_H_
 
