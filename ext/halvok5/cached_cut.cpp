@@ -70,4 +70,12 @@ std::shared_ptr<const CachedSection> SectionFromCache(DictCache& cache, const ch
   return entry->usable() ? entry : nullptr;
 }
 
+std::shared_ptr<const CachedSection> KeptSectionAt(DictCache& cache, const char* path) {
+  FileStamp seen;
+  if (!StampOfPath(path, &seen)) return nullptr;
+  std::string made;
+  return std::static_pointer_cast<const CachedSection>(
+      cache.FindIfCurrent(CacheKeyView(path, &made), seen, CacheKind::kSection));
+}
+
 }  // namespace halvok5

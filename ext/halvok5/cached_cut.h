@@ -57,6 +57,14 @@ class CachedSection : public CacheItem {
 std::shared_ptr<const CachedSection> SectionFromCache(DictCache& cache, const char* path,
                                                       const DictFile& dict);
 
+// The entry the cache keeps for the file at path as one stat of path finds
+// it (the section, or the mark of one that cannot be kept), opening nothing;
+// nullptr when the path names no regular file or no entry has its stamp, and
+// then a stale entry stays for SectionFromCache to drop. A call given a
+// usable() entry needs no file; otherwise it opens the file, and with
+// nullptr it goes on as SectionFromCache does.
+std::shared_ptr<const CachedSection> KeptSectionAt(DictCache& cache, const char* path);
+
 }  // namespace halvok5
 
 #endif  // HALVOK5_CACHED_CUT_H_

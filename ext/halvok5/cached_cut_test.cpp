@@ -424,6 +424,33 @@ TEST(CachedCut, WhatCannotBeKeptIsReadAsWithoutTheCache) {
   }
 }
 
+// By path, the kept entry is found without opening the file while the stat
+// shows the version it was built from; any other version, a removed file or
+// a mark leaves the call to open the file.
+TEST(CachedCut, TheEntryByPathIsTheCurrentVersionsOnly) {
+  LiveFile file("bypath");
+  DictCache cache(16u << 20, FarFuture);
+  file.Write(Dictionary());
+  EXPECT_EQ(KeptSectionAt(cache, file.path()), nullptr);
+  const std::shared_ptr<const CachedSection> built = KeptSection(cache, file.path());
+  ASSERT_NE(built, nullptr);
+  EXPECT_EQ(KeptSectionAt(cache, file.path()), built);
+  ASSERT_EQ(::chmod(file.path(), 0600), 0);  // a new status-change time
+  EXPECT_EQ(KeptSectionAt(cache, file.path()), nullptr);
+  file.Write("not one");
+  EXPECT_EQ(KeptSectionAt(cache, file.path()), nullptr);
+  EXPECT_EQ(KeptSection(cache, file.path()), nullptr);
+  const std::shared_ptr<const CachedSection> mark = KeptSectionAt(cache, file.path());
+  ASSERT_NE(mark, nullptr);
+  EXPECT_FALSE(mark->usable());
+  CacheStats s = cache.Stats();
+  EXPECT_EQ(s.hits, 2u);
+  EXPECT_EQ(s.misses, 1u);
+  EXPECT_EQ(s.revalidations, 1u);  // the stale entry dropped by the call that opened the file
+  ASSERT_EQ(std::remove(file.path()), 0);
+  EXPECT_EQ(KeptSectionAt(cache, file.path()), nullptr);
+}
+
 TEST(CachedCut, ANewVersionIsSeenAtTheNextCall) {
   LiveFile file("versions");
   DictCache cache(16u << 20, FarFuture);

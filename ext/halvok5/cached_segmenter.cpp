@@ -739,4 +739,25 @@ std::string SegmentWithCache(DictCache& cache, const char* path, const char* tex
   return SegmentCached(text, len, *entry, oneword);
 }
 
+bool SegmentWithCacheAt(DictCache& cache, const char* path, const char* text, size_t len,
+                        bool oneword, std::string* out) {
+  std::shared_ptr<const CachedDictionary> entry;
+  FileStamp seen;
+  if (StampOfPath(path, &seen)) {
+    std::string made;
+    entry = std::static_pointer_cast<const CachedDictionary>(
+        cache.FindIfCurrent(CacheKeyView(path, &made), seen));
+    if (entry && entry->indexed()) {
+      *out = SegmentCached(text, len, *entry, oneword);
+      return true;
+    }
+  }
+  DictFile dict;
+  if (!dict.Open(path)) return false;
+  // An entry that says the file cannot be indexed was looked up already.
+  *out = entry ? Segment(text, len, dict, oneword)
+               : SegmentWithCache(cache, path, text, len, dict, oneword);
+  return true;
+}
+
 }  // namespace halvok5

@@ -171,6 +171,14 @@ std::string SegmentCached(const char* text, size_t len, const CachedDictionary& 
 std::string SegmentWithCache(DictCache& cache, const char* path, const char* text, size_t len,
                              DictFile& dict, bool oneword);
 
+// As SegmentWithCache for the file at path, which it opens only when needed:
+// while one stat of path gives the stamp of a kept, indexed entry, the call
+// answers from it and opens nothing (a file changed in any way, its mode or
+// owner too, has another stamp). False, *out untouched, when the call must
+// open the file and cannot, or it is no regular file.
+bool SegmentWithCacheAt(DictCache& cache, const char* path, const char* text, size_t len,
+                        bool oneword, std::string* out);
+
 }  // namespace halvok5
 
 #endif  // HALVOK5_CACHED_SEGMENTER_H_

@@ -468,7 +468,15 @@ class LiveFile {
     ASSERT_EQ(::utimensat(AT_FDCWD, path_.c_str(), times, 0), 0);
   }
 
-  std::string Call(DictCache& cache, const std::string& text, bool oneword) {
+  // The call through SegmentWithCache on the file opened, or (by_path)
+  // through SegmentWithCacheAt.
+  std::string Call(DictCache& cache, const std::string& text, bool oneword, bool by_path = false) {
+    if (by_path) {
+      std::string out;
+      if (!SegmentWithCacheAt(cache, path_.c_str(), text.data(), text.size(), oneword, &out))
+        return "<no dictionary>";
+      return out;
+    }
     DictFile f;
     if (!f.Open(path_.c_str())) return "<no dictionary>";
     return SegmentWithCache(cache, path_.c_str(), text.data(), text.size(), f, oneword);
@@ -489,33 +497,63 @@ TEST(CachedSegmenter, FileChangesAreSeenAtTheNextCall) {
   std::string c = gen.Dictionary();
   ASSERT_EQ(a.size(), b.size());
   ASSERT_NE(Uncached(a, text, true), Uncached(b, text, true));
-  LiveFile file("changes.dat");
-  DictCache cache(64u << 20, FarFuture);  // every file counts as settled
+  for (bool by_path : {false, true}) {
+    SCOPED_TRACE(by_path ? "by path" : "on the file opened");
+    LiveFile file("changes.dat");
+    DictCache cache(64u << 20, FarFuture);  // every file counts as settled
 
-  struct Step {
-    const char* what;
-    std::string bytes;
-    bool in_place;
-    uint64_t hits, misses, revalidations;
-  } steps[] = {
-      {"first call", a, false, 0, 1, 0},
-      {"rewritten in place, same size", b, true, 1, 1, 1},
-      {"replaced by rename", c, false, 2, 1, 2},
-      {"truncated", c.substr(0, c.size() / 2), true, 3, 1, 3},
-      {"appended to", c.substr(0, c.size() / 2) + "\xD6\xD0|||", true, 4, 1, 4},
-  };
-  for (const Step& s : steps) {
-    SCOPED_TRACE(s.what);
-    file.Write(s.bytes, s.in_place);
-    for (int k = 0; k < 2; ++k) {  // the first builds, the second hits
-      EXPECT_EQ(file.Call(cache, text, k == 1), Uncached(s.bytes, text, k == 1));
+    struct Step {
+      const char* what;
+      std::string bytes;
+      bool in_place;
+      uint64_t hits, misses, revalidations;
+    } steps[] = {
+        {"first call", a, false, 0, 1, 0},
+        {"rewritten in place, same size", b, true, 1, 1, 1},
+        {"replaced by rename", c, false, 2, 1, 2},
+        {"truncated", c.substr(0, c.size() / 2), true, 3, 1, 3},
+        {"appended to", c.substr(0, c.size() / 2) + "\xD6\xD0|||", true, 4, 1, 4},
+    };
+    for (const Step& s : steps) {
+      SCOPED_TRACE(s.what);
+      file.Write(s.bytes, s.in_place);
+      for (int k = 0; k < 2; ++k) {  // the first builds, the second hits
+        EXPECT_EQ(file.Call(cache, text, k == 1, by_path), Uncached(s.bytes, text, k == 1));
+      }
+      CacheStats st = cache.Stats();
+      EXPECT_EQ(st.hits, s.hits + 1);
+      EXPECT_EQ(st.misses, s.misses);
+      EXPECT_EQ(st.revalidations, s.revalidations);
+      EXPECT_EQ(st.entries, 1u);
     }
-    CacheStats st = cache.Stats();
-    EXPECT_EQ(st.hits, s.hits + 1);
-    EXPECT_EQ(st.misses, s.misses);
-    EXPECT_EQ(st.revalidations, s.revalidations);
-    EXPECT_EQ(st.entries, 1u);
   }
+}
+
+// A call by path that opens nothing on a hit still sees every change the
+// stat shows: the file's mode (its status-change time), its removal, and
+// another kind of file in its place.
+TEST(CachedSegmenter, CallByPathSeesModeRemovalAndKind) {
+  testgen::Generator gen(14, testgen::Shape{30, 12, 10, 200, 0.0});
+  std::string a = SizableDictionary(&gen), text = gen.Text();
+  LiveFile file("bypath.dat");
+  file.Write(a, false);
+  DictCache cache(64u << 20, FarFuture);
+  const std::string expected = Uncached(a, text, false);
+  EXPECT_EQ(file.Call(cache, text, false, true), expected);
+  EXPECT_EQ(file.Call(cache, text, false, true), expected);
+  EXPECT_EQ(cache.Stats().hits, 1u);
+
+  ASSERT_EQ(::chmod(file.path().c_str(), 0600), 0);
+  EXPECT_EQ(file.Call(cache, text, false, true), expected);
+  EXPECT_EQ(cache.Stats().revalidations, 1u);  // the entry was dropped, then built again
+  EXPECT_EQ(file.Call(cache, text, false, true), expected);
+  EXPECT_EQ(cache.Stats().hits, 2u);
+
+  ASSERT_EQ(std::remove(file.path().c_str()), 0);
+  EXPECT_EQ(file.Call(cache, text, false, true), "<no dictionary>");
+  ASSERT_EQ(::mkfifo(file.path().c_str(), 0644), 0);
+  EXPECT_EQ(file.Call(cache, text, false, true), "<no dictionary>");
+  EXPECT_EQ(cache.Stats().hits, 2u);
 }
 
 TEST(CachedSegmenter, RecentlyChangedOrOversizedFilesRunUncached) {

@@ -80,6 +80,16 @@ DictCache::Value DictCache::Find(std::string_view key, const FileStamp& stamp, C
   return it->value;
 }
 
+DictCache::Value DictCache::FindIfCurrent(std::string_view key, const FileStamp& stamp,
+                                          CacheKind kind) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto at = index_.find(std::pair<CacheKind, std::string_view>(kind, key));
+  if (at == index_.end() || at->second->stamp != stamp) return nullptr;
+  ++hits_;
+  order_.splice(order_.begin(), order_, at->second);
+  return at->second->value;
+}
+
 void DictCache::Put(const std::string& key, const FileStamp& stamp, Value value, size_t bytes,
                     CacheKind kind) {
   std::vector<Value> dropped;  // released after the lock

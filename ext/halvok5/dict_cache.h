@@ -2,11 +2,12 @@
 // The per-process cache of dictionaries: what was derived from one version of
 // a dictionary file, kept under the path it was opened by and checked at every
 // use against the file's stamp (device, inode, size, modification and
-// status-change times to the nanosecond, from one fstat of the descriptor the
-// call opened). A file may have one entry of each kind (the data of the word
-// lists' scan, the segmentation section), each built when first needed and
-// checked on its own. Entries are evicted least recently used first, by
-// bytes, within a fixed limit. Shared by all threads of the process.
+// status-change times to the nanosecond, from one stat of the path or one
+// fstat of the descriptor the call opened). A file may have one entry of each
+// kind (the data of the word lists' scan, the segmentation section), each
+// built when first needed and checked on its own. Entries are evicted least
+// recently used first, by bytes, within a fixed limit. Shared by all threads
+// of the process.
 #ifndef HALVOK5_DICT_CACHE_H_
 #define HALVOK5_DICT_CACHE_H_
 
@@ -93,6 +94,12 @@ class DictCache {
   // when none is kept. Thread-safe; an entry handed out stays valid while its
   // holder keeps it, even after it is evicted.
   Value Find(std::string_view key, const FileStamp& stamp, CacheKind kind = CacheKind::kScan);
+
+  // As Find when the entry's stamp equals stamp; otherwise nullptr, with the
+  // cache as it was (no entry dropped, no miss counted): for a caller that,
+  // when this fails, opens the file and looks it up again with Find.
+  Value FindIfCurrent(std::string_view key, const FileStamp& stamp,
+                      CacheKind kind = CacheKind::kScan);
 
   // Keeps value (bytes in size) for key as the most recently used entry of
   // its kind, in place of any such entry for key, then evicts the least

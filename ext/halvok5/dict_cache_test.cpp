@@ -41,6 +41,27 @@ TEST(DictCache, CountsHitsMissesAndRevalidations) {
   EXPECT_EQ(s.limit, 1000u);
 }
 
+// A lookup that the caller repeats after opening the file leaves a miss or a
+// stale entry to that lookup: each is counted once, and a hit as any hit.
+TEST(DictCache, FindIfCurrentCountsOnlyItsHits) {
+  DictCache cache(1000);
+  EXPECT_EQ(cache.FindIfCurrent("/a", Stamp(1)), nullptr);
+  DictCache::Value v = Value(), w = Value();
+  cache.Put("/a", Stamp(1), v, 10);
+  cache.Put("/b", Stamp(2), w, 10);                            // /a is now the least recent
+  EXPECT_EQ(cache.FindIfCurrent("/a", Stamp(1, 1)), nullptr);  // stale: kept for Find
+  EXPECT_EQ(cache.Stats().entries, 2u);
+  EXPECT_EQ(cache.FindIfCurrent("/a", Stamp(1)), v);
+  EXPECT_EQ(cache.FindIfCurrent("/a", Stamp(1), CacheKind::kSection), nullptr);
+  CacheStats s = cache.Stats();
+  EXPECT_EQ(s.hits, 1u);
+  EXPECT_EQ(s.misses, 0u);
+  EXPECT_EQ(s.revalidations, 0u);
+  cache.Put("/c", Stamp(3), Value(), 985);  // the hit made /a the more recent: /b goes
+  EXPECT_EQ(cache.Find("/b", Stamp(2)), nullptr);
+  EXPECT_EQ(cache.Find("/a", Stamp(1)), v);
+}
+
 TEST(DictCache, EveryFieldOfTheStampCounts) {
   FileStamp base = Stamp(7);
   FileStamp changed[7] = {base, base, base, base, base, base, base};

@@ -121,10 +121,18 @@ uint64_t DataAt(int fd, uint64_t pos, uint64_t size) {
 
 #ifdef _WIN32
 bool StampOf(int, FileStamp*) { return false; }
+bool StampOfPath(const char*, FileStamp*) { return false; }
 #else
 bool StampOf(int fd, FileStamp* out) {
   struct stat st;
   if (fd < 0 || ::fstat(fd, &st) != 0) return false;
+  StampFrom(st, out);
+  return true;
+}
+
+bool StampOfPath(const char* path, FileStamp* out) {
+  struct stat st;
+  if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   StampFrom(st, out);
   return true;
 }

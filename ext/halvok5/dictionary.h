@@ -50,6 +50,11 @@ struct FileStamp {
 // files are never cached.
 bool StampOf(int fd, FileStamp* out);
 
+// Fills *out from one stat of path (symbolic links followed), opening
+// nothing. False when path cannot be examined, names anything but a regular
+// file, or the host gives no stamp (as StampOf).
+bool StampOfPath(const char* path, FileStamp* out);
+
 // One dictionary file, open for the length of one call. Reads go through
 // pread (or a copy of the whole file taken in one read), never through a
 // mapping, so a file truncated or replaced on disk cannot fault the process:

@@ -166,13 +166,14 @@ Outcome SegmentWithDictionary(const zend_string* text, const char* path, bool on
                               std::string* result, size_t* requested) noexcept {
   try {
     halvok5::CallBudget budget(room);
+    if (dict_cache)
+      return halvok5::SegmentWithCacheAt(*dict_cache, path, ZSTR_VAL(text), ZSTR_LEN(text), oneword,
+                                         result)
+                 ? Outcome::kDone
+                 : Outcome::kNoDictionary;
     halvok5::DictFile dict;
     if (!dict.Open(path)) return Outcome::kNoDictionary;
-    if (dict_cache)
-      *result = halvok5::SegmentWithCache(*dict_cache, path, ZSTR_VAL(text), ZSTR_LEN(text), dict,
-                                          oneword);
-    else
-      *result = halvok5::Segment(ZSTR_VAL(text), ZSTR_LEN(text), dict, oneword);
+    *result = halvok5::Segment(ZSTR_VAL(text), ZSTR_LEN(text), dict, oneword);
     return Outcome::kDone;
   } catch (const halvok5::MemoryLimitExceeded& e) {
     *requested = e.requested();

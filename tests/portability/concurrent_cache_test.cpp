@@ -52,8 +52,16 @@ std::string Uncached(const std::string& dict, const std::string& text, bool onew
   return Segment(text.data(), text.size(), f, oneword);
 }
 
-std::string Cached(DictCache& cache, const std::string& path, const std::string& text,
-                   bool oneword) {
+// The call on the file opened, or (by_path) the one that opens it only when
+// the cache has no entry for its path's stamp.
+std::string Cached(DictCache& cache, const std::string& path, const std::string& text, bool oneword,
+                   bool by_path = false) {
+  if (by_path) {
+    std::string out;
+    if (!SegmentWithCacheAt(cache, path.c_str(), text.data(), text.size(), oneword, &out))
+      return "<no dictionary>";
+    return out;
+  }
   DictFile f;
   if (!f.Open(path.c_str())) return "<no dictionary>";
   return SegmentWithCache(cache, path.c_str(), text.data(), text.size(), f, oneword);
@@ -121,7 +129,7 @@ TEST(ConcurrentCache, ThreadsShareEntriesWhileTheyAreEvictedAndReplaced) {
       RaceWithRewrites(paths[2], dicts[2], dicts[3], [&](int th, int round) {
         size_t f = static_cast<size_t>(th + round) % paths.size();
         size_t t = static_cast<size_t>(round) % texts.size();
-        std::string got = Cached(cache, paths[f], texts[t], t % 2 == 1);
+        std::string got = Cached(cache, paths[f], texts[t], t % 2 == 1, th % 2 == 0);
         return f < 2 ? got == want[f][t] : got == want[2][t] || got == want[3][t];
       });
   for (int th = 0; th < kThreads; ++th) EXPECT_EQ(wrong[th], 0) << "thread " << th;
@@ -131,7 +139,8 @@ TEST(ConcurrentCache, ThreadsShareEntriesWhileTheyAreEvictedAndReplaced) {
   EXPECT_LE(st.bytes, st.limit);
   // After the last replacement every thread sees the final version.
   for (size_t t = 0; t < texts.size(); ++t)
-    EXPECT_EQ(Cached(cache, paths[2], texts[t], t % 2 == 1), want[2][t]);
+    for (bool by_path : {false, true})
+      EXPECT_EQ(Cached(cache, paths[2], texts[t], t % 2 == 1, by_path), want[2][t]);
   for (const std::string& p : paths) std::remove(p.c_str());
 }
 
