@@ -84,12 +84,15 @@ bool OpenSection(const DictFile& dict, SegSection* section, std::string* cause) 
 
 bool CutText(std::string_view text, const char* path, bool gbk, bool search, DictCache* cache,
              Vec<Token>* tokens, std::string* cause) {
+  // A section kept for the file as its path's stat finds it needs no open.
+  std::shared_ptr<const CachedSection> kept = cache ? KeptSectionAt(*cache, path) : nullptr;
   DictFile dict;
-  if (!OpenDictionaryFile(path, &dict, cause)) return false;
-  const std::shared_ptr<const CachedSection> kept =
-      cache ? SectionFromCache(*cache, path, dict) : nullptr;
   SegSection own;  // read for this call when the cache has none to give
-  if (!kept && !OpenSection(dict, &own, cause)) return false;
+  if (!kept || !kept->usable()) {
+    if (!OpenDictionaryFile(path, &dict, cause)) return false;
+    kept = cache && !kept ? SectionFromCache(*cache, path, dict) : nullptr;
+    if (!kept && !OpenSection(dict, &own, cause)) return false;
+  }
   CharText chars;
   if (gbk) {
     DecodeGbk(text, &chars);
