@@ -371,16 +371,9 @@ void WindowedReader::Fill(uint64_t pos, size_t n) {
     size = filled_ < window_ / 2 ? filled_ * 2 : window_;
   if (size < n) size = n;
   start_ = pos;
-  if (!buffer_) {
-    CallBudget::Charge(window_);
-    buffer_.reset(new (std::nothrow) uint8_t[window_]);
-    if (!buffer_) {
-      CallBudget::Release(window_);
-      throw std::bad_alloc();
-    }
-  }
+  if (!buffer_) buffer_ = BudgetAllocator<uint8_t>().allocate(window_);
   filled_ = size;
-  dict_.Read(pos, size, buffer_.get());
+  dict_.Read(pos, size, buffer_);
 }
 
 void WindowedReader::Read(uint64_t pos, size_t n, uint8_t* out) {
@@ -396,7 +389,7 @@ void WindowedReader::Read(uint64_t pos, size_t n, uint8_t* out) {
       return;
     }
   }
-  if (n) std::memcpy(out, buffer_.get() + (pos - start_), n);
+  if (n) std::memcpy(out, buffer_ + (pos - start_), n);
 }
 
 const uint8_t* WindowedReader::Span(uint64_t pos, size_t n) {
@@ -410,7 +403,7 @@ const uint8_t* WindowedReader::Span(uint64_t pos, size_t n) {
     Fill(pos, n);
     if (dict_.whole() || pos + n <= dict_.held()) return Span(pos, n);
   }
-  return buffer_.get() + (pos - start_);
+  return buffer_ + (pos - start_);
 }
 
 const uint8_t* WindowedReader::Peek(uint64_t pos, size_t* avail) const {
@@ -422,7 +415,7 @@ const uint8_t* WindowedReader::Peek(uint64_t pos, size_t* avail) const {
   }
   if (pos < start_ || pos - start_ >= filled_) return nullptr;
   *avail = static_cast<size_t>(filled_ - (pos - start_));
-  return buffer_.get() + (pos - start_);
+  return buffer_ + (pos - start_);
 }
 
 bool ShouldReadWhole(uint64_t file_size, size_t text_size) {

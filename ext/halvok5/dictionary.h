@@ -230,8 +230,8 @@ class WindowedReader {
   // the file.
   void MaybeLoadWhole();
   void DropWindow() {
-    if (buffer_) CallBudget::Release(window_);
-    buffer_.reset();
+    if (buffer_) BudgetAllocator<uint8_t>().deallocate(buffer_, window_);
+    buffer_ = nullptr;
     filled_ = 0;
   }
 
@@ -241,7 +241,7 @@ class WindowedReader {
   uint64_t start_ = 0;
   // window_ bytes, counted against the call's budget, left uninitialised:
   // the first filled_ hold the file's bytes from start_ (0xFF past its end).
-  std::unique_ptr<uint8_t[]> buffer_;
+  uint8_t* buffer_ = nullptr;
   size_t filled_ = 0;
 };
 
