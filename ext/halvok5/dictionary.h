@@ -55,6 +55,11 @@ bool StampOf(int fd, FileStamp* out);
 // file, or the host gives no stamp (as StampOf).
 bool StampOfPath(const char* path, FileStamp* out);
 
+// A read call costs about as much as copying this many bytes more from the
+// page cache (pread of a cached file: about 0.55 us a call and 0.033 us a
+// KB): stretches of the file less than this apart are read with one read.
+constexpr uint64_t kReadCallBytes = 16u << 10;
+
 // One dictionary file, open for the length of one call. Reads go through
 // pread (or a copy of the whole file taken in one read), never through a
 // mapping, so a file truncated or replaced on disk cannot fault the process:

@@ -17,9 +17,6 @@ constexpr size_t kChunkBytes = 1u << 20;
 constexpr uint64_t kKeepGap = 1u << 10;
 // Tables of one sweep are read ahead of it up to this many bytes in all.
 constexpr uint64_t kPrefetchLimit = 4u << 20;
-// A read costs about as much as copying ten kilobytes: a window read at a
-// table takes in the tables after it that lie less than this apart.
-constexpr uint64_t kTablesApart = 16u << 10;
 // The window ResolvePairs reads through, and so the most one such read takes.
 constexpr uint64_t kTablesReadMost = 64u << 10;
 
@@ -179,7 +176,7 @@ class EntrySweep {
   uint64_t End(uint32_t r) const { return (*ranges_)[r].start + (*ranges_)[r].count * entry_size_; }
 
   // How many bytes a window read at range order[i]'s start should take: the
-  // ranges from it on, each starting less than kTablesApart past the end of
+  // ranges from it on, each starting less than kReadCallBytes past the end of
   // those before; the whole window when they reach past it. Asked for ascending i, the run's
   // end only moves forward, so all the answers of a class cost one pass.
   size_t Reach(const Vec<uint32_t>& order, size_t i, size_t end) {
@@ -190,7 +187,7 @@ class EntrySweep {
     }
     while (ahead_ + 1 < end) {
       const uint32_t next = order[ahead_ + 1];
-      if ((*ranges_)[next].start >= ahead_end_ + kTablesApart) break;
+      if ((*ranges_)[next].start >= ahead_end_ + kReadCallBytes) break;
       if (End(next) - start > kTablesReadMost) return kTablesReadMost;
       ahead_end_ = std::max(ahead_end_, End(next));
       ++ahead_;

@@ -12,12 +12,6 @@
 namespace halvok5 {
 namespace {
 
-// A read call costs about as much as copying this many bytes more from the
-// page cache (pread of a cached file: about 0.55 us a call and 0.033 us a
-// KB): records closer than this in the file are read with one read, and all
-// the records are read with one when that copies less than the runs cost.
-constexpr uint64_t kReadCallBytes = 16u << 10;
-
 std::string Num(uint64_t v) { return std::to_string(v); }
 
 }  // namespace
@@ -203,7 +197,8 @@ bool SegSection::Load(const DictFile& dict, const std::vector<uint32_t>& firsts)
     need.push_back(b);
   }
   // Records are read in the order of their characters; a run of records
-  // close together in the file is read at once (a damaged table may list
+  // less than kReadCallBytes apart in the file is read at once, and all the
+  // records with one read when that copies less than the runs cost (a damaged table may list
   // them in any order or overlapping: each run is then read on its own).
   auto joins = [&](size_t k) {
     const uint64_t end = uint64_t{need[k - 1].offset} + need[k - 1].bytes;
