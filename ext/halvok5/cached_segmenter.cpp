@@ -590,9 +590,12 @@ std::string SegmentCached(const char* input, size_t len, const CachedDictionary&
   const char* t = text.c_str();
 
   // The pairs in order of first sight; the chains of their lists in that order.
-  // Sized for every pair to be distinct (at most one per two text bytes), so
-  // the index never grows on the way.
-  FlatMap pairs_seen(len / 2);
+  // A short text's index has room for every pair to be distinct (at most one
+  // per two text bytes), so it never grows on the way; a long text repeats its
+  // pairs, and an index sized for all of them would be mostly empty slots that
+  // each insert misses the cache on: it starts at about the distinct pairs of
+  // prose and grows with them.
+  FlatMap pairs_seen(len <= kShortText ? len / 2 : std::min<size_t>(len / 4, 1 << 16));
   Vec<uint32_t> firsts;               // where each distinct pair is first seen
   Vec<uint32_t> singles, pair_words;  // where the items of string1 and string2 stand
   firsts.reserve(len / 2);
