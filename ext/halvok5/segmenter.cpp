@@ -200,15 +200,15 @@ std::string Segment(const char* input, size_t len, DictFile& dict, bool oneword,
   PairSet pair_index(std::min<size_t>(len / 4, 1 << 16));
   Vec<uint32_t> distinct;
   Vec<Single> singles;
-  WalkText(
-      s, len,
-      [&](size_t i) {
-        uint32_t pair = PairAt(s + i);
-        if (pair_index.Add(pair)) distinct.push_back(pair);
-      },
-      [&](size_t i) {
-        if (oneword) singles.push_back(Single{distinct.size(), i});
-      });
+  auto add_pair = [&](size_t i) {
+    uint32_t pair = PairAt(s + i);
+    if (pair_index.Add(pair)) distinct.push_back(pair);
+  };
+  if (oneword) {
+    WalkText(s, len, add_pair, [&](size_t i) { singles.push_back(Single{distinct.size(), i}); });
+  } else {
+    WalkTextPairs(s, len, add_pair);
+  }
   pair_index = PairSet(0);
 
   if (mode == ReadMode::kWhole) {
