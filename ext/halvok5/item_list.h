@@ -42,8 +42,8 @@ class ItemList {
 
   size_t width_;
   Bytes list_;
-  FlatMap entries_;       // every entry
-  FlatMap windows_;       // every window, once windowed_
+  FlatMap entries_;  // every entry
+  FlatMap windows_;  // every window, once windowed_
   bool windowed_ = false;
 };
 

@@ -70,7 +70,8 @@ TEST(ItemList, SpacedItemsAfterManyWithout) {
       list.AppendIfAbsent(item.data());
     };
     for (char a = 'A'; a <= 'Z'; ++a)
-      for (char b = 'a'; b <= 'z'; b += 5) append(std::string(width / 2, a) + std::string(width / 2, b));
+      for (char b = 'a'; b <= 'z'; b += 5)
+        append(std::string(width / 2, a) + std::string(width / 2, b));
     // Windows across the boundaries of those entries, present; then absent ones.
     const std::string before = plain;
     for (size_t at = 1; at + width <= before.size(); at += 7) {

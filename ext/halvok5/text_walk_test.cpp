@@ -76,7 +76,7 @@ TEST(WalkText, BlocksCallAsByteByByte) {
 
 // Real text in both kinds of characters, at every shift of the blocks' edges.
 TEST(WalkText, GbkProseAtEveryOffset) {
-  // "中文 GBK text, 标点：「混合」ASCII 与汉字。" repeated, in GBK.
+  // Chinese words, full-width punctuation and ASCII words, in GBK, repeated.
   const std::string piece =
       "\xD6\xD0\xCE\xC4 GBK text, \xB1\xEA\xB5\xE3\xA3\xBA\xA1\xB8\xBB\xEC\xBA\xCF\xA1\xB9"
       "ASCII \xD3\xEB\xBA\xBA\xD7\xD6\xA1\xA3\n";
