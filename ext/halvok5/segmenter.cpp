@@ -225,8 +225,8 @@ std::string Segment(const char* input, size_t len, DictFile& dict, bool oneword,
   // each distinct pair is taken at its first sight.
   // Prose holds about one distinct character for every few pairs, and one
   // pair word and one word list for every three pairs up to 2 KB, every four
-  // at 20 KB, and every eight or nine from 2 MB on: indexes sized for more
-  // would mostly cost their memory's first touch and misses.
+  // at 20 KB, every six at 200 KB and every eight or nine at 2 MB: indexes
+  // sized for more would mostly cost their memory's first touch and misses.
   const size_t few = distinct.size() / 4, fewer = 512 + distinct.size() / 8;
   ItemList string1(2, oneword ? few : 0), string2(4, std::min(few, fewer));
   FlatMap lists_seen(std::min(2 * few, fewer));
