@@ -58,5 +58,34 @@ TEST(ItemList, AgreesWithASubstringSearch) {
   }
 }
 
+// Items with a space first come after many without one, so that their test
+// needs the windows of every entry before them, across entries' boundaries.
+TEST(ItemList, SpacedItemsAfterManyWithout) {
+  for (size_t width : {2u, 4u}) {
+    SCOPED_TRACE(width);
+    ItemList list(width, 8);
+    std::string plain;
+    auto append = [&](const std::string& item) {
+      if (plain.find(item) == std::string::npos) plain += " " + item;
+      list.AppendIfAbsent(item.data());
+    };
+    for (char a = 'A'; a <= 'Z'; ++a)
+      for (char b = 'a'; b <= 'z'; b += 5)
+        append(std::string(width / 2, a) + std::string(width / 2, b));
+    // Windows across the boundaries of those entries, present; then absent ones.
+    const std::string before = plain;
+    for (size_t at = 1; at + width <= before.size(); at += 7) {
+      const std::string window = before.substr(at, width);
+      if (window.find(' ') != std::string::npos) append(window);
+    }
+    EXPECT_EQ(std::string(list.bytes().data(), list.bytes().size()), before);
+    for (char a = 'A'; a <= 'Z'; a += 3) {
+      append(std::string(1, a) + " " + std::string(width - 2, a));
+      append(std::string(width / 2, a) + std::string(width / 2, 'z'));
+    }
+    EXPECT_EQ(std::string(list.bytes().data(), list.bytes().size()), plain);
+  }
+}
+
 }  // namespace
 }  // namespace halvok5

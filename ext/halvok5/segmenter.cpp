@@ -189,7 +189,8 @@ std::string Segment(const char* input, size_t len, DictFile& dict, bool oneword,
 
   // The one walk: the distinct pairs in order of first sight (texts repeat
   // their pairs: the index starts at about the distinct pairs of prose, one
-  // for every four or five bytes up to 20 KB, and grows with them)
+  // for every four or five bytes up to 20 KB, one for every twelve at 200 KB,
+  // and grows with them)
   // and, with oneword, the characters that start no pair, each with the
   // number of distinct pairs seen before it, so that the characters of both
   // kinds can be listed in the order of the text.
@@ -197,18 +198,18 @@ std::string Segment(const char* input, size_t len, DictFile& dict, bool oneword,
     size_t pairs_before;
     size_t at;
   };
-  PairSet pair_index(std::min<size_t>(len / 4, 1 << 16));
+  PairSet pair_index(std::min<size_t>(std::min(len / 4, 2048 + len / 16), 1 << 16));
   Vec<uint32_t> distinct;
   Vec<Single> singles;
-  WalkText(
-      s, len,
-      [&](size_t i) {
-        uint32_t pair = PairAt(s + i);
-        if (pair_index.Add(pair)) distinct.push_back(pair);
-      },
-      [&](size_t i) {
-        if (oneword) singles.push_back(Single{distinct.size(), i});
-      });
+  auto add_pair = [&](size_t i) {
+    uint32_t pair = PairAt(s + i);
+    if (pair_index.Add(pair)) distinct.push_back(pair);
+  };
+  if (oneword) {
+    WalkText(s, len, add_pair, [&](size_t i) { singles.push_back(Single{distinct.size(), i}); });
+  } else {
+    WalkTextPairs(s, len, add_pair);
+  }
   pair_index = PairSet(0);
 
   if (mode == ReadMode::kWhole) {
@@ -222,9 +223,13 @@ std::string Segment(const char* input, size_t len, DictFile& dict, bool oneword,
 
   // The lists, in the order of the text: a pair met again adds nothing, so
   // each distinct pair is taken at its first sight.
-  // Prose holds about one distinct character or pair word for every few pairs.
-  ItemList string1(2, oneword ? distinct.size() / 4 : 0), string2(4, distinct.size() / 4);
-  FlatMap lists_seen(distinct.size() / 2);
+  // Prose holds about one distinct character for every few pairs, and one
+  // pair word and one word list for every three pairs up to 2 KB, every four
+  // at 20 KB, every six at 200 KB and every eight or nine at 2 MB: indexes
+  // sized for more would mostly cost their memory's first touch and misses.
+  const size_t few = distinct.size() / 4, fewer = 512 + distinct.size() / 8;
+  ItemList string1(2, oneword ? few : 0), string2(4, std::min(few, fewer));
+  FlatMap lists_seen(std::min(2 * few, fewer));
   Vec<uint32_t> list_offsets;
   size_t next_single = 0;
   for (uint32_t k = 0; k < distinct.size(); ++k) {
