@@ -599,17 +599,16 @@ std::string SegmentCached(const char* input, size_t len, const CachedDictionary&
   Vec<uint32_t> firsts;               // where each distinct pair is first seen
   Vec<uint32_t> singles, pair_words;  // where the items of string1 and string2 stand
   firsts.reserve(len / 2);
-  WalkText(
-      s, len,
-      [&](size_t i) {
-        uint32_t fresh = static_cast<uint32_t>(firsts.size());
-        if (pairs_seen.Insert(PairAt(s + i), fresh) != fresh) return;
-        firsts.push_back(static_cast<uint32_t>(i));
-        if (oneword) singles.push_back(static_cast<uint32_t>(i));
-      },
-      [&](size_t i) {
-        if (oneword) singles.push_back(static_cast<uint32_t>(i));
-      });
+  auto add_pair = [&](size_t i) {
+    uint32_t fresh = static_cast<uint32_t>(firsts.size());
+    if (pairs_seen.Insert(PairAt(s + i), fresh) != fresh) return;
+    firsts.push_back(static_cast<uint32_t>(i));
+    if (oneword) singles.push_back(static_cast<uint32_t>(i));
+  };
+  if (oneword)
+    WalkText(s, len, add_pair, [&](size_t i) { singles.push_back(static_cast<uint32_t>(i)); });
+  else
+    WalkTextPairs(s, len, add_pair);
   pairs_seen = FlatMap();
 
   // The pairs resolved together, in order, and the chain heads' lines asked
