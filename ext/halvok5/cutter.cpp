@@ -233,30 +233,8 @@ class Lexicon {
   // The character c (of a block).
   const Char& CharOf(uint32_t c) {
     uint32_t* direct = char_at_.empty() ? nullptr : &char_at_[SegCharSlot(c)];
-    uint32_t k = direct ? *direct - 1 : chars_.Find(c);
-    if (k == FlatMap::kAbsent) {
-      Char info{};
-      if (section_.has_lookups()) {
-        const SegRouteChar& r = section_.RouteChar(c);
-        info.has_record = r.has_record != 0;
-        info.word = r.word != 0;
-        info.weight = r.weight;
-      } else {
-        uint64_t f = 0;
-        info.has_record = section_.BucketOf(c, &info.record);
-        if (info.has_record) f = info.record.freq();
-        info.word = f > 0;
-        info.weight = Weight(f);
-      }
-      k = static_cast<uint32_t>(char_list_.size());
-      char_list_.push_back(info);
-      if (direct) {
-        *direct = k + 1;
-      } else {
-        chars_.Insert(c, k);
-      }
-    }
-    return char_list_[k];
+    const uint32_t k = direct ? *direct - 1 : chars_.Find(c);
+    return k == FlatMap::kAbsent ? AddChar(c, direct) : char_list_[k];
   }
 
   // The pair c1 c2 (both characters of blocks; ch is CharOf(c1)), or
@@ -356,6 +334,35 @@ class Lexicon {
   // Texts of this many characters look theirs up by place, not by hash.
   static constexpr size_t kDirectCharsFrom = size_t{1} << 14;
   static constexpr size_t kSmallFreqs = 1024;
+
+  // Looks up the character c met the first time and keeps it (its place in
+  // *direct, when not nullptr, else in chars_).
+#if defined(__GNUC__) || defined(__clang__)
+  __attribute__((noinline))
+#endif
+  const Char& AddChar(uint32_t c, uint32_t* direct) {
+    Char info{};
+    if (section_.has_lookups()) {
+      const SegRouteChar& r = section_.RouteChar(c);
+      info.has_record = r.has_record != 0;
+      info.word = r.word != 0;
+      info.weight = r.weight;
+    } else {
+      uint64_t f = 0;
+      info.has_record = section_.BucketOf(c, &info.record);
+      if (info.has_record) f = info.record.freq();
+      info.word = f > 0;
+      info.weight = Weight(f);
+    }
+    const uint32_t k = static_cast<uint32_t>(char_list_.size());
+    char_list_.push_back(info);
+    if (direct) {
+      *direct = k + 1;
+    } else {
+      chars_.Insert(c, k);
+    }
+    return char_list_[k];
+  }
 
   size_t Home(uint32_t key) const {
     return static_cast<size_t>(HashKey32(key, keys_)) & (slots_.size() - 1);
