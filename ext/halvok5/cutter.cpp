@@ -204,11 +204,13 @@ class Lexicon {
     uint32_t begin;
     uint32_t end;
   };
+  // What the route reads of a character, 16 bytes; its record, read when
+  // a pair is met the first time, is records_[record] when has_record.
   struct Char {
-    CharRecord record;
+    double weight;
+    uint32_t record;
     bool has_record;
     bool word;
-    double weight;
   };
 
   // Sized for a text of this many characters (up to a bound), so tables
@@ -348,9 +350,14 @@ class Lexicon {
       info.word = r.word != 0;
       info.weight = r.weight;
     } else {
+      CharRecord record;
       uint64_t f = 0;
-      info.has_record = section_.BucketOf(c, &info.record);
-      if (info.has_record) f = info.record.freq();
+      info.has_record = section_.BucketOf(c, &record);
+      if (info.has_record) {
+        f = record.freq();
+        info.record = static_cast<uint32_t>(records_.size());
+        records_.push_back(record);
+      }
       info.word = f > 0;
       info.weight = Weight(f);
     }
@@ -379,7 +386,9 @@ class Lexicon {
   Pair* Insert(const Char& ch, uint32_t key, size_t i) {
     uint32_t at = kNoPair;
     const uint8_t *b, *e;
-    if (ch.has_record && section_.FindPair(key >> 16, ch.record, key & 0xFFFF, &b, &e, damaged_)) {
+    // With the section's lookups the record is not read, nor kept.
+    const CharRecord& record = ch.has_record && !section_.has_lookups() ? records_[ch.record] : no_record_;
+    if (ch.has_record && section_.FindPair(key >> 16, record, key & 0xFFFF, &b, &e, damaged_)) {
       uint64_t f = 0;
       if (!GetVarint(&b, e, &f)) {
         *damaged_ = true;
@@ -429,6 +438,8 @@ class Lexicon {
   // block character (SegCharSlot), 0 until met.
   Vec<uint32_t> char_at_;
   Vec<Char> char_list_;
+  Vec<CharRecord> records_;
+  const CharRecord no_record_{};
   Vec<Slot> slots_;  // open addressing, at most 3/4 full
   size_t used_ = 0;
   Vec<Pair> pairs_;
