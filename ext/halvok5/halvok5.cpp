@@ -218,8 +218,11 @@ enum class Call { kCut, kFind };
 // What a call of halvok_cut or halvok_find produced: its tokens or words, or
 // the reason the dictionary could not be used.
 struct CallResult {
-  enum Status { kDone, kUnusable, kMemoryLimit, kOutOfMemory, kFailed } status = kFailed;
-  size_t requested = 0;  // kMemoryLimit: the allocation that did not fit
+  enum Status { kDone, kUnusable, kInvalidUtf8, kMemoryLimit, kOutOfMemory, kFailed } status =
+      kFailed;
+  // kMemoryLimit: the allocation that did not fit; kInvalidUtf8: the offset
+  // of the text's first byte that begins no character.
+  size_t requested = 0;
   halvok5::Vec<halvok5::Token> tokens;
   std::vector<std::string> words;
   std::string cause;
@@ -253,18 +256,25 @@ size_t TokensArrayBytes(const halvok5::Vec<halvok5::Token>& tokens, bool offsets
 // Runs the core for one call, with at most room bytes of the working memory
 // the core counts; for halvok_cut that includes the array to be made of its
 // tokens (a call whose array would not fit fails as one whose working memory
-// does not). Makes no Zend call.
+// does not), and the core checks a UTF-8 text as it decodes it. Makes no
+// Zend call.
 void RunCall(Call call, const zend_string* text, const char* path, zend_long flags, size_t room,
              CallResult* r) noexcept {
   try {
     halvok5::CallBudget budget(room);
     const std::string_view t(ZSTR_VAL(text), ZSTR_LEN(text));
     const bool gbk = (flags & HALVOK5_FLAG_GBK) != 0;
+    size_t invalid_utf8 = std::string_view::npos;
     const bool ok = call == Call::kCut
                         ? halvok5::CutText(t, path, gbk, (flags & HALVOK5_FLAG_SEARCH) != 0,
-                                           dict_cache, &r->tokens, &r->cause)
+                                           dict_cache, &r->tokens, &r->cause, &invalid_utf8)
                         : halvok5::FindWords(t, path, gbk, (flags & HALVOK5_FLAG_CHARS) != 0,
                                              dict_cache, &r->words, &r->cause);
+    if (invalid_utf8 != std::string_view::npos) {
+      r->status = CallResult::kInvalidUtf8;
+      r->requested = invalid_utf8;
+      return;
+    }
     // Counted and kept until the call ends: the array is made after it.
     if (ok && call == Call::kCut)
       halvok5::CallBudget::Charge(TokensArrayBytes(r->tokens, (flags & HALVOK5_FLAG_OFFSETS) != 0));
@@ -327,6 +337,22 @@ void TokensToArray(const zend_string* text, const halvok5::Vec<halvok5::Token>& 
   ZEND_HASH_FILL_END();
 }
 
+// Throws the ValueError for a text whose byte at bad begins no UTF-8
+// character.
+void ThrowInvalidUtf8(const zend_string* text, size_t bad) {
+  zend_argument_value_error(
+      1, "must be valid UTF-8 (byte 0x%02X at offset %zu is not), or pass HALVOK_GBK",
+      static_cast<unsigned char>(ZSTR_VAL(text)[bad]), bad);
+}
+
+// Throws that ValueError when text is not well-formed UTF-8; true when it threw.
+bool RefuseInvalidUtf8(const zend_string* text) {
+  const size_t bad = halvok5::FindInvalidUtf8(std::string_view(ZSTR_VAL(text), ZSTR_LEN(text)));
+  if (bad == std::string_view::npos) return false;
+  ThrowInvalidUtf8(text, bad);
+  return true;
+}
+
 // The shared body of halvok_cut and halvok_find: arguments, path checks, the
 // core, and the array or the exception.
 void CutOrFind(Call call, INTERNAL_FUNCTION_PARAMETERS) {
@@ -357,16 +383,14 @@ void CutOrFind(Call call, INTERNAL_FUNCTION_PARAMETERS) {
                               halvok5::MaxCutTextBytes((flags & HALVOK5_FLAG_GBK) != 0));
     RETURN_THROWS();
   }
-  if ((flags & HALVOK5_FLAG_GBK) == 0) {
-    const size_t bad = halvok5::FindInvalidUtf8(std::string_view(ZSTR_VAL(text), ZSTR_LEN(text)));
-    if (bad != std::string_view::npos) {
-      zend_argument_value_error(
-          1, "must be valid UTF-8 (byte 0x%02X at offset %zu is not), or pass HALVOK_GBK",
-          static_cast<unsigned char>(ZSTR_VAL(text)[bad]), bad);
-      RETURN_THROWS();
-    }
-  }
+  // The cut checks a UTF-8 text as it decodes it, before it uses the
+  // dictionary; a call refused here checks it first, so that a text that is
+  // not UTF-8 is reported before anything else either way.
+  const bool utf8 = (flags & HALVOK5_FLAG_GBK) == 0;
+  const bool checked_in_core = call == Call::kCut && utf8;
+  if (utf8 && !checked_in_core && RefuseInvalidUtf8(text)) RETURN_THROWS();
   if (php_check_open_basedir_ex(ZSTR_VAL(dict), 0) != 0) {
+    if (checked_in_core && RefuseInvalidUtf8(text)) RETURN_THROWS();
     zend_throw_exception_ex(halvok_exception_ce, 0,
                             "%s(): cannot use the dictionary %s: refused by open_basedir", name,
                             ZSTR_VAL(dict));
@@ -375,6 +399,7 @@ void CutOrFind(Call call, INTERNAL_FUNCTION_PARAMETERS) {
   char expanded[MAXPATHLEN];
   const char* path = RequestPath(ZSTR_VAL(dict), expanded);
   if (path == nullptr) {
+    if (checked_in_core && RefuseInvalidUtf8(text)) RETURN_THROWS();
     zend_throw_exception_ex(halvok_exception_ce, 0,
                             "%s(): cannot use the dictionary %s: no such file", name,
                             ZSTR_VAL(dict));
@@ -408,6 +433,12 @@ void CutOrFind(Call call, INTERNAL_FUNCTION_PARAMETERS) {
       return;
     }
   }
+  if (status == CallResult::kInvalidUtf8) {
+    ThrowInvalidUtf8(text, requested);
+    RETURN_THROWS();
+  }
+  // A call that failed before its decoding ended may have a text that is not UTF-8.
+  if (checked_in_core && RefuseInvalidUtf8(text)) RETURN_THROWS();
   if (status == CallResult::kMemoryLimit) FailMemoryLimit(requested);
   zend_throw_error(nullptr, "%s(): %s", name,
                    status == CallResult::kOutOfMemory ? "Out of memory" : "Internal error");
