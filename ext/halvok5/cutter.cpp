@@ -8,6 +8,13 @@
 #include <algorithm>
 #include <string_view>
 
+// Keeps a function out of its callers: for a path taken rarely.
+#if defined(__GNUC__) || defined(__clang__)
+#define HALVOK5_NOINLINE __attribute__((noinline))
+#else
+#define HALVOK5_NOINLINE
+#endif
+
 namespace halvok5 {
 namespace {
 
@@ -339,10 +346,7 @@ class Lexicon {
 
   // Looks up the character c met the first time and keeps it (its place in
   // *direct, when not nullptr, else in chars_).
-#if defined(__GNUC__) || defined(__clang__)
-  __attribute__((noinline))
-#endif
-  const Char& AddChar(uint32_t c, uint32_t* direct) {
+  HALVOK5_NOINLINE const Char& AddChar(uint32_t c, uint32_t* direct) {
     Char info{};
     if (section_.has_lookups()) {
       const SegRouteChar& r = section_.RouteChar(c);
@@ -387,7 +391,8 @@ class Lexicon {
     uint32_t at = kNoPair;
     const uint8_t *b, *e;
     // With the section's lookups the record is not read, nor kept.
-    const CharRecord& record = ch.has_record && !section_.has_lookups() ? records_[ch.record] : no_record_;
+    const CharRecord& record =
+        ch.has_record && !section_.has_lookups() ? records_[ch.record] : no_record_;
     if (ch.has_record && section_.FindPair(key >> 16, record, key & 0xFFFF, &b, &e, damaged_)) {
       uint64_t f = 0;
       if (!GetVarint(&b, e, &f)) {

@@ -218,8 +218,14 @@ enum class Call { kCut, kFind };
 // What a call of halvok_cut or halvok_find produced: its tokens or words, or
 // the reason the dictionary could not be used.
 struct CallResult {
-  enum Status { kDone, kUnusable, kInvalidUtf8, kMemoryLimit, kOutOfMemory, kFailed } status =
-      kFailed;
+  enum Status {
+    kDone,
+    kUnusable,
+    kInvalidUtf8,
+    kMemoryLimit,
+    kOutOfMemory,
+    kFailed
+  } status = kFailed;
   // kMemoryLimit: the allocation that did not fit; kInvalidUtf8: the offset
   // of the text's first byte that begins no character.
   size_t requested = 0;
