@@ -240,20 +240,38 @@ struct CallResult {
 // rounded up as the engine's allocator may round it, and one more chunk of
 // its heap for the last block. Counted in 64 bits and capped at half the
 // address space, which no budget but an unlimited one holds.
+// Small blocks come from bins at most a quarter apart, larger ones in whole
+// pages, huge ones in whole chunks: the most a block of n bytes takes.
+constexpr uint64_t RoundedBlock(uint64_t n) {
+  if (n <= ZEND_MM_MAX_SMALL_SIZE) return n + n / 4 + 8;
+  const uint64_t unit = n <= ZEND_MM_MAX_LARGE_SIZE ? ZEND_MM_PAGE_SIZE : ZEND_MM_CHUNK_SIZE;
+  return (n / unit + 1) * unit;
+}
+
+// What the string of a token of n bytes takes, for n below kLengths (one-byte
+// tokens are interned), so that a call's count reads it from a table.
+struct TokenStringBytes {
+  static constexpr size_t kLengths = 256;
+  uint32_t bytes[kLengths];
+  constexpr TokenStringBytes() : bytes() {
+    for (size_t n = 0; n < kLengths; ++n)
+      bytes[n] = n == 1 ? 0 : static_cast<uint32_t>(RoundedBlock(_ZSTR_STRUCT_SIZE(n)));
+  }
+};
+constexpr TokenStringBytes kTokenStringBytes;
+
 size_t TokensArrayBytes(const halvok5::Vec<halvok5::Token>& tokens, bool offsets) {
-  // Small blocks come from bins at most a quarter apart, larger ones in
-  // whole pages, huge ones in whole chunks.
-  auto rounded = [](uint64_t n) -> uint64_t {
-    if (n <= ZEND_MM_MAX_SMALL_SIZE) return n + n / 4 + 8;
-    const uint64_t unit = n <= ZEND_MM_MAX_LARGE_SIZE ? ZEND_MM_PAGE_SIZE : ZEND_MM_CHUNK_SIZE;
-    return (n / unit + 1) * unit;
-  };
   uint64_t slots = 8;
   while (slots < tokens.size()) slots *= 2;
-  uint64_t bytes = sizeof(zend_array) + rounded(slots * sizeof(zval)) + ZEND_MM_CHUNK_SIZE;
+  uint64_t bytes = sizeof(zend_array) + RoundedBlock(slots * sizeof(zval)) + ZEND_MM_CHUNK_SIZE;
   for (const halvok5::Token& t : tokens) {
-    if (t.length != 1) bytes += rounded(_ZSTR_STRUCT_SIZE(uint64_t{t.length}));
-    if (offsets) bytes += rounded(sizeof(zend_array)) + rounded(8 * sizeof(zval));
+    bytes += t.length < TokenStringBytes::kLengths
+                 ? kTokenStringBytes.bytes[t.length]
+                 : RoundedBlock(_ZSTR_STRUCT_SIZE(uint64_t{t.length}));
+  }
+  if (offsets) {
+    bytes += uint64_t{tokens.size()} *
+             (RoundedBlock(sizeof(zend_array)) + RoundedBlock(8 * sizeof(zval)));
   }
   const uint64_t cap = static_cast<size_t>(-1) / 2;
   return static_cast<size_t>(bytes < cap ? bytes : cap);
