@@ -83,7 +83,17 @@ bool OpenSection(const DictFile& dict, SegSection* section, std::string* cause) 
 }  // namespace
 
 bool CutText(std::string_view text, const char* path, bool gbk, bool search, DictCache* cache,
-             Vec<Token>* tokens, std::string* cause) {
+             Vec<Token>* tokens, std::string* cause, size_t* invalid_utf8) {
+  if (invalid_utf8) *invalid_utf8 = std::string_view::npos;
+  CharText chars;
+  if (gbk) {
+    DecodeGbk(text, &chars);
+  } else if (invalid_utf8) {
+    *invalid_utf8 = DecodeCheckedUtf8(text, &chars);
+    if (*invalid_utf8 != std::string_view::npos) return false;
+  } else {
+    DecodeUtf8(text, &chars);
+  }
   // A section kept for the file as its path's stat finds it needs no open.
   std::shared_ptr<const CachedSection> kept = cache ? KeptSectionAt(*cache, path) : nullptr;
   DictFile dict;
@@ -92,12 +102,6 @@ bool CutText(std::string_view text, const char* path, bool gbk, bool search, Dic
     if (!OpenDictionaryFile(path, &dict, cause)) return false;
     kept = cache && !kept ? SectionFromCache(*cache, path, dict) : nullptr;
     if (!kept && !OpenSection(dict, &own, cause)) return false;
-  }
-  CharText chars;
-  if (gbk) {
-    DecodeGbk(text, &chars);
-  } else {
-    DecodeUtf8(text, &chars);
   }
   if (!kept && !own.Load(dict, BlockCharacters(chars))) {
     *cause = "damaged: a record of the segmentation section does not match its table entry";

@@ -32,12 +32,17 @@ inline size_t MaxCutTextBytes(bool gbk) { return gbk ? kMaxDecodedGbkBytes : kMa
 
 // halvok_cut: the tokens of text (UTF-8, or GBK when gbk) by the section of
 // the dictionary at path, taken from cache (SectionFromCache) unless it is
-// nullptr, with the same tokens and causes either way. REQUIRES: a UTF-8 text
-// is well-formed; text.size() <= MaxCutTextBytes(gbk). Returns false with *cause when the
-// dictionary cannot be used (see OpenDictionaryFile; "not a dictionary", no or a damaged section).
-// The call's arrays count against the thread's CallBudget. May throw std::bad_alloc.
+// nullptr, with the same tokens and causes either way. REQUIRES:
+// text.size() <= MaxCutTextBytes(gbk); a UTF-8 text is well-formed, unless
+// invalid_utf8 is given: the text is then checked as it is decoded, before
+// the dictionary is used, and one that is not well-formed makes the call
+// return false with *invalid_utf8 its offset as FindInvalidUtf8 gives it
+// (npos for any other outcome). Returns false with *cause when the
+// dictionary cannot be used (see OpenDictionaryFile; "not a dictionary", no
+// or a damaged section). The call's arrays count against the thread's
+// CallBudget. May throw std::bad_alloc.
 bool CutText(std::string_view text, const char* path, bool gbk, bool search, DictCache* cache,
-             Vec<Token>* tokens, std::string* cause);
+             Vec<Token>* tokens, std::string* cause, size_t* invalid_utf8 = nullptr);
 
 // halvok_find: the entries of halvok_fenci's result for text (the words, then
 // with chars the characters), UTF-8 or, when gbk, GBK. A UTF-8 text goes to

@@ -8,6 +8,13 @@
 #include <algorithm>
 #include <string_view>
 
+// Keeps a function out of its callers: for a path taken rarely.
+#if defined(__GNUC__) || defined(__clang__)
+#define HALVOK5_NOINLINE __attribute__((noinline))
+#else
+#define HALVOK5_NOINLINE
+#endif
+
 namespace halvok5 {
 namespace {
 
@@ -204,11 +211,13 @@ class Lexicon {
     uint32_t begin;
     uint32_t end;
   };
+  // What the route reads of a character, 16 bytes; its record, read when
+  // a pair is met the first time, is records_[record] when has_record.
   struct Char {
-    CharRecord record;
+    double weight;
+    uint32_t record;
     bool has_record;
     bool word;
-    double weight;
   };
 
   // Sized for a text of this many characters (up to a bound), so tables
@@ -233,30 +242,8 @@ class Lexicon {
   // The character c (of a block).
   const Char& CharOf(uint32_t c) {
     uint32_t* direct = char_at_.empty() ? nullptr : &char_at_[SegCharSlot(c)];
-    uint32_t k = direct ? *direct - 1 : chars_.Find(c);
-    if (k == FlatMap::kAbsent) {
-      Char info{};
-      if (section_.has_lookups()) {
-        const SegRouteChar& r = section_.RouteChar(c);
-        info.has_record = r.has_record != 0;
-        info.word = r.word != 0;
-        info.weight = r.weight;
-      } else {
-        uint64_t f = 0;
-        info.has_record = section_.BucketOf(c, &info.record);
-        if (info.has_record) f = info.record.freq();
-        info.word = f > 0;
-        info.weight = Weight(f);
-      }
-      k = static_cast<uint32_t>(char_list_.size());
-      char_list_.push_back(info);
-      if (direct) {
-        *direct = k + 1;
-      } else {
-        chars_.Insert(c, k);
-      }
-    }
-    return char_list_[k];
+    const uint32_t k = direct ? *direct - 1 : chars_.Find(c);
+    return k == FlatMap::kAbsent ? AddChar(c, direct) : char_list_[k];
   }
 
   // The pair c1 c2 (both characters of blocks; ch is CharOf(c1)), or
@@ -357,6 +344,37 @@ class Lexicon {
   static constexpr size_t kDirectCharsFrom = size_t{1} << 14;
   static constexpr size_t kSmallFreqs = 1024;
 
+  // Looks up the character c met the first time and keeps it (its place in
+  // *direct, when not nullptr, else in chars_).
+  HALVOK5_NOINLINE const Char& AddChar(uint32_t c, uint32_t* direct) {
+    Char info{};
+    if (section_.has_lookups()) {
+      const SegRouteChar& r = section_.RouteChar(c);
+      info.has_record = r.has_record != 0;
+      info.word = r.word != 0;
+      info.weight = r.weight;
+    } else {
+      CharRecord record;
+      uint64_t f = 0;
+      info.has_record = section_.BucketOf(c, &record);
+      if (info.has_record) {
+        f = record.freq();
+        info.record = static_cast<uint32_t>(records_.size());
+        records_.push_back(record);
+      }
+      info.word = f > 0;
+      info.weight = Weight(f);
+    }
+    const uint32_t k = static_cast<uint32_t>(char_list_.size());
+    char_list_.push_back(info);
+    if (direct) {
+      *direct = k + 1;
+    } else {
+      chars_.Insert(c, k);
+    }
+    return char_list_[k];
+  }
+
   size_t Home(uint32_t key) const {
     return static_cast<size_t>(HashKey32(key, keys_)) & (slots_.size() - 1);
   }
@@ -372,7 +390,10 @@ class Lexicon {
   Pair* Insert(const Char& ch, uint32_t key, size_t i) {
     uint32_t at = kNoPair;
     const uint8_t *b, *e;
-    if (ch.has_record && section_.FindPair(key >> 16, ch.record, key & 0xFFFF, &b, &e, damaged_)) {
+    // With the section's lookups the record is not read, nor kept.
+    const CharRecord& record =
+        ch.has_record && !section_.has_lookups() ? records_[ch.record] : no_record_;
+    if (ch.has_record && section_.FindPair(key >> 16, record, key & 0xFFFF, &b, &e, damaged_)) {
       uint64_t f = 0;
       if (!GetVarint(&b, e, &f)) {
         *damaged_ = true;
@@ -422,6 +443,8 @@ class Lexicon {
   // block character (SegCharSlot), 0 until met.
   Vec<uint32_t> char_at_;
   Vec<Char> char_list_;
+  Vec<CharRecord> records_;
+  const CharRecord no_record_{};
   Vec<Slot> slots_;  // open addressing, at most 3/4 full
   size_t used_ = 0;
   Vec<Pair> pairs_;

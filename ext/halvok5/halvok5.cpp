@@ -218,8 +218,17 @@ enum class Call { kCut, kFind };
 // What a call of halvok_cut or halvok_find produced: its tokens or words, or
 // the reason the dictionary could not be used.
 struct CallResult {
-  enum Status { kDone, kUnusable, kMemoryLimit, kOutOfMemory, kFailed } status = kFailed;
-  size_t requested = 0;  // kMemoryLimit: the allocation that did not fit
+  enum Status {
+    kDone,
+    kUnusable,
+    kInvalidUtf8,
+    kMemoryLimit,
+    kOutOfMemory,
+    kFailed
+  } status = kFailed;
+  // kMemoryLimit: the allocation that did not fit; kInvalidUtf8: the offset
+  // of the text's first byte that begins no character.
+  size_t requested = 0;
   halvok5::Vec<halvok5::Token> tokens;
   std::vector<std::string> words;
   std::string cause;
@@ -231,20 +240,38 @@ struct CallResult {
 // rounded up as the engine's allocator may round it, and one more chunk of
 // its heap for the last block. Counted in 64 bits and capped at half the
 // address space, which no budget but an unlimited one holds.
+// Small blocks come from bins at most a quarter apart, larger ones in whole
+// pages, huge ones in whole chunks: the most a block of n bytes takes.
+constexpr uint64_t RoundedBlock(uint64_t n) {
+  if (n <= ZEND_MM_MAX_SMALL_SIZE) return n + n / 4 + 8;
+  const uint64_t unit = n <= ZEND_MM_MAX_LARGE_SIZE ? ZEND_MM_PAGE_SIZE : ZEND_MM_CHUNK_SIZE;
+  return (n / unit + 1) * unit;
+}
+
+// What the string of a token of n bytes takes, for n below kLengths (one-byte
+// tokens are interned), so that a call's count reads it from a table.
+struct TokenStringBytes {
+  static constexpr size_t kLengths = 256;
+  uint32_t bytes[kLengths];
+  constexpr TokenStringBytes() : bytes() {
+    for (size_t n = 0; n < kLengths; ++n)
+      bytes[n] = n == 1 ? 0 : static_cast<uint32_t>(RoundedBlock(_ZSTR_STRUCT_SIZE(n)));
+  }
+};
+constexpr TokenStringBytes kTokenStringBytes;
+
 size_t TokensArrayBytes(const halvok5::Vec<halvok5::Token>& tokens, bool offsets) {
-  // Small blocks come from bins at most a quarter apart, larger ones in
-  // whole pages, huge ones in whole chunks.
-  auto rounded = [](uint64_t n) -> uint64_t {
-    if (n <= ZEND_MM_MAX_SMALL_SIZE) return n + n / 4 + 8;
-    const uint64_t unit = n <= ZEND_MM_MAX_LARGE_SIZE ? ZEND_MM_PAGE_SIZE : ZEND_MM_CHUNK_SIZE;
-    return (n / unit + 1) * unit;
-  };
   uint64_t slots = 8;
   while (slots < tokens.size()) slots *= 2;
-  uint64_t bytes = sizeof(zend_array) + rounded(slots * sizeof(zval)) + ZEND_MM_CHUNK_SIZE;
+  uint64_t bytes = sizeof(zend_array) + RoundedBlock(slots * sizeof(zval)) + ZEND_MM_CHUNK_SIZE;
   for (const halvok5::Token& t : tokens) {
-    if (t.length != 1) bytes += rounded(_ZSTR_STRUCT_SIZE(uint64_t{t.length}));
-    if (offsets) bytes += rounded(sizeof(zend_array)) + rounded(8 * sizeof(zval));
+    bytes += t.length < TokenStringBytes::kLengths
+                 ? kTokenStringBytes.bytes[t.length]
+                 : RoundedBlock(_ZSTR_STRUCT_SIZE(uint64_t{t.length}));
+  }
+  if (offsets) {
+    bytes += uint64_t{tokens.size()} *
+             (RoundedBlock(sizeof(zend_array)) + RoundedBlock(8 * sizeof(zval)));
   }
   const uint64_t cap = static_cast<size_t>(-1) / 2;
   return static_cast<size_t>(bytes < cap ? bytes : cap);
@@ -253,18 +280,25 @@ size_t TokensArrayBytes(const halvok5::Vec<halvok5::Token>& tokens, bool offsets
 // Runs the core for one call, with at most room bytes of the working memory
 // the core counts; for halvok_cut that includes the array to be made of its
 // tokens (a call whose array would not fit fails as one whose working memory
-// does not). Makes no Zend call.
+// does not), and the core checks a UTF-8 text as it decodes it. Makes no
+// Zend call.
 void RunCall(Call call, const zend_string* text, const char* path, zend_long flags, size_t room,
              CallResult* r) noexcept {
   try {
     halvok5::CallBudget budget(room);
     const std::string_view t(ZSTR_VAL(text), ZSTR_LEN(text));
     const bool gbk = (flags & HALVOK5_FLAG_GBK) != 0;
+    size_t invalid_utf8 = std::string_view::npos;
     const bool ok = call == Call::kCut
                         ? halvok5::CutText(t, path, gbk, (flags & HALVOK5_FLAG_SEARCH) != 0,
-                                           dict_cache, &r->tokens, &r->cause)
+                                           dict_cache, &r->tokens, &r->cause, &invalid_utf8)
                         : halvok5::FindWords(t, path, gbk, (flags & HALVOK5_FLAG_CHARS) != 0,
                                              dict_cache, &r->words, &r->cause);
+    if (invalid_utf8 != std::string_view::npos) {
+      r->status = CallResult::kInvalidUtf8;
+      r->requested = invalid_utf8;
+      return;
+    }
     // Counted and kept until the call ends: the array is made after it.
     if (ok && call == Call::kCut)
       halvok5::CallBudget::Charge(TokensArrayBytes(r->tokens, (flags & HALVOK5_FLAG_OFFSETS) != 0));
@@ -327,6 +361,22 @@ void TokensToArray(const zend_string* text, const halvok5::Vec<halvok5::Token>& 
   ZEND_HASH_FILL_END();
 }
 
+// Throws the ValueError for a text whose byte at bad begins no UTF-8
+// character.
+void ThrowInvalidUtf8(const zend_string* text, size_t bad) {
+  zend_argument_value_error(
+      1, "must be valid UTF-8 (byte 0x%02X at offset %zu is not), or pass HALVOK_GBK",
+      static_cast<unsigned char>(ZSTR_VAL(text)[bad]), bad);
+}
+
+// Throws that ValueError when text is not well-formed UTF-8; true when it threw.
+bool RefuseInvalidUtf8(const zend_string* text) {
+  const size_t bad = halvok5::FindInvalidUtf8(std::string_view(ZSTR_VAL(text), ZSTR_LEN(text)));
+  if (bad == std::string_view::npos) return false;
+  ThrowInvalidUtf8(text, bad);
+  return true;
+}
+
 // The shared body of halvok_cut and halvok_find: arguments, path checks, the
 // core, and the array or the exception.
 void CutOrFind(Call call, INTERNAL_FUNCTION_PARAMETERS) {
@@ -357,16 +407,14 @@ void CutOrFind(Call call, INTERNAL_FUNCTION_PARAMETERS) {
                               halvok5::MaxCutTextBytes((flags & HALVOK5_FLAG_GBK) != 0));
     RETURN_THROWS();
   }
-  if ((flags & HALVOK5_FLAG_GBK) == 0) {
-    const size_t bad = halvok5::FindInvalidUtf8(std::string_view(ZSTR_VAL(text), ZSTR_LEN(text)));
-    if (bad != std::string_view::npos) {
-      zend_argument_value_error(
-          1, "must be valid UTF-8 (byte 0x%02X at offset %zu is not), or pass HALVOK_GBK",
-          static_cast<unsigned char>(ZSTR_VAL(text)[bad]), bad);
-      RETURN_THROWS();
-    }
-  }
+  // The cut checks a UTF-8 text as it decodes it, before it uses the
+  // dictionary; a call refused here checks it first, so that a text that is
+  // not UTF-8 is reported before anything else either way.
+  const bool utf8 = (flags & HALVOK5_FLAG_GBK) == 0;
+  const bool checked_in_core = call == Call::kCut && utf8;
+  if (utf8 && !checked_in_core && RefuseInvalidUtf8(text)) RETURN_THROWS();
   if (php_check_open_basedir_ex(ZSTR_VAL(dict), 0) != 0) {
+    if (checked_in_core && RefuseInvalidUtf8(text)) RETURN_THROWS();
     zend_throw_exception_ex(halvok_exception_ce, 0,
                             "%s(): cannot use the dictionary %s: refused by open_basedir", name,
                             ZSTR_VAL(dict));
@@ -375,6 +423,7 @@ void CutOrFind(Call call, INTERNAL_FUNCTION_PARAMETERS) {
   char expanded[MAXPATHLEN];
   const char* path = RequestPath(ZSTR_VAL(dict), expanded);
   if (path == nullptr) {
+    if (checked_in_core && RefuseInvalidUtf8(text)) RETURN_THROWS();
     zend_throw_exception_ex(halvok_exception_ce, 0,
                             "%s(): cannot use the dictionary %s: no such file", name,
                             ZSTR_VAL(dict));
@@ -408,6 +457,12 @@ void CutOrFind(Call call, INTERNAL_FUNCTION_PARAMETERS) {
       return;
     }
   }
+  if (status == CallResult::kInvalidUtf8) {
+    ThrowInvalidUtf8(text, requested);
+    RETURN_THROWS();
+  }
+  // A call that failed before its decoding ended may have a text that is not UTF-8.
+  if (checked_in_core && RefuseInvalidUtf8(text)) RETURN_THROWS();
   if (status == CallResult::kMemoryLimit) FailMemoryLimit(requested);
   zend_throw_error(nullptr, "%s(): %s", name,
                    status == CallResult::kOutOfMemory ? "Out of memory" : "Internal error");

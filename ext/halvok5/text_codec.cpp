@@ -171,6 +171,41 @@ void DecodeUtf8(std::string_view text, CharText* out) {
   out->src.clear();
 }
 
+size_t DecodeCheckedUtf8(std::string_view text, CharText* out) {
+  out->utf8 = text;
+  const unsigned char* u = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t size = text.size();
+  Vec<uint32_t>& cp = out->cp;
+  Vec<uint32_t>& at = out->at;
+  cp.clear();
+  at.clear();
+  out->src.clear();
+  cp.reserve(size);
+  at.reserve(size + 1);
+  for (size_t i = 0; i < size;) {
+    at.push_back(static_cast<uint32_t>(i));
+    const unsigned c = u[i];
+    if (c < 0x80) {
+      cp.push_back(c);
+      ++i;
+      continue;
+    }
+    // As in FindInvalidUtf8: most of a Chinese text.
+    if (c >= 0xE1 && c <= 0xEF && c != 0xED && size - i >= 3 && (u[i + 1] & 0xC0) == 0x80 &&
+        (u[i + 2] & 0xC0) == 0x80) {
+      cp.push_back((c & 0x0F) << 12 | (u[i + 1] & 0x3Fu) << 6 | (u[i + 2] & 0x3Fu));
+      i += 3;
+      continue;
+    }
+    const size_t n = Utf8Length(text, i);
+    if (n == 0) return i;
+    cp.push_back(CodePoint(u + i, n));
+    i += n;
+  }
+  at.push_back(static_cast<uint32_t>(size));
+  return std::string_view::npos;
+}
+
 void DecodeGbk(std::string_view text, CharText* out) {
   out->utf8_copy.clear();
   out->cp.clear();

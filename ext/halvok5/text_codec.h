@@ -61,6 +61,12 @@ constexpr size_t kMaxDecodedGbkBytes = 0xFFFFFFFFu / 3;
 // npos, text.size() <= kMaxDecodedUtf8Bytes). May throw std::bad_alloc.
 void DecodeUtf8(std::string_view text, CharText* out);
 
+// DecodeUtf8 and FindInvalidUtf8 in one pass: decodes text (REQUIRES:
+// text.size() <= kMaxDecodedUtf8Bytes) into *out and returns npos when it is
+// well-formed, else returns what FindInvalidUtf8 gives (*out then holds the
+// characters before it). May throw std::bad_alloc.
+size_t DecodeCheckedUtf8(std::string_view text, CharText* out);
+
 // Splits GBK into characters: ASCII bytes, 0x80 as U+20AC, double-byte codes;
 // any other byte (a lead byte without a valid trail, 0xFF, a code GBK leaves
 // unmapped) is one character of its own, U+FFFD. REQUIRES: text.size() <=

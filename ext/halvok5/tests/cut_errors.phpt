@@ -66,6 +66,11 @@ $dict = __DIR__ . '/cut_words.dat';
 attempt('invalid UTF-8', fn() => halvok_cut("ab\xE5\x8Dcd", $dict));
 attempt('invalid UTF-8 to find', fn() => halvok_find("\xC0\xAF", $dict));
 attempt('invalid UTF-8 but HALVOK_GBK', fn() => count(halvok_cut("ab\xE5\x8Dcd", $dict, HALVOK_GBK)));
+// A text that is not UTF-8 is reported before any dictionary's trouble.
+foreach (['missing', 'directory', 'text file', 'dictionary without section', 'word outside its pool'] as $label) {
+    attempt("invalid UTF-8, $label", fn() => halvok_cut("\u{5317}\u{4EAC}\xED\xA0\x80", $paths[$label]));
+}
+attempt('invalid UTF-8, path with a 0 byte', fn() => halvok_cut("\xF5", "$dict\0.txt"));
 attempt('HALVOK_CHARS to cut', fn() => halvok_cut($text, $dict, HALVOK_CHARS));
 attempt('HALVOK_SEARCH to find', fn() => halvok_find($text, $dict, HALVOK_SEARCH));
 attempt('flag 1 << 20', fn() => halvok_cut($text, $dict, 1 << 20));
@@ -85,6 +90,7 @@ attempt('live, replaced by one without section', fn() => halvok_cut($text, "$dir
 // Last, as it cannot be lifted: open_basedir refuses the path, without a warning.
 ini_set('open_basedir', __DIR__);
 attempt('open_basedir', fn() => halvok_cut($text, "$dir/old.dat"));
+attempt('open_basedir, invalid UTF-8', fn() => halvok_cut("\xF5", "$dir/old.dat"));
 attempt('open_basedir, allowed', fn() => halvok_cut($text, $dict));
 ?>
 --CLEAN--
@@ -114,6 +120,12 @@ find, dictionary without section: ["\u5317\u4eac"]
 invalid UTF-8: ValueError: halvok_cut(): Argument #1 ($text) must be valid UTF-8 (byte 0xE5 at offset 2 is not), or pass HALVOK_GBK
 invalid UTF-8 to find: ValueError: halvok_find(): Argument #1 ($text) must be valid UTF-8 (byte 0xC0 at offset 0 is not), or pass HALVOK_GBK
 invalid UTF-8 but HALVOK_GBK: 3
+invalid UTF-8, missing: ValueError: halvok_cut(): Argument #1 ($text) must be valid UTF-8 (byte 0xED at offset 6 is not), or pass HALVOK_GBK
+invalid UTF-8, directory: ValueError: halvok_cut(): Argument #1 ($text) must be valid UTF-8 (byte 0xED at offset 6 is not), or pass HALVOK_GBK
+invalid UTF-8, text file: ValueError: halvok_cut(): Argument #1 ($text) must be valid UTF-8 (byte 0xED at offset 6 is not), or pass HALVOK_GBK
+invalid UTF-8, dictionary without section: ValueError: halvok_cut(): Argument #1 ($text) must be valid UTF-8 (byte 0xED at offset 6 is not), or pass HALVOK_GBK
+invalid UTF-8, word outside its pool: ValueError: halvok_cut(): Argument #1 ($text) must be valid UTF-8 (byte 0xED at offset 6 is not), or pass HALVOK_GBK
+invalid UTF-8, path with a 0 byte: ValueError: halvok_cut(): Argument #2 ($dictionary) must not contain any null bytes
 HALVOK_CHARS to cut: ValueError: halvok_cut(): Argument #3 ($flags) must be a combination of HALVOK_SEARCH, HALVOK_GBK and HALVOK_OFFSETS
 HALVOK_SEARCH to find: ValueError: halvok_find(): Argument #3 ($flags) must be a combination of HALVOK_GBK and HALVOK_CHARS
 flag 1 << 20: ValueError: halvok_cut(): Argument #3 ($flags) must be a combination of HALVOK_SEARCH, HALVOK_GBK and HALVOK_OFFSETS
@@ -124,4 +136,5 @@ HalvokException extends RuntimeException: true
 live, before: ["\u5317\u4eac"]
 live, replaced by one without section: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors/live.dat: no segmentation section; rebuild it with halvok-dict build
 open_basedir: HalvokException: halvok_cut(): cannot use the dictionary TMP/cut_errors/old.dat: refused by open_basedir
+open_basedir, invalid UTF-8: ValueError: halvok_cut(): Argument #1 ($text) must be valid UTF-8 (byte 0xF5 at offset 0 is not), or pass HALVOK_GBK
 open_basedir, allowed: ["\u5317\u4eac"]
