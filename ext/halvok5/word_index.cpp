@@ -19,16 +19,22 @@ uint32_t Load32(const uint8_t* p) {
 
 // A set of the beginnings of words that may hold false positives, sized to the
 // keys it holds and small enough for the cache: the first four bytes of a
-// word of four bytes, the first five of a longer one (its gram's HashKey32
-// mixed with the fifth byte's key).
+// word of four bytes, the first five of a longer one, each hashed by a
+// multiplication with an odd key of the process's (the high bits of the
+// product: two distinct keys pick one bit with odds of about 2 in the bits).
 class GramFilter {
  public:
+  // The hashes of a gram, and of a gram followed by a fifth byte.
+  static uint64_t Hash4(uint32_t gram, const HashKeys& keys) { return gram * (keys.table[5][0] | 1); }
+  static uint64_t Hash5(uint32_t gram, uint8_t fifth, const HashKeys& keys) {
+    return (uint64_t{fifth} << 32 | gram) * (keys.table[6][0] | 1);
+  }
+
   explicit GramFilter(size_t grams) {
     while (shift_ > 44 && (uint64_t{1} << (64 - shift_)) < grams * 16) --shift_;
     bits_.assign(((uint64_t{1} << (64 - shift_)) + 63) / 64, 0);
   }
-  // hash: a key's hash, whose high bits pick the bit (the anchors' slots
-  // take the low ones).
+  // hash: a key's Hash4 or Hash5, whose high bits pick the bit.
   void Add(uint64_t hash) {
     uint64_t h = hash >> shift_;
     bits_[h >> 6] |= 1ULL << (h & 63);
@@ -126,8 +132,7 @@ class AnchoredTrie {
     constexpr size_t kBlock = 1024;
     constexpr size_t kAhead = 8;  // anchors' lines are loaded this many places ahead
     uint32_t places[kBlock];      // from the block's start
-    uint64_t hashes[kBlock];      // HashKey32 of the gram at each place
-    const uint64_t* fifth = keys_.table[4];
+    uint64_t hashes[kBlock];      // HashKey32 of the gram at each place kept
     for (size_t from = 0; from + 5 <= n; from += kBlock) {
       const size_t to = std::min(from + kBlock, n - 4);
       size_t count = 0;
@@ -139,11 +144,12 @@ class AnchoredTrie {
       size_t kept = 0;
       for (size_t k = 0; k < count; ++k) {
         const uint8_t* at = text + from + places[k];
-        const uint64_t hash = HashKey32(Load32(at), keys_);
+        const uint32_t gram = Load32(at);
         places[kept] = places[k];
-        hashes[kept] = hash;
-        kept += filter_.Bit(hash) | filter_.Bit(hash ^ fifth[at[4]]);
+        kept += filter_.Bit(GramFilter::Hash4(gram, keys_)) |
+                filter_.Bit(GramFilter::Hash5(gram, at[4], keys_));
       }
+      for (size_t k = 0; k < kept; ++k) hashes[k] = HashKey32(Load32(text + from + places[k]), keys_);
       for (size_t k = 0; k < kept && k < kAhead; ++k) anchors_.Prefetch(hashes[k]);
       for (size_t k = 0; k < kept; ++k) {
         if (k + kAhead < kept) anchors_.Prefetch(hashes[k + kAhead]);
@@ -289,7 +295,7 @@ AnchoredTrie::AnchoredTrie(const WordTable& words, const Vec<uint32_t>& ids)
 void AnchoredTrie::Insert(const uint8_t* p, size_t n, uint32_t id) {
   const uint32_t gram = Load32(p);
   const uint64_t hash = HashKey32(gram, keys_);
-  filter_.Add(n == 4 ? hash : hash ^ keys_.table[4][p[4]]);
+  filter_.Add(n == 4 ? GramFilter::Hash4(gram, keys_) : GramFilter::Hash5(gram, p[4], keys_));
   const uint32_t lead = uint32_t{p[0]} << 8 | p[1];
   leads_[lead >> 6] |= uint64_t{1} << (lead & 63);
   AnchorTable::Slot& anchor = *anchors_.Find(gram, hash);
