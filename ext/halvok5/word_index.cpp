@@ -25,7 +25,9 @@ uint32_t Load32(const uint8_t* p) {
 class GramFilter {
  public:
   // The hashes of a gram, and of a gram followed by a fifth byte.
-  static uint64_t Hash4(uint32_t gram, const HashKeys& keys) { return gram * (keys.table[5][0] | 1); }
+  static uint64_t Hash4(uint32_t gram, const HashKeys& keys) {
+    return gram * (keys.table[5][0] | 1);
+  }
   static uint64_t Hash5(uint32_t gram, uint8_t fifth, const HashKeys& keys) {
     return (uint64_t{fifth} << 32 | gram) * (keys.table[6][0] | 1);
   }
@@ -149,7 +151,8 @@ class AnchoredTrie {
         kept += filter_.Bit(GramFilter::Hash4(gram, keys_)) |
                 filter_.Bit(GramFilter::Hash5(gram, at[4], keys_));
       }
-      for (size_t k = 0; k < kept; ++k) hashes[k] = HashKey32(Load32(text + from + places[k]), keys_);
+      for (size_t k = 0; k < kept; ++k)
+        hashes[k] = HashKey32(Load32(text + from + places[k]), keys_);
       for (size_t k = 0; k < kept && k < kAhead; ++k) anchors_.Prefetch(hashes[k]);
       for (size_t k = 0; k < kept; ++k) {
         if (k + kAhead < kept) anchors_.Prefetch(hashes[k + kAhead]);
