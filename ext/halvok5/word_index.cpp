@@ -167,11 +167,12 @@ class AnchoredTrie {
   static constexpr uint32_t kFree = 0xFFFFFFFFu;  // parent of an empty slot
   static constexpr uint32_t kRoot = 0xFFFFFFFEu;  // parent of a region's root
   struct Node {
+    Node() {}  // left uninitialised: each region is filled as its first word comes
+    Node(uint32_t p, uint8_t b) : parent(p), word(kNoWord), live(0), byte(b) {}
     uint32_t parent;  // kFree: an empty slot; kRoot: a region's root
     uint32_t word;    // the word ending here, or kNoWord
     uint32_t live;    // words at or below it not found yet
     uint8_t byte;     // the byte from the parent
-    uint8_t unused[3];
   };
 
   // The child of parent (a node of anchor's region) by byte b: its index,
@@ -185,7 +186,7 @@ class AnchoredTrie {
       if (c.parent == parent && c.byte == b) return static_cast<uint32_t>(first + i);
       if (c.parent == kFree) {
         if (!insert) return AnchorTable::kNone;
-        c = Node{parent, kNoWord, 0, b, {0, 0, 0}};
+        c = Node(parent, b);
         return static_cast<uint32_t>(first + i);
       }
     }
@@ -289,10 +290,20 @@ AnchoredTrie::AnchoredTrie(const WordTable& words, const Vec<uint32_t>& ids)
     s.base = static_cast<uint32_t>(total);
     total += 1 + (size_t{1} << shift);
   }
-  nodes_.assign(total, Node{kFree, kNoWord, 0, 0, {0, 0, 0}});
-  for (uint32_t slot : order) nodes_[anchors_.slots()[slot].base].parent = kRoot;
-  for (uint32_t id : ids)
-    Insert(reinterpret_cast<const uint8_t*>(words.bytes(id)), words.length(id), id);
+  nodes_.resize(total);
+  // A region is filled when the first word of its gram comes, in the order
+  // the regions were laid out in, so that its lines are in the cache for the
+  // words of the gram that follow it.
+  size_t next = 0;  // of order: the next region to fill
+  for (uint32_t id : ids) {
+    const uint8_t* w = reinterpret_cast<const uint8_t*>(words.bytes(id));
+    if (next < order.size() && anchors_.slots()[order[next]].gram == Load32(w)) {
+      const AnchorTable::Slot& s = anchors_.slots()[order[next++]];
+      std::fill_n(nodes_.begin() + s.base + 1, size_t{1} << s.shift, Node(kFree, 0));
+      nodes_[s.base] = Node(kRoot, 0);
+    }
+    Insert(w, words.length(id), id);
+  }
 }
 
 void AnchoredTrie::Insert(const uint8_t* p, size_t n, uint32_t id) {
