@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "halvok5_types.h"
+#include "prefetch.h"
 #include "seeded_hash.h"
 
 namespace halvok5 {
@@ -18,16 +19,24 @@ uint32_t Load32(const uint8_t* p) {
 
 // A set of the beginnings of words that may hold false positives, sized to the
 // keys it holds and small enough for the cache: the first four bytes of a
-// word of four bytes, the first five of a longer one (its gram's HashKey32
-// mixed with the fifth byte's key).
+// word of four bytes, the first five of a longer one, each hashed by a
+// multiplication with an odd key of the process's (the high bits of the
+// product: two distinct keys pick one bit with odds of about 2 in the bits).
 class GramFilter {
  public:
+  // The hashes of a gram, and of a gram followed by a fifth byte.
+  static uint64_t Hash4(uint32_t gram, const HashKeys& keys) {
+    return gram * (keys.table[5][0] | 1);
+  }
+  static uint64_t Hash5(uint32_t gram, uint8_t fifth, const HashKeys& keys) {
+    return (uint64_t{fifth} << 32 | gram) * (keys.table[6][0] | 1);
+  }
+
   explicit GramFilter(size_t grams) {
     while (shift_ > 44 && (uint64_t{1} << (64 - shift_)) < grams * 16) --shift_;
     bits_.assign(((uint64_t{1} << (64 - shift_)) + 63) / 64, 0);
   }
-  // hash: a key's hash, whose high bits pick the bit (the anchors' slots
-  // take the low ones).
+  // hash: a key's Hash4 or Hash5, whose high bits pick the bit.
   void Add(uint64_t hash) {
     uint64_t h = hash >> shift_;
     bits_[h >> 6] |= 1ULL << (h & 63);
@@ -43,23 +52,23 @@ class GramFilter {
   Vec<uint64_t> bits_;
 };
 
-// First four bytes of words -> trie node, in one array of slots so that a
-// lookup touches one cache line. Grams of words are never 0 (words hold no 0
-// byte), so 0 marks an empty slot. A node whose words are all found is marked
-// dead in place. Each slot also keeps which bytes the last walk from it read,
-// and which fifth bytes its words have, so that most places where the gram
-// occurs are passed over without leaving the slot.
+// First four bytes of words -> their region of the trie, in one array of
+// slots so that a lookup touches one cache line. Grams of words are never 0
+// (words hold no 0 byte), so 0 marks an empty slot. An anchor whose words are
+// all found is marked dead in place. Each slot also keeps which bytes the
+// last walk from it read, and which fifth bytes its words have, so that most
+// places where the gram occurs are passed over without leaving the slot.
 class AnchorTable {
  public:
   static constexpr uint32_t kNone = 0xFFFFFFFFu;
   struct Slot {
     uint32_t gram;
-    uint32_t node;      // kNone once dead
+    uint32_t base;      // the region's root in the trie's nodes; kNone once dead
     uint32_t last_at;   // where the last walk from this anchor started
     uint16_t last_len;  // how many bytes from there it read (0: no walk yet)
     uint8_t own;        // a word of just the gram may be left to find
-    uint8_t unused;
-    uint64_t next[2];  // bit (b & 127): some longer word goes on with byte b
+    uint8_t shift;      // the region's table holds 2^shift nodes after its root
+    uint64_t next[2];   // bit (b & 127): some longer word goes on with byte b
 
     // Whether a walk from here with byte b next (kNoByte: the text ends) can
     // find a word.
@@ -69,16 +78,15 @@ class AnchorTable {
   };
   static constexpr uint32_t kNoByte = 0x100;
 
-  explicit AnchorTable(size_t expected) : keys_(ProcessHashKeys()) {
+  explicit AnchorTable(size_t expected) {
     size_t c = 16;
     while (c < expected + expected / 2) c *= 2;
-    slots_.assign(c, Slot{0, kNone, 0, 0, 0, 0, {0, 0}});
+    slots_.assign(c, Slot{0, 0, 0, 0, 0, 0, {0, 0}});
   }
-  // The slot for gram (hash: its HashKey32), inserting one for node fresh if
-  // absent.
-  Slot* Insert(uint32_t gram, uint64_t hash, uint32_t fresh) {
+  // The slot for gram (hash: its HashKey32), inserting an empty one if absent.
+  Slot* Insert(uint32_t gram, uint64_t hash) {
     Slot& s = slots_[Probe(gram, hash)];
-    if (s.gram == 0) s = Slot{gram, fresh, 0, 0, 0, 0, {0, 0}};
+    if (s.gram == 0) s.gram = gram;
     return &s;
   }
   // The slot of gram (hash: its HashKey32), or nullptr.
@@ -86,6 +94,10 @@ class AnchorTable {
     Slot& s = slots_[Probe(gram, hash)];
     return s.gram == 0 ? nullptr : &s;
   }
+  // Starts loading the line where a lookup with this hash begins.
+  void Prefetch(uint64_t hash) const { PrefetchLine(&slots_[hash & (slots_.size() - 1)]); }
+  // Every slot, empty ones (gram 0) included.
+  Vec<Slot>& slots() { return slots_; }
 
  private:
   size_t Probe(uint32_t gram, uint64_t hash) const {
@@ -94,48 +106,22 @@ class AnchorTable {
     while (slots_[i].gram != gram && slots_[i].gram != 0) i = (i + 1) & mask;
     return i;
   }
-  const HashKeys& keys_;
   Vec<Slot> slots_;
 };
 
-// Words of four bytes or more, as a trie below their first four bytes. Edges
-// are keyed node << 8 | byte, in EdgeKey: 32 bits while the nodes fit 24.
-template <typename EdgeKey>
+// Words of four bytes or more, as a trie below their first four bytes. Each
+// anchor's nodes lie together in a region of their own: its root, then an
+// open-addressing table of its other nodes keyed by their parent and byte,
+// sized for the most nodes its words can make and at most 3/4 full. A node
+// holds its key, its word and its live count in one slot, so that a step of
+// a walk touches one line, and the words of one gram, which come together,
+// are inserted into lines that stay in the cache.
 class AnchoredTrie {
  public:
-  // Room for this many words, distinct first four bytes and edges (at most
-  // one per byte of a word past its first four), so that the indexes are
-  // never rehashed.
-  AnchoredTrie(size_t words, size_t grams, size_t edges)
-      : filter_(words), anchors_(grams), edges_(edges) {
-    word_.reserve(edges + grams);
-    live_.reserve(edges + grams);
-  }
-
-  void Insert(const char* w, size_t n, uint32_t id) {
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(w);
-    uint32_t gram = Load32(p);
-    uint64_t hash = HashKey32(gram, keys_);
-    filter_.Add(n == 4 ? hash : hash ^ keys_.table[4][p[4]]);
-    const uint32_t lead = uint32_t{p[0]} << 8 | p[1];
-    leads_[lead >> 6] |= uint64_t{1} << (lead & 63);
-    AnchorTable::Slot* anchor = anchors_.Insert(gram, hash, static_cast<uint32_t>(word_.size()));
-    uint32_t node = anchor->node;
-    if (node == word_.size()) NewNode();
-    ++live_[node];
-    if (n == 4)
-      anchor->own = 1;
-    else
-      anchor->next[p[4] >> 6 & 1] |= uint64_t{1} << (p[4] & 63);
-    for (size_t k = 4; k < n; ++k) {
-      EdgeKey key = static_cast<EdgeKey>(node) << 8 | p[k];
-      uint32_t child = edges_.Insert(key, static_cast<uint32_t>(word_.size()));
-      if (child == word_.size()) NewNode();
-      node = child;
-      ++live_[node];
-    }
-    word_[node] = id;
-  }
+  // Holds the words ids (each of four bytes or more, distinct). REQUIRES:
+  // their bytes past the first four, and their number, together times 3 are
+  // below 2^32.
+  AnchoredTrie(const WordTable& words, const Vec<uint32_t>& ids);
 
   // Marks in found every word that occurs in text[0..n).
   void Scan(const uint8_t* text, size_t n, Vec<bool>* found) {
@@ -146,9 +132,9 @@ class AnchoredTrie {
     // fail at random; only the places left look at the anchors, in text
     // order. The last place, with no fifth byte, is always looked at.
     constexpr size_t kBlock = 1024;
-    uint32_t places[kBlock];  // from the block's start
-    uint64_t hashes[kBlock];  // HashKey32 of the gram at each place
-    const uint64_t* fifth = keys_.table[4];
+    constexpr size_t kAhead = 8;  // anchors' lines are loaded this many places ahead
+    uint32_t places[kBlock];      // from the block's start
+    uint64_t hashes[kBlock];      // HashKey32 of the gram at each place kept
     for (size_t from = 0; from + 5 <= n; from += kBlock) {
       const size_t to = std::min(from + kBlock, n - 4);
       size_t count = 0;
@@ -160,22 +146,53 @@ class AnchoredTrie {
       size_t kept = 0;
       for (size_t k = 0; k < count; ++k) {
         const uint8_t* at = text + from + places[k];
-        const uint64_t hash = HashKey32(Load32(at), keys_);
+        const uint32_t gram = Load32(at);
         places[kept] = places[k];
-        hashes[kept] = hash;
-        kept += filter_.Bit(hash) | filter_.Bit(hash ^ fifth[at[4]]);
+        kept += filter_.Bit(GramFilter::Hash4(gram, keys_)) |
+                filter_.Bit(GramFilter::Hash5(gram, at[4], keys_));
       }
-      for (size_t k = 0; k < kept; ++k) Visit(text, n, from + places[k], hashes[k], found);
+      for (size_t k = 0; k < kept; ++k)
+        hashes[k] = HashKey32(Load32(text + from + places[k]), keys_);
+      for (size_t k = 0; k < kept && k < kAhead; ++k) anchors_.Prefetch(hashes[k]);
+      for (size_t k = 0; k < kept; ++k) {
+        if (k + kAhead < kept) anchors_.Prefetch(hashes[k + kAhead]);
+        Visit(text, n, from + places[k], hashes[k], found);
+      }
     }
     Visit(text, n, n - 4, HashKey32(Load32(text + n - 4), keys_), found);
   }
 
  private:
   static constexpr uint32_t kNoWord = 0xFFFFFFFFu;
-  void NewNode() {
-    word_.push_back(kNoWord);
-    live_.push_back(0);
+  static constexpr uint32_t kFree = 0xFFFFFFFFu;  // parent of an empty slot
+  static constexpr uint32_t kRoot = 0xFFFFFFFEu;  // parent of a region's root
+  struct Node {
+    Node() {}  // left uninitialised: each region is filled as its first word comes
+    Node(uint32_t p, uint8_t b) : parent(p), word(kNoWord), live(0), byte(b) {}
+    uint32_t parent;  // kFree: an empty slot; kRoot: a region's root
+    uint32_t word;    // the word ending here, or kNoWord
+    uint32_t live;    // words at or below it not found yet
+    uint8_t byte;     // the byte from the parent
+  };
+
+  // The child of parent (a node of anchor's region) by byte b: its index,
+  // or kNone; with insert, a new node is made when there is none.
+  template <bool insert>
+  uint32_t Child(const AnchorTable::Slot& anchor, uint32_t parent, uint8_t b) {
+    const size_t mask = (size_t{1} << anchor.shift) - 1;
+    const size_t first = size_t{anchor.base} + 1;
+    for (size_t i = (HashKey32(parent, keys_) ^ keys_.table[4][b]) & mask;; i = (i + 1) & mask) {
+      Node& c = nodes_[first + i];
+      if (c.parent == parent && c.byte == b) return static_cast<uint32_t>(first + i);
+      if (c.parent == kFree) {
+        if (!insert) return AnchorTable::kNone;
+        c = Node(parent, b);
+        return static_cast<uint32_t>(first + i);
+      }
+    }
   }
+
+  void Insert(const uint8_t* p, size_t n, uint32_t id);
 
   // Walks the trie from text[i] if its anchor may find a word there (hash:
   // HashKey32 of the gram at i).
@@ -183,7 +200,7 @@ class AnchoredTrie {
     uint32_t path[kMaxWordBytes];
     const bool remember = n < (uint64_t{1} << 32);  // positions are kept in 32 bits
     AnchorTable::Slot* anchor = anchors_.Find(Load32(text + i), hash);
-    if (!anchor || anchor->node == AnchorTable::kNone) return;
+    if (!anchor || anchor->base == AnchorTable::kNone) return;
     if (!anchor->MayFind(i + 4 < n ? text[i + 4] : AnchorTable::kNoByte)) return;
     // A walk over the same bytes as the last walk from this anchor follows
     // the same edges, and the words it could find were marked then (live
@@ -192,23 +209,24 @@ class AnchoredTrie {
     if (anchor->last_len && remember && i + anchor->last_len <= n &&
         std::memcmp(text + i, text + anchor->last_at, anchor->last_len) == 0)
       return;
-    uint32_t node = anchor->node;
+    const uint32_t root = anchor->base;
+    uint32_t node = root;
     size_t depth = 0;
     path[depth++] = node;
     size_t j = i + 4;
     for (;; ++j) {
-      uint32_t id = word_[node];
+      uint32_t id = nodes_[node].word;
       if (id != kNoWord && !(*found)[id]) {
         (*found)[id] = true;
-        for (size_t k = 0; k < depth; ++k) --live_[path[k]];
-        if (live_[path[0]] == 0) {
-          anchor->node = AnchorTable::kNone;
+        for (size_t k = 0; k < depth; ++k) --nodes_[path[k]].live;
+        if (nodes_[root].live == 0) {
+          anchor->base = AnchorTable::kNone;
           break;
         }
       }
       if (j >= n) break;
-      uint32_t child = edges_.Find(static_cast<EdgeKey>(node) << 8 | text[j]);
-      if (child == FlatMap::kAbsent || live_[child] == 0) break;
+      uint32_t child = Child<false>(*anchor, node, text[j]);
+      if (child == AnchorTable::kNone || nodes_[child].live == 0) break;
       node = child;
       path[depth++] = node;
     }
@@ -225,10 +243,88 @@ class AnchoredTrie {
   Vec<uint64_t> leads_ = Vec<uint64_t>(65536 / 64, 0);
   GramFilter filter_;
   AnchorTable anchors_;
-  BasicFlatMap<EdgeKey> edges_;  // node << 8 | byte -> child node
-  Vec<uint32_t> word_;           // node -> word id ending there
-  Vec<uint32_t> live_;           // node -> words below it not found yet
+  Vec<Node> nodes_;  // the anchors' regions, one after another
 };
+
+// How many distinct first four bytes the words ids have at most: one for each
+// word whose gram differs from the word's before it.
+size_t GramsAtMost(const WordTable& words, const Vec<uint32_t>& ids) {
+  size_t grams = 0;
+  for (size_t k = 0; k < ids.size(); ++k)
+    grams += k == 0 || std::memcmp(words.bytes(ids[k]), words.bytes(ids[k - 1]), 4) != 0;
+  return grams;
+}
+
+AnchoredTrie::AnchoredTrie(const WordTable& words, const Vec<uint32_t>& ids)
+    : filter_(ids.size()), anchors_(GramsAtMost(words, ids)) {
+  // A word makes no node for the bytes it shares with the word before it
+  // when both have its gram (that word's path is in the trie then), and one
+  // for each byte after: the most nodes each region's table can be asked
+  // for, counted in its base until the regions are laid out. The regions
+  // follow in the order their grams first come, as the words are inserted.
+  Vec<uint32_t> order;  // slots of the anchors, in that order
+  order.reserve(anchors_.slots().size());
+  for (size_t k = 0; k < ids.size(); ++k) {
+    const uint8_t* w = reinterpret_cast<const uint8_t*>(words.bytes(ids[k]));
+    const size_t len = words.length(ids[k]);
+    size_t shared = 4;
+    if (k > 0 && std::memcmp(w, words.bytes(ids[k - 1]), 4) == 0) {
+      const uint8_t* before = reinterpret_cast<const uint8_t*>(words.bytes(ids[k - 1]));
+      const size_t most = std::min(len, words.length(ids[k - 1]));
+      while (shared < most && w[shared] == before[shared]) ++shared;
+    }
+    const uint32_t gram = Load32(w);
+    AnchorTable::Slot* anchor = anchors_.Insert(gram, HashKey32(gram, keys_));
+    if (anchor->shift == 0) {
+      anchor->shift = 1;
+      order.push_back(static_cast<uint32_t>(anchor - anchors_.slots().data()));
+    }
+    anchor->base += static_cast<uint32_t>(len - shared);
+  }
+  size_t total = 0;
+  for (uint32_t slot : order) {
+    AnchorTable::Slot& s = anchors_.slots()[slot];
+    unsigned shift = 0;
+    while ((size_t{1} << shift) <= s.base || (size_t{3} << shift) < size_t{4} * s.base) ++shift;
+    s.shift = static_cast<uint8_t>(shift);
+    s.base = static_cast<uint32_t>(total);
+    total += 1 + (size_t{1} << shift);
+  }
+  nodes_.resize(total);
+  // A region is filled when the first word of its gram comes, in the order
+  // the regions were laid out in, so that its lines are in the cache for the
+  // words of the gram that follow it.
+  size_t next = 0;  // of order: the next region to fill
+  for (uint32_t id : ids) {
+    const uint8_t* w = reinterpret_cast<const uint8_t*>(words.bytes(id));
+    if (next < order.size() && anchors_.slots()[order[next]].gram == Load32(w)) {
+      const AnchorTable::Slot& s = anchors_.slots()[order[next++]];
+      std::fill_n(nodes_.begin() + s.base + 1, size_t{1} << s.shift, Node(kFree, 0));
+      nodes_[s.base] = Node(kRoot, 0);
+    }
+    Insert(w, words.length(id), id);
+  }
+}
+
+void AnchoredTrie::Insert(const uint8_t* p, size_t n, uint32_t id) {
+  const uint32_t gram = Load32(p);
+  const uint64_t hash = HashKey32(gram, keys_);
+  filter_.Add(n == 4 ? GramFilter::Hash4(gram, keys_) : GramFilter::Hash5(gram, p[4], keys_));
+  const uint32_t lead = uint32_t{p[0]} << 8 | p[1];
+  leads_[lead >> 6] |= uint64_t{1} << (lead & 63);
+  AnchorTable::Slot& anchor = *anchors_.Find(gram, hash);
+  uint32_t node = anchor.base;
+  ++nodes_[node].live;
+  if (n == 4)
+    anchor.own = 1;
+  else
+    anchor.next[p[4] >> 6 & 1] |= uint64_t{1} << (p[4] & 63);
+  for (size_t k = 4; k < n; ++k) {
+    node = Child<true>(anchor, node, p[k]);
+    ++nodes_[node].live;
+  }
+  nodes_[node].word = id;
+}
 
 }  // namespace
 
@@ -355,10 +451,14 @@ TextMatcher::Verdict TextMatcher::Settle(const uint8_t* w, size_t len) {
 
 namespace {
 
-// A trie node costs about this much (its word, its live count and an edge
-// slot); the text's windows about kBytesPerWindow each while one length is
-// hashed. The trie is taken while it fits the text's own allowance.
-constexpr size_t kBytesPerTrieNode = 32;
+// A trie node past a word's first four bytes costs up to about this much (a
+// 16-byte slot in a region at least 3/8 full), a word up to about
+// kBytesPerTrieWord more (its anchor's slot and region root, where it is the
+// only word of its gram); the text's windows about kBytesPerWindow each while
+// one length is hashed. The trie is taken while it fits the text's own
+// allowance.
+constexpr size_t kBytesPerTrieNode = 48;
+constexpr size_t kBytesPerTrieWord = 128;
 constexpr size_t kBytesPerWindow = 48;
 constexpr size_t kTrieAllowance = 1u << 20;
 
@@ -405,9 +505,8 @@ void WordsByWindows(const WordTable& words, const Vec<uint32_t>& ids, const uint
 }
 
 // Marks in found the words of four bytes or more that occur in the text.
-template <typename EdgeKey>
-void LongWordsInText(const WordTable& words, const uint8_t* text, size_t n, size_t long_words,
-                     const GramPlaces* given, Vec<bool>* found) {
+void LongWordsInText(const WordTable& words, const uint8_t* text, size_t n, const GramPlaces* given,
+                     Vec<bool>* found) {
   Vec<uint32_t> hard;  // words left to the trie
   std::unique_ptr<GramPlaces> own;
   if (!given && n >= 4 && n <= kShortText) own.reset(new GramPlaces(text, n));
@@ -432,35 +531,19 @@ void LongWordsInText(const WordTable& words, const uint8_t* text, size_t n, size
       }
     }
     if (hard.empty()) return;
-    long_words = hard.size();
   } else {
     for (uint32_t id = 0; id < words.size(); ++id)
       if (words.length(id) >= 4) hard.push_back(id);
   }
   size_t edges = 0;  // at most one per byte past the first four
   for (uint32_t id : hard) edges += words.length(id) - 4;
-  if ((edges + hard.size()) * kBytesPerTrieNode > n * kBytesPerWindow + kTrieAllowance) {
+  if (edges * kBytesPerTrieNode + hard.size() * kBytesPerTrieWord >
+          n * kBytesPerWindow + kTrieAllowance ||
+      (edges + hard.size()) * 3 >= AnchorTable::kNone) {
     WordsByWindows(words, hard, text, n, found);
     return;
   }
-  // Tighter bounds for the tables' sizes: a word's bytes that it shares with
-  // the word inserted before it add no node, and a gram met again no anchor
-  // (the words of one list mostly share their first four bytes and more).
-  size_t grams = 0, nodes = 0;
-  for (size_t k = 0; k < hard.size(); ++k) {
-    const char* w = words.bytes(hard[k]);
-    const size_t len = words.length(hard[k]);
-    size_t shared = 0;
-    if (k > 0) {
-      const char* before = words.bytes(hard[k - 1]);
-      const size_t most = std::min(len, words.length(hard[k - 1]));
-      while (shared < most && w[shared] == before[shared]) ++shared;
-    }
-    grams += shared < 4;
-    nodes += len - std::max<size_t>(shared, 4);
-  }
-  AnchoredTrie<EdgeKey> trie(long_words, grams, nodes);
-  for (uint32_t id : hard) trie.Insert(words.bytes(id), words.length(id), id);
+  AnchoredTrie trie(words, hard);
   trie.Scan(text, n, found);
 }
 
@@ -473,7 +556,7 @@ Vec<bool> WordsInText(const WordTable& words, const uint8_t* text, size_t n,
   Vec<uint8_t> grams2;  // 2-byte grams of the text, filled when needed
   FlatMap grams3;       // 3-byte words: (bytes + 1) -> id
   Vec<uint32_t> ids3;
-  size_t long_words = 0, nodes = 0;  // nodes: at most one per byte past the first four
+  size_t long_words = 0;
   size_t words3 = 0;
   for (uint32_t id = 0; id < words.size(); ++id) words3 += words.length(id) == 3;
   grams3.Reserve(words3);
@@ -498,7 +581,6 @@ Vec<bool> WordsInText(const WordTable& words, const uint8_t* text, size_t n,
       ids3.push_back(id);
     } else {
       ++long_words;
-      nodes += len - 3;
     }
   }
   if (!ids3.empty()) {
@@ -508,12 +590,7 @@ Vec<bool> WordsInText(const WordTable& words, const uint8_t* text, size_t n,
       if (id != FlatMap::kAbsent) found[id] = true;
     }
   }
-  if (long_words > 0) {
-    if (nodes < (1u << 24))
-      LongWordsInText<uint32_t>(words, text, n, long_words, grams, &found);
-    else
-      LongWordsInText<uint64_t>(words, text, n, long_words, grams, &found);
-  }
+  if (long_words) LongWordsInText(words, text, n, grams, &found);
   return found;
 }
 
