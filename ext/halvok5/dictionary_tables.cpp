@@ -112,16 +112,17 @@ __attribute__((target("avx2"))) size_t FirstOfKeysAvx2(const uint8_t* bytes, siz
                                                        const uint16_t* keys, size_t nk) {
   // Each lane's first two 16-bit words: trail byte low, lead byte high; the
   // other bytes are 0, which no key equals.
-  const __m256i pick = _mm256_setr_epi8(2, 0, 11, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                        4, 2, 13, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m256i pick =
+      _mm256_setr_epi8(2, 0, 11, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 4, 2, 13, 11,
+                       -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
   __m256i want[kFewKeys];
   for (size_t x = 0; x < nk; ++x) want[x] = _mm256_set1_epi16(static_cast<short>(keys[x]));
   size_t j = 0;
   // The second load ends 2 bytes past entry j + 7: a ninth entry must follow.
   for (; j + 9 <= n; j += 8) {
     const uint8_t* lead = bytes + j * kSecondEntrySize + 6;
-    const __m256i a = _mm256_shuffle_epi8(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lead)), pick);
+    const __m256i a =
+        _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lead)), pick);
     const __m256i b = _mm256_shuffle_epi8(
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lead + 4 * kSecondEntrySize)), pick);
     const __m256i v = _mm256_unpacklo_epi32(a, b);

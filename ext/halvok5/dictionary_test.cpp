@@ -414,7 +414,8 @@ TEST(DictionaryTables, PairsTakeTheFirstMatchingEntryWhateverTheTablesLength) {
     std::vector<SecondEntry> table;
     for (size_t j = 0; j < len; ++j)
       table.push_back(SecondEntry{static_cast<uint16_t>(0xB0A1 + (j * 7) % 13),
-                                  static_cast<uint32_t>(1000 * len + j), static_cast<uint8_t>(j % 3)});
+                                  static_cast<uint32_t>(1000 * len + j),
+                                  static_cast<uint8_t>(j % 3)});
     tables.push_back(table);
     firsts.emplace_back(static_cast<uint16_t>(0xC1A1 + len), len - 1);
   }
