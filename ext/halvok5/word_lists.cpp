@@ -80,12 +80,6 @@ uint64_t WordLists::SkipSeparators(uint64_t pos) {
       [](uint8_t c) { return c == kWordEnd || c == kIgnored; });
 }
 
-uint32_t WordLists::next(uint32_t node) const {
-  if (!(chain_end_[node >> 6] >> (node & 63) & 1)) return node + 1;
-  uint32_t to = link_.Find(node + 1);
-  return to == FlatMap::kAbsent ? kEnd : to;
-}
-
 uint32_t WordLists::NodeAt(uint64_t pos) {
   // Lists that start inside one run of separators all reach the run's end:
   // the node found last is kept (nodes only append, so it stays the first

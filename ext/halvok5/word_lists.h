@@ -77,7 +77,11 @@ class WordLists {
   // kAbsentWord: a word not in the text).
   uint32_t word(uint32_t node) const { return word_[node]; }
   // The node after node, or kEnd.
-  uint32_t next(uint32_t node) const;
+  uint32_t next(uint32_t node) const {
+    if (!(chain_end_[node >> 6] >> (node & 63) & 1)) return node + 1;
+    uint32_t to = link_.Find(node + 1);
+    return to == FlatMap::kAbsent ? kEnd : to;
+  }
   // Whether the matcher found word id present (false: undecided, or no matcher).
   bool present(uint32_t id) const { return id < settled_.size() && settled_[id]; }
 
