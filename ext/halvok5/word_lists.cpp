@@ -44,8 +44,8 @@ inline size_t WordStop(const uint8_t* p) {
 
 }  // namespace
 
-template <typename ByteAt, typename InRun>
-uint64_t RunEnds::Skip(uint64_t pos, ByteAt byte_at, InRun in_run) {
+template <typename ByteAt, typename Held, typename InRun>
+uint64_t RunEnds::Skip(uint64_t pos, ByteAt byte_at, Held held, InRun in_run) {
   // A position inside a stretch scanned before is settled without a read.
   auto inside = runs_.upper_bound(pos);
   if (inside != runs_.begin() && pos < std::prev(inside)->second) return std::prev(inside)->second;
@@ -59,7 +59,20 @@ uint64_t RunEnds::Skip(uint64_t pos, ByteAt byte_at, InRun in_run) {
   }
   // Scan up to the next stretch scanned before, then take its end.
   uint64_t limit = next == runs_.end() ? ~uint64_t{0} : next->first;
-  while (pos < limit && in_run(byte_at(pos))) ++pos;
+  while (pos < limit) {
+    size_t count = 0;
+    const uint8_t* p = held(pos, &count);
+    if (!p || count == 0) {
+      if (!in_run(byte_at(pos))) break;
+      ++pos;
+      continue;
+    }
+    const size_t stop = static_cast<size_t>(std::min<uint64_t>(count, limit - pos));
+    size_t k = 0;
+    while (k < stop && in_run(p[k])) ++k;
+    pos += k;
+    if (k < stop) break;
+  }
   if (pos == limit) {
     pos = next->second;
     runs_.erase(next);
@@ -77,6 +90,7 @@ uint64_t WordLists::SkipSeparators(uint64_t pos) {
   }
   return separator_runs_.Skip(
       pos, [this](uint64_t p) { return Byte(p); },
+      [this](uint64_t p, size_t* count) { return reader_.Peek(p, count); },
       [](uint8_t c) { return c == kWordEnd || c == kIgnored; });
 }
 
@@ -165,7 +179,9 @@ uint32_t WordLists::Add(uint64_t offset) {
       c = Byte(pos);
       if (c == kIgnored) {
         pos = ignored_runs_.Skip(
-            pos, [this](uint64_t p) { return Byte(p); }, [](uint8_t b) { return b == kIgnored; });
+            pos, [this](uint64_t p) { return Byte(p); },
+            [this](uint64_t p, size_t* count) { return reader_.Peek(p, count); },
+            [](uint8_t b) { return b == kIgnored; });
         continue;
       }
       if (c == 0 || c == kWordEnd) break;

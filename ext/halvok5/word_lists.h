@@ -27,9 +27,11 @@ namespace halvok5 {
 class RunEnds {
  public:
   static constexpr uint64_t kMinRun = 16;
-  // The first position at or after pos whose byte fails in_run.
-  template <typename ByteAt, typename InRun>
-  uint64_t Skip(uint64_t pos, ByteAt byte_at, InRun in_run);
+  // The first position at or after pos whose byte fails in_run. held(p,
+  // &count) gives the bytes from p on that are in memory (as byte_at gives
+  // them) and their count, or nullptr: those are scanned in place.
+  template <typename ByteAt, typename Held, typename InRun>
+  uint64_t Skip(uint64_t pos, ByteAt byte_at, Held held, InRun in_run);
 
  private:
   std::map<uint64_t, uint64_t, std::less<uint64_t>,
