@@ -7,6 +7,11 @@
 #include <new>
 #include <utility>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define HALVOK5_KEY_SCAN_AVX2 1
+#endif
+
 namespace halvok5 {
 namespace {
 
@@ -85,6 +90,63 @@ class Prefetch {
   std::unique_ptr<uint8_t[]> bytes_;
   size_t charged_ = 0;
 };
+
+// The most keys FirstOfKeys compares at once.
+constexpr size_t kFewKeys = 8;
+
+// The first j < n whose second-level entry (bytes + 9j) has one of keys[0..nk)
+// (nk <= kFewKeys, no key 0), or n. Reads only the n entries' bytes.
+size_t FirstOfKeysScalar(const uint8_t* bytes, size_t n, const uint16_t* keys, size_t nk) {
+  for (size_t j = 0; j < n; ++j) {
+    const uint16_t k = SecondEntry::KeyOf(bytes + j * kSecondEntrySize);
+    for (size_t x = 0; x < nk; ++x)
+      if (keys[x] == k) return j;
+  }
+  return n;
+}
+
+#ifdef HALVOK5_KEY_SCAN_AVX2
+// As FirstOfKeysScalar, eight entries at a time: a 32-byte load at an
+// entry's lead byte holds the keys of it and the three after it.
+__attribute__((target("avx2"))) size_t FirstOfKeysAvx2(const uint8_t* bytes, size_t n,
+                                                       const uint16_t* keys, size_t nk) {
+  // Each lane's first two 16-bit words: trail byte low, lead byte high; the
+  // other bytes are 0, which no key equals.
+  const __m256i pick =
+      _mm256_setr_epi8(2, 0, 11, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 4, 2, 13, 11,
+                       -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  __m256i want[kFewKeys];
+  for (size_t x = 0; x < nk; ++x) want[x] = _mm256_set1_epi16(static_cast<short>(keys[x]));
+  size_t j = 0;
+  // The second load ends 2 bytes past entry j + 7: a ninth entry must follow.
+  for (; j + 9 <= n; j += 8) {
+    const uint8_t* lead = bytes + j * kSecondEntrySize + 6;
+    const __m256i a =
+        _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lead)), pick);
+    const __m256i b = _mm256_shuffle_epi8(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lead + 4 * kSecondEntrySize)), pick);
+    const __m256i v = _mm256_unpacklo_epi32(a, b);
+    __m256i hit = _mm256_cmpeq_epi16(v, want[0]);
+    for (size_t x = 1; x < nk; ++x) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi16(v, want[x]));
+    if (_mm256_movemask_epi8(hit) != 0) break;
+  }
+  return j + FirstOfKeysScalar(bytes + j * kSecondEntrySize, n - j, keys, nk);
+}
+
+size_t FirstOfKeys(const uint8_t* bytes, size_t n, const uint16_t* keys, size_t nk) {
+  return FirstOfKeysAvx2(bytes, n, keys, nk);
+}
+bool FewKeyScanPays() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
+#else
+size_t FirstOfKeys(const uint8_t* bytes, size_t n, const uint16_t* keys, size_t nk) {
+  return FirstOfKeysScalar(bytes, n, keys, nk);
+}
+// Without vector compares the bitmap's test is as fast.
+bool FewKeyScanPays() { return false; }
+#endif
 
 struct FirstKey {
   static constexpr size_t kSize = kFirstEntrySize;
@@ -215,6 +277,16 @@ class EntrySweep {
       if (p >= covered) {
         p = (*ranges_)[order[i]].start;
         reader_->ReadAhead(Reach(order, i, end));
+        // A range that shares no entry with another answers its own
+        // queries: the first entry in it with each key.
+        const uint32_t r = order[i];
+        if ((i + 1 == end || (*ranges_)[order[i + 1]].start >= End(r)) && TakeFew(r)) {
+          Scan(p, End(r));
+          few_ = 0;
+          p = covered = End(r);
+          ++i;
+          continue;
+        }
       }
       while (i < end && (*ranges_)[order[i]].start <= p) {
         uint32_t r = order[i++];
@@ -227,6 +299,47 @@ class EntrySweep {
       p = stop;
     }
     // Queries still pending found nothing.
+  }
+
+  // Makes range r's queries the few searched alone, when few enough and the
+  // compare pays. Those are never pended: queries left pending by ranges
+  // before reach past their own ranges' ends, so they could only be
+  // settled as not found, as they are left.
+  bool TakeFew(uint32_t r) {
+    if (entry_size_ != kSecondEntrySize || !FewKeyScanPays()) return false;
+    size_t n = 0;
+    for (uint32_t q = first_query_[r]; q != kNone; q = next_query_[q]) {
+      if (n == kFewKeys) return false;
+      few_query_[n] = q;
+      few_keys_[n++] = (*queries_)[q].key;
+    }
+    few_ = n;
+    return n > 0;
+  }
+
+  // Settles each of the few queries whose key an entry among bytes' n has,
+  // the first such entry taken; true once none is left.
+  bool ScanFew(const uint8_t* bytes, size_t n) {
+    for (size_t j = 0;;) {
+      j += FirstOfKeys(bytes + j * entry_size_, n - j, few_keys_, few_);
+      if (j >= n) return false;
+      const uint8_t* entry = bytes + j * entry_size_;
+      const uint16_t k = KeyFn::Of(entry);
+      for (size_t x = 0; x < few_;) {
+        if (few_keys_[x] != k) {
+          ++x;
+          continue;
+        }
+        FoundEntry& f = (*found_)[few_query_[x]];
+        f.ok = true;
+        std::memcpy(f.bytes, entry, entry_size_);
+        --few_;
+        few_keys_[x] = few_keys_[few_];
+        few_query_[x] = few_query_[few_];
+      }
+      if (few_ == 0) return true;
+      ++j;
+    }
   }
 
   void Pend(uint32_t q) {
@@ -259,7 +372,7 @@ class EntrySweep {
       if (p < dict_.held()) {  // entries that begin in the bytes held read in place
         size_t n = static_cast<size_t>(std::min<uint64_t>(
             (stop - p) / entry_size_, (dict_.held() - p + entry_size_ - 1) / entry_size_));
-        ScanBytes(p, dict_.data() + p, n);
+        if (ScanBytes(p, dict_.data() + p, n)) return;
         p += n * entry_size_;
         continue;
       }
@@ -279,18 +392,26 @@ class EntrySweep {
       size_t n = static_cast<size_t>(
           std::min<uint64_t>((stop - p) / entry_size_, kChunkBytes / entry_size_));
       if (const uint8_t* bytes = reader_->Span(p, n * entry_size_)) {
-        ScanBytes(p, bytes, n);
+        if (ScanBytes(p, bytes, n)) return;
         p += n * entry_size_;
         continue;
       }
       chunk_.resize(n * entry_size_);
       reader_->Read(p, chunk_.size(), chunk_.data());
-      ScanBytes(p, chunk_.data(), n);
+      if (ScanBytes(p, chunk_.data(), n)) return;
       p += n * entry_size_;
     }
   }
 
-  void ScanBytes(uint64_t p, const uint8_t* bytes, size_t n) {
+  // Tests n entries of bytes, the first at p; true when the few queries
+  // searched alone are all settled (nothing further need be read).
+  bool ScanBytes(uint64_t p, const uint8_t* bytes, size_t n) {
+    if (few_ != 0) return ScanFew(bytes, n);
+    ScanMaybe(p, bytes, n);
+    return false;
+  }
+
+  void ScanMaybe(uint64_t p, const uint8_t* bytes, size_t n) {
     const uint64_t* maybe = maybe_.data();
     for (size_t j = 0;; ++j) {
       // Most entries match no pending key: test them in a loop of their own.
@@ -348,6 +469,10 @@ class EntrySweep {
   Vec<uint32_t> heads_by_key_;  // key -> first pending query (kNone: none), when direct_
   Vec<uint32_t> pending_next_;
   Vec<uint64_t> maybe_;  // bit per key: some query is pending for it
+  // The queries of one range searched alone, and their keys (few_ of each).
+  size_t few_ = 0;
+  uint32_t few_query_[kFewKeys] = {};
+  uint16_t few_keys_[kFewKeys] = {};
   Vec<uint8_t> chunk_;
   Prefetch prefetch_;
   size_t ahead_ = 0;        // the last range of the run Reach found

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dictionary_tables.h"
 #include "seg_section.h"
 
 namespace halvok5 {
@@ -363,6 +364,86 @@ TEST(Dictionary, ReaderReadAheadSizesWindowReads) {
   EXPECT_EQ(f.read_calls() - before, 4u);
   reader.ByteAt(3008);
   EXPECT_EQ(f.read_calls() - before, 5u);
+  std::remove(path.c_str());
+}
+
+// A dictionary of first-level entries (character, table) over the given
+// second-level tables, laid out one after another as written.
+struct TablesFile {
+  std::string bytes;
+  std::vector<uint32_t> table_at;
+};
+TablesFile WriteTables(const std::vector<std::pair<uint16_t, size_t>>& firsts,
+                       const std::vector<std::vector<SecondEntry>>& tables) {
+  TablesFile t;
+  t.bytes.assign(7, 'h');
+  PutBig32(&t.bytes, static_cast<uint32_t>(firsts.size()));
+  uint64_t at = kFirstTableOffset + kFirstEntrySize * firsts.size();
+  for (const auto& table : tables) {
+    t.table_at.push_back(static_cast<uint32_t>(at));
+    at += kSecondEntrySize * table.size();
+  }
+  for (const auto& f : firsts)
+    FirstEntry{f.first, t.table_at[f.second], static_cast<uint16_t>(tables[f.second].size())}
+        .EncodeTo(&t.bytes);
+  for (const auto& table : tables)
+    for (const SecondEntry& e : table) e.EncodeTo(&t.bytes);
+  return t;
+}
+
+// The entry the dictionary gives a pair: the first first-level entry with its
+// first character, then the first entry of that table with its second.
+PairEntry FirstMatch(const std::vector<std::pair<uint16_t, size_t>>& firsts,
+                     const std::vector<std::vector<SecondEntry>>& tables, uint32_t pair) {
+  for (const auto& f : firsts) {
+    if (f.first != pair >> 16) continue;
+    for (const SecondEntry& e : tables[f.second])
+      if (e.ch == static_cast<uint16_t>(pair)) return PairEntry{e.list, e.flag};
+    return PairEntry{};
+  }
+  return PairEntry{};
+}
+
+TEST(DictionaryTables, PairsTakeTheFirstMatchingEntryWhateverTheTablesLength) {
+  // Tables of every length up to 40 entries whose keys repeat (the first of
+  // each key counts), asked for 1 to 12 second characters each, present near
+  // either end, absent, or repeated; one table shared by two characters.
+  std::vector<std::vector<SecondEntry>> tables;
+  std::vector<std::pair<uint16_t, size_t>> firsts;
+  for (size_t len = 1; len <= 40; ++len) {
+    std::vector<SecondEntry> table;
+    for (size_t j = 0; j < len; ++j)
+      table.push_back(SecondEntry{static_cast<uint16_t>(0xB0A1 + (j * 7) % 13),
+                                  static_cast<uint32_t>(1000 * len + j),
+                                  static_cast<uint8_t>(j % 3)});
+    tables.push_back(table);
+    firsts.emplace_back(static_cast<uint16_t>(0xC1A1 + len), len - 1);
+  }
+  firsts.emplace_back(static_cast<uint16_t>(0xD0A1), 39);
+  firsts.emplace_back(static_cast<uint16_t>(0xC1A1 + 5), 20);  // a second entry: never reached
+  const TablesFile file = WriteTables(firsts, tables);
+  const std::string path = WriteTempFile("tables", file.bytes);
+  for (bool whole : {false, true}) {
+    for (size_t asked = 1; asked <= 12; ++asked) {
+      SCOPED_TRACE(std::to_string(asked) + (whole ? " in memory" : " through reads"));
+      std::vector<uint32_t> pairs;
+      for (size_t f = 0; f + 1 < firsts.size(); ++f)
+        for (size_t k = 0; k < asked; ++k)
+          pairs.push_back(uint32_t{firsts[f].first} << 16 | (0xB0A1 + (k * 5 + f) % 15));
+      DictFile dict;
+      if (whole)
+        dict.OpenBytes(std::vector<uint8_t>(file.bytes.begin(), file.bytes.end()));
+      else
+        ASSERT_TRUE(dict.Open(path.c_str()));
+      const Vec<PairEntry> got = ResolvePairs(dict, Vec<uint32_t>(pairs.begin(), pairs.end()));
+      ASSERT_EQ(got.size(), pairs.size());
+      for (size_t k = 0; k < pairs.size(); ++k) {
+        const PairEntry want = FirstMatch(firsts, tables, pairs[k]);
+        EXPECT_EQ(got[k].list, want.list) << std::hex << pairs[k];
+        EXPECT_EQ(got[k].flag, want.flag) << std::hex << pairs[k];
+      }
+    }
+  }
   std::remove(path.c_str());
 }
 

@@ -27,9 +27,11 @@ namespace halvok5 {
 class RunEnds {
  public:
   static constexpr uint64_t kMinRun = 16;
-  // The first position at or after pos whose byte fails in_run.
-  template <typename ByteAt, typename InRun>
-  uint64_t Skip(uint64_t pos, ByteAt byte_at, InRun in_run);
+  // The first position at or after pos whose byte fails in_run. held(p,
+  // &count) gives the bytes from p on that are in memory (as byte_at gives
+  // them) and their count, or nullptr: those are scanned in place.
+  template <typename ByteAt, typename Held, typename InRun>
+  uint64_t Skip(uint64_t pos, ByteAt byte_at, Held held, InRun in_run);
 
  private:
   std::map<uint64_t, uint64_t, std::less<uint64_t>,
@@ -77,7 +79,11 @@ class WordLists {
   // kAbsentWord: a word not in the text).
   uint32_t word(uint32_t node) const { return word_[node]; }
   // The node after node, or kEnd.
-  uint32_t next(uint32_t node) const;
+  uint32_t next(uint32_t node) const {
+    if (!(chain_end_[node >> 6] >> (node & 63) & 1)) return node + 1;
+    uint32_t to = link_.Find(node + 1);
+    return to == FlatMap::kAbsent ? kEnd : to;
+  }
   // Whether the matcher found word id present (false: undecided, or no matcher).
   bool present(uint32_t id) const { return id < settled_.size() && settled_[id]; }
 
