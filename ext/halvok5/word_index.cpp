@@ -8,6 +8,13 @@
 #include "prefetch.h"
 #include "seeded_hash.h"
 
+// Keeps a function out of its callers: for a path taken rarely.
+#if defined(__GNUC__) || defined(__clang__)
+#define HALVOK5_NOINLINE __attribute__((noinline))
+#else
+#define HALVOK5_NOINLINE
+#endif
+
 namespace halvok5 {
 namespace {
 
@@ -338,26 +345,26 @@ constexpr uint32_t kFewPlaces = 8;
 // hash (about two places to a bucket), each bucket's places ascending. Built
 // with two passes over the text and a count per bucket; a gram's places are
 // told apart from the others of its bucket as they are looked up, so that a
-// lookup costs the places of other grams in its bucket (about two, whatever
-// the text, the hash being keyed) and at most max + 1 of its own.
+// lookup costs the places of other grams in its bucket (about two expected,
+// whatever the text, the hash being keyed) and at most max + 1 of its own.
+// A gram's bucket is the top bits of the gram times an odd key of the
+// process's (two distinct grams share one with odds of at most 2 in the
+// buckets): one multiplication a place.
 class GramPlaces {
  public:
   // REQUIRES: n >= 4.
-  GramPlaces(const uint8_t* text, size_t n) : text_(text) {
+  GramPlaces(const uint8_t* text, size_t n) : text_(text), key_(ProcessHashKeys().table[7][1] | 1) {
     size_t buckets = 16;
-    while (buckets * 2 < n) buckets *= 2;
-    mask_ = buckets - 1;
-    end_.assign(buckets, 0);
-    for (size_t i = 0; i + 4 <= n; ++i) ++end_[Bucket(Load32(text + i))];
-    uint32_t sum = 0;  // counts to starts, which the second pass moves to the ends
-    for (uint32_t& c : end_) {
-      uint32_t count = c;
-      c = sum;
-      sum += count;
-    }
-    places_.resize(sum);  // every place is written below
-    for (size_t i = 0; i + 4 <= n; ++i)
-      places_[end_[Bucket(Load32(text + i))]++] = static_cast<uint32_t>(i);
+    for (; buckets * 2 < n; buckets *= 2) --shift_;
+    // Counts, then the ends of the buckets' places, then (filled from the
+    // back) their starts; start_[buckets] is the end of the last.
+    start_.assign(buckets + 1, 0);
+    for (size_t i = 0; i + 4 <= n; ++i) ++start_[Bucket(Load32(text + i))];
+    for (size_t b = 1; b < buckets; ++b) start_[b] += start_[b - 1];
+    start_[buckets] = start_[buckets - 1];
+    places_.resize(start_[buckets]);  // every place is written below
+    for (size_t i = n - 3; i-- > 0;)
+      places_[--start_[Bucket(Load32(text + i))]] = static_cast<uint32_t>(i);
   }
 
   // Puts the places of gram, ascending, in out[0..) up to max of them, and
@@ -366,7 +373,7 @@ class GramPlaces {
   size_t Find(uint32_t gram, uint32_t* out, size_t max) const {
     const size_t b = Bucket(gram);
     size_t count = 0;
-    for (uint32_t k = b ? end_[b - 1] : 0; k < end_[b]; ++k) {
+    for (uint32_t k = start_[b], end = start_[b + 1]; k < end; ++k) {
       const uint32_t at = places_[k];
       if (Load32(text_ + at) != gram) continue;
       if (count == max) return max + 1;
@@ -376,14 +383,14 @@ class GramPlaces {
   }
 
  private:
-  size_t Bucket(uint32_t gram) const { return static_cast<size_t>(HashKey32(gram, keys_)) & mask_; }
+  size_t Bucket(uint32_t gram) const { return static_cast<size_t>((gram * key_) >> shift_); }
 
   const uint8_t* text_;
-  const HashKeys& keys_ = ProcessHashKeys();
-  size_t mask_ = 0;
-  // Bucket -> the end of its places in places_ (each starts where the one
-  // before ends).
-  Vec<uint32_t> end_;
+  uint64_t key_;         // odd
+  unsigned shift_ = 60;  // 64 - log2 of the buckets
+  // Bucket -> the start of its places in places_ (each ends where the next
+  // starts), and one more: the end of the last.
+  Vec<uint32_t> start_;
   Vec<uint32_t> places_;
 };
 
@@ -392,6 +399,31 @@ TextMatcher::TextMatcher(const uint8_t* text, size_t n) : text_(text), n_(n), gr
 TextMatcher::~TextMatcher() = default;
 
 TextMatcher::Verdict TextMatcher::Settle(const uint8_t* w, size_t len) {
+  if (len < 4) return SettleShort(w, len);
+  if (len > n_) return kAbsent;
+  // The words of a list mostly begin alike: the gram looked up last is kept.
+  const uint32_t gram = Load32(w);
+  if (gram != last_gram_) LookUp(gram);
+  if (last_count_ > kSettlePlaces) return kUndecided;
+  if (len == 4) return last_count_ > 0 ? kPresent : kAbsent;
+  // The gram matched; most other words part from the text at their fifth
+  // byte, which the set of the gram's fifth bytes tells. Where more than
+  // kFewPlaces places go on alike, the rest of the word is compared at none
+  // of them: the word is left undecided, so that a word costs a byte at each
+  // place and a few comparisons of its length.
+  if (!(last_fifths_[w[4] >> 6] >> (w[4] & 63) & 1)) return kAbsent;
+  uint32_t alike = 0;
+  for (uint32_t k = 0; k < last_count_; ++k) {
+    if (last_fifth_[k] != w[4]) continue;
+    const uint32_t at = last_places_[k];
+    if (at + len > n_) continue;
+    if (++alike > kFewPlaces) return kUndecided;
+    if (std::memcmp(text_ + at + 5, w + 5, len - 5) == 0) return kPresent;
+  }
+  return kAbsent;
+}
+
+HALVOK5_NOINLINE TextMatcher::Verdict TextMatcher::SettleShort(const uint8_t* w, size_t len) {
   if (len == 1) {
     if (bytes1_.empty()) {
       bytes1_.assign(4, 0);
@@ -410,42 +442,27 @@ TextMatcher::Verdict TextMatcher::Settle(const uint8_t* w, size_t len) {
     uint32_t g = static_cast<uint32_t>(w[0]) << 8 | w[1];
     return grams2_[g >> 6] >> (g & 63) & 1 ? kPresent : kAbsent;
   }
-  if (len == 3) {
-    if (!grams3_built_) {
-      grams3_built_ = true;
-      grams3_.Reserve(n_);
-      for (size_t i = 0; i + 3 <= n_; ++i)
-        grams3_.Insert(
-            (static_cast<uint32_t>(text_[i]) << 16 | text_[i + 1] << 8 | text_[i + 2]) + 1, 1);
-    }
-    uint32_t key = (static_cast<uint32_t>(w[0]) << 16 | w[1] << 8 | w[2]) + 1;
-    return grams3_.Find(key) != FlatMap::kAbsent ? kPresent : kAbsent;
+  if (!grams3_built_) {
+    grams3_built_ = true;
+    grams3_.Reserve(n_);
+    for (size_t i = 0; i + 3 <= n_; ++i)
+      grams3_.Insert((static_cast<uint32_t>(text_[i]) << 16 | text_[i + 1] << 8 | text_[i + 2]) + 1,
+                     1);
   }
-  if (len > n_) return kAbsent;
+  uint32_t key = (static_cast<uint32_t>(w[0]) << 16 | w[1] << 8 | w[2]) + 1;
+  return grams3_.Find(key) != FlatMap::kAbsent ? kPresent : kAbsent;
+}
+
+HALVOK5_NOINLINE void TextMatcher::LookUp(uint32_t gram) {
   if (!grams4_) grams4_.reset(new GramPlaces(text_, n_));
-  // The words of a list mostly begin alike: the gram looked up last is kept.
-  const uint32_t gram = Load32(w);
-  if (gram != last_gram_) {
-    last_gram_ = gram;
-    last_count_ = static_cast<uint32_t>(grams4_->Find(gram, last_places_, kSettlePlaces));
-    // No word holds a 0 byte: a place at the text's end has none to match.
-    for (uint32_t k = 0; k < last_count_ && k < kSettlePlaces; ++k)
-      last_fifth_[k] = last_places_[k] + 4 < n_ ? text_[last_places_[k] + 4] : 0;
-  }
-  if (last_count_ > kSettlePlaces) return kUndecided;
-  if (len == 4) return last_count_ > 0 ? kPresent : kAbsent;
-  // The gram matched; most other words part from the text at their fifth
-  // byte. Where more than kFewPlaces places go on alike, the rest of the word
-  // is compared at none of them: the word is left undecided, so that a word
-  // costs a byte at each place and a few comparisons of its length.
-  uint32_t alike = 0;
-  for (const uint8_t *f = last_fifth_, *end = last_fifth_ + last_count_;; ++f) {
-    f = static_cast<const uint8_t*>(std::memchr(f, w[4], static_cast<size_t>(end - f)));
-    if (!f) return kAbsent;
-    const uint32_t at = last_places_[f - last_fifth_];
-    if (at + len > n_) continue;
-    if (++alike > kFewPlaces) return kUndecided;
-    if (std::memcmp(text_ + at + 5, w + 5, len - 5) == 0) return kPresent;
+  last_gram_ = gram;
+  last_count_ = static_cast<uint32_t>(grams4_->Find(gram, last_places_, kSettlePlaces));
+  std::fill_n(last_fifths_, 4, 0);
+  // No word holds a 0 byte: a place at the text's end has none to match.
+  for (uint32_t k = 0; k < last_count_ && k < kSettlePlaces; ++k) {
+    const uint8_t fifth = last_places_[k] + 4 < n_ ? text_[last_places_[k] + 4] : 0;
+    last_fifth_[k] = fifth;
+    last_fifths_[fifth >> 6] |= uint64_t{1} << (fifth & 63);
   }
 }
 

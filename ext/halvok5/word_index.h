@@ -31,8 +31,9 @@ Vec<bool> WordsInText(const WordTable& words, const uint8_t* text, size_t n,
 // 3-byte grams, and the places of its 4-byte grams). A word whose first four
 // bytes occur in more than kSettlePlaces places, or whose first five occur in
 // more than a few, is left undecided, for WordsInText. Each call costs a
-// lookup, a byte at each of up to kSettlePlaces places and at most a few
-// comparisons of the word.
+// lookup (where its first four bytes differ from the last call's) and a bit
+// test of its fifth byte; past that, a byte at each of up to kSettlePlaces
+// places and at most a few comparisons of the word.
 class TextMatcher {
  public:
   enum Verdict { kAbsent, kPresent, kUndecided };
@@ -53,6 +54,12 @@ class TextMatcher {
   const GramPlaces* grams() const { return grams4_.get(); }
 
  private:
+  // Settle for words of one to three bytes.
+  Verdict SettleShort(const uint8_t* w, size_t len);
+  // Makes gram the gram looked up last: its places, their fifth bytes and
+  // the set of those. REQUIRES: n_ >= 4.
+  void LookUp(uint32_t gram);
+
   const uint8_t* text_;
   size_t n_;
   Vec<uint64_t> bytes1_;  // bit per byte value
@@ -62,8 +69,9 @@ class TextMatcher {
   std::unique_ptr<GramPlaces> grams4_;
   uint32_t last_gram_ = 0;   // the 4-byte gram looked up last (0: none; no word holds a 0 byte)
   uint32_t last_count_ = 0;  // its number of places, kSettlePlaces + 1: more
-  uint32_t last_places_[kSettlePlaces];  // its places, when no more than kSettlePlaces
-  uint8_t last_fifth_[kSettlePlaces];    // the byte after the gram at each (0: none)
+  uint32_t last_places_[kSettlePlaces];     // its places, when no more than kSettlePlaces
+  uint8_t last_fifth_[kSettlePlaces];       // the byte after the gram at each (0: none)
+  uint64_t last_fifths_[4] = {0, 0, 0, 0};  // bit per byte among last_fifth_
 };
 
 }  // namespace halvok5

@@ -135,6 +135,31 @@ TEST(WordIndex, TextMatcherSettlesByTheFifthByteAtManyPlaces) {
   }
 }
 
+// The fifth bytes a gram is followed by pass over every word that goes on
+// with none of them, whatever their values (GBK's lead and trail bytes are
+// above 0x80), while words of two grams come in turns, and at the text's end.
+TEST(WordIndex, TextMatcherPassesOverWordsByTheGramsFifthBytes) {
+  std::string text;
+  for (int k = 0; k < 60; ++k)
+    text += std::string("ABCD") + static_cast<char>(k * 97 % 255 + 1) + "yz";
+  for (int k = 0; k < 30; ++k)
+    text += std::string("EFGH") + static_cast<char>(k * 53 % 255 + 1) + "yz";
+  text += "EFGH";  // a place with no fifth byte
+  TextMatcher matcher(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  for (int b = 1; b < 256; ++b) {
+    for (const char* gram : {"ABCD", "EFGH"}) {
+      for (const char* rest : {"yz", "yq"}) {
+        const std::string w = gram + std::string(1, static_cast<char>(b)) + rest;
+        SCOPED_TRACE(w);
+        TextMatcher::Verdict v =
+            matcher.Settle(reinterpret_cast<const uint8_t*>(w.data()), w.size());
+        ASSERT_NE(v, TextMatcher::kUndecided);
+        EXPECT_EQ(v == TextMatcher::kPresent, text.find(w) != std::string::npos);
+      }
+    }
+  }
+}
+
 TEST(WordIndex, FoundListSeesWordsAcrossEntries) {
   WordTable table;
   const std::vector<std::string> words = {"ab", "c c", "cd", "zz"};
