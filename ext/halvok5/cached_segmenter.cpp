@@ -741,18 +741,37 @@ std::string SegmentWithCache(DictCache& cache, const char* path, const char* tex
   return SegmentCached(text, len, *entry, oneword);
 }
 
+namespace {
+
+// The scan's entry for path whose stamp one stat of path gives (*seen), or
+// nullptr.
+std::shared_ptr<const CachedDictionary> CurrentEntryAt(DictCache& cache, const char* path,
+                                                       FileStamp* seen) {
+  if (!StampOfPath(path, seen)) return nullptr;
+  std::string made;
+  // The scan's entries are CachedDictionary (their kind's only type).
+  return std::static_pointer_cast<const CachedDictionary>(
+      cache.FindIfCurrent(CacheKeyView(path, &made), *seen));
+}
+
+}  // namespace
+
+bool SegmentFromCurrentEntry(DictCache& cache, const char* path, const char* text, size_t len,
+                             bool oneword, std::string* out) {
+  FileStamp seen;
+  std::shared_ptr<const CachedDictionary> entry = CurrentEntryAt(cache, path, &seen);
+  if (!entry || !entry->indexed() || seen.size < kFirstTableOffset) return false;
+  *out = SegmentCached(text, len, *entry, oneword);
+  return true;
+}
+
 bool SegmentWithCacheAt(DictCache& cache, const char* path, const char* text, size_t len,
                         bool oneword, std::string* out) {
-  std::shared_ptr<const CachedDictionary> entry;
   FileStamp seen;
-  if (StampOfPath(path, &seen)) {
-    std::string made;
-    entry = std::static_pointer_cast<const CachedDictionary>(
-        cache.FindIfCurrent(CacheKeyView(path, &made), seen));
-    if (entry && entry->indexed()) {
-      *out = SegmentCached(text, len, *entry, oneword);
-      return true;
-    }
+  std::shared_ptr<const CachedDictionary> entry = CurrentEntryAt(cache, path, &seen);
+  if (entry && entry->indexed()) {
+    *out = SegmentCached(text, len, *entry, oneword);
+    return true;
   }
   DictFile dict;
   if (!dict.Open(path)) return false;

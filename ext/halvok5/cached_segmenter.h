@@ -179,6 +179,13 @@ std::string SegmentWithCache(DictCache& cache, const char* path, const char* tex
 bool SegmentWithCacheAt(DictCache& cache, const char* path, const char* text, size_t len,
                         bool oneword, std::string* out);
 
+// The answer from the kept, indexed entry whose stamp one stat of path
+// gives, opening nothing. False (*out untouched) when there is none, or the
+// file is shorter than the dictionary's header (the caller opens it and says
+// so).
+bool SegmentFromCurrentEntry(DictCache& cache, const char* path, const char* text, size_t len,
+                             bool oneword, std::string* out);
+
 }  // namespace halvok5
 
 #endif  // HALVOK5_CACHED_SEGMENTER_H_

@@ -556,6 +556,40 @@ TEST(CachedSegmenter, CallByPathSeesModeRemovalAndKind) {
   EXPECT_EQ(cache.Stats().hits, 2u);
 }
 
+// The answer halvok_find takes before it opens anything: only from an indexed
+// entry of the file's current stamp, never for a file shorter than the
+// header (whose caller reports it), and out untouched otherwise.
+TEST(CachedSegmenter, AnswerFromTheCurrentEntryAlone) {
+  testgen::Generator gen(15, testgen::Shape{30, 12, 10, 200, 0.0});
+  std::string a = SizableDictionary(&gen), text = gen.Text();
+  LiveFile file("current.dat");
+  file.Write(a, false);
+  DictCache cache(64u << 20, FarFuture);
+  auto from_entry = [&](std::string* out) {
+    return SegmentFromCurrentEntry(cache, file.path().c_str(), text.data(), text.size(), true, out);
+  };
+  std::string out = "untouched";
+  EXPECT_FALSE(from_entry(&out));  // nothing kept yet
+  EXPECT_EQ(out, "untouched");
+  EXPECT_EQ(file.Call(cache, text, true), Uncached(a, text, true));  // builds the entry
+  ASSERT_TRUE(from_entry(&out));
+  EXPECT_EQ(out, Uncached(a, text, true));
+  EXPECT_EQ(cache.Stats().hits, 1u);
+
+  std::mt19937_64 rng(5);
+  for (const std::string& bytes : {Scramble(a, &rng), std::string("HLVK\xFF")}) {
+    file.Write(bytes, true);
+    out = "untouched";
+    EXPECT_FALSE(from_entry(&out));  // the kept entry is another version's
+    file.Call(cache, text, true);    // and now this version's, where it can be built
+    EXPECT_EQ(from_entry(&out), bytes.size() >= kFirstTableOffset);
+    if (bytes.size() >= kFirstTableOffset) {
+      EXPECT_EQ(out, Uncached(bytes, text, true));
+    }
+  }
+  EXPECT_EQ(out, "untouched");
+}
+
 TEST(CachedSegmenter, RecentlyChangedOrOversizedFilesRunUncached) {
   testgen::Generator gen(12, testgen::Shape{30, 12, 10, 200, 0.0});
   std::string a = SizableDictionary(&gen), text = gen.Text();

@@ -118,18 +118,21 @@ bool CutText(std::string_view text, const char* path, bool gbk, bool search, Dic
 
 bool FindWords(std::string_view text, const char* path, bool gbk, bool chars, DictCache* cache,
                std::vector<std::string>* words, std::string* cause) {
-  DictFile dict;
-  if (!OpenDictionaryFile(path, &dict, cause)) return false;
-  if (dict.size() < kFirstTableOffset) {
-    *cause =
-        dict.size() == 0 ? "empty, not a dictionary" : "not a dictionary (shorter than its header)";
-    return false;
-  }
   const std::string scan = gbk ? std::string() : Utf8ToGbkForScan(text);
   const std::string_view in = gbk ? text : std::string_view(scan);
-  const std::string result = cache
-                                 ? SegmentWithCache(*cache, path, in.data(), in.size(), dict, chars)
-                                 : Segment(in.data(), in.size(), dict, chars);
+  std::string result;
+  // An entry kept for the file as its path's stat finds it needs no open.
+  if (!cache || !SegmentFromCurrentEntry(*cache, path, in.data(), in.size(), chars, &result)) {
+    DictFile dict;
+    if (!OpenDictionaryFile(path, &dict, cause)) return false;
+    if (dict.size() < kFirstTableOffset) {
+      *cause = dict.size() == 0 ? "empty, not a dictionary"
+                                : "not a dictionary (shorter than its header)";
+      return false;
+    }
+    result = cache ? SegmentWithCache(*cache, path, in.data(), in.size(), dict, chars)
+                   : Segment(in.data(), in.size(), dict, chars);
+  }
   words->clear();
   // The result is empty or entries each led by one space.
   for (size_t i = 0; i < result.size();) {

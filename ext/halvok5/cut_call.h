@@ -50,7 +50,8 @@ bool CutText(std::string_view text, const char* path, bool gbk, bool search, Dic
 // GbkToUtf8. REQUIRES: a UTF-8 text is well-formed. Returns false with *cause
 // when the dictionary cannot be opened or is shorter than its header. With a
 // cache (nullptr: none) the scan takes its tables and lists from it, as
-// halvok_fenci does. May throw std::bad_alloc.
+// halvok_fenci does, and opens nothing while one stat of path finds the kept
+// entry (SegmentFromCurrentEntry). May throw std::bad_alloc.
 bool FindWords(std::string_view text, const char* path, bool gbk, bool chars, DictCache* cache,
                std::vector<std::string>* words, std::string* cause);
 

@@ -137,18 +137,28 @@ void AppendUtf8(uint32_t cp, std::string* out) {
   }
 }
 
-void DecodeUtf8(std::string_view text, CharText* out) {
+namespace {
+
+// Makes *out the empty start of text's decoding, with room for a character a
+// byte, filled as they go, not zeroed first: the pages past the characters
+// of a text that is not ASCII are never touched.
+void StartUtf8Decoding(std::string_view text, CharText* out) {
   out->utf8 = text;
+  out->cp.clear();
+  out->at.clear();
+  out->src.clear();
+  out->cp.reserve(text.size());
+  out->at.reserve(text.size() + 1);
+}
+
+}  // namespace
+
+void DecodeUtf8(std::string_view text, CharText* out) {
+  StartUtf8Decoding(text, out);
   const unsigned char* u = reinterpret_cast<const unsigned char*>(text.data());
   const size_t size = text.size();
-  // Room for a character a byte, filled as they go, not zeroed first: the
-  // pages past the characters of a text that is not ASCII are never touched.
   Vec<uint32_t>& cp = out->cp;
   Vec<uint32_t>& at = out->at;
-  cp.clear();
-  at.clear();
-  cp.reserve(size);
-  at.reserve(size + 1);
   // The length of a character from its lead byte alone: the text is
   // well-formed. A sequence cut short by the end (not reached for checked
   // text) is taken byte by byte, so nothing is read past the end.
@@ -168,20 +178,14 @@ void DecodeUtf8(std::string_view text, CharText* out) {
     }
   }
   at.push_back(static_cast<uint32_t>(size));
-  out->src.clear();
 }
 
 size_t DecodeCheckedUtf8(std::string_view text, CharText* out) {
-  out->utf8 = text;
+  StartUtf8Decoding(text, out);
   const unsigned char* u = reinterpret_cast<const unsigned char*>(text.data());
   const size_t size = text.size();
   Vec<uint32_t>& cp = out->cp;
   Vec<uint32_t>& at = out->at;
-  cp.clear();
-  at.clear();
-  out->src.clear();
-  cp.reserve(size);
-  at.reserve(size + 1);
   for (size_t i = 0; i < size;) {
     at.push_back(static_cast<uint32_t>(i));
     const unsigned c = u[i];
