@@ -8,13 +8,6 @@
 #include <algorithm>
 #include <string_view>
 
-// Keeps a function out of its callers: for a path taken rarely.
-#if defined(__GNUC__) || defined(__clang__)
-#define HALVOK5_NOINLINE __attribute__((noinline))
-#else
-#define HALVOK5_NOINLINE
-#endif
-
 namespace halvok5 {
 namespace {
 

@@ -413,20 +413,20 @@ void CutOrFind(Call call, INTERNAL_FUNCTION_PARAMETERS) {
   const bool utf8 = (flags & HALVOK5_FLAG_GBK) == 0;
   const bool checked_in_core = call == Call::kCut && utf8;
   if (utf8 && !checked_in_core && RefuseInvalidUtf8(text)) RETURN_THROWS();
+  // A dictionary refused before the call: the text's own error comes first.
+  auto refuse_dictionary = [&](const char* cause) {
+    if (checked_in_core && RefuseInvalidUtf8(text)) return;
+    zend_throw_exception_ex(halvok_exception_ce, 0, "%s(): cannot use the dictionary %s: %s", name,
+                            ZSTR_VAL(dict), cause);
+  };
   if (php_check_open_basedir_ex(ZSTR_VAL(dict), 0) != 0) {
-    if (checked_in_core && RefuseInvalidUtf8(text)) RETURN_THROWS();
-    zend_throw_exception_ex(halvok_exception_ce, 0,
-                            "%s(): cannot use the dictionary %s: refused by open_basedir", name,
-                            ZSTR_VAL(dict));
+    refuse_dictionary("refused by open_basedir");
     RETURN_THROWS();
   }
   char expanded[MAXPATHLEN];
   const char* path = RequestPath(ZSTR_VAL(dict), expanded);
   if (path == nullptr) {
-    if (checked_in_core && RefuseInvalidUtf8(text)) RETURN_THROWS();
-    zend_throw_exception_ex(halvok_exception_ce, 0,
-                            "%s(): cannot use the dictionary %s: no such file", name,
-                            ZSTR_VAL(dict));
+    refuse_dictionary("no such file");
     RETURN_THROWS();
   }
 

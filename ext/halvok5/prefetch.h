@@ -1,9 +1,16 @@
 // SPDX-License-Identifier: MIT
 // Bringing in a memory line that a read will want a little later, so that
 // the misses of many lookups overlap: a hint, or a read whose value is
-// dropped.
+// dropped; and keeping a rare path's code out of the hot one.
 #ifndef HALVOK5_PREFETCH_H_
 #define HALVOK5_PREFETCH_H_
+
+// Keeps a function out of its callers: for a path taken rarely.
+#if defined(__GNUC__) || defined(__clang__)
+#define HALVOK5_NOINLINE __attribute__((noinline))
+#else
+#define HALVOK5_NOINLINE
+#endif
 
 namespace halvok5 {
 
