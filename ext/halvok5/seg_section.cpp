@@ -197,12 +197,12 @@ bool SegSection::Load(const DictFile& dict, const std::vector<uint32_t>& firsts)
     need.push_back(b);
   }
   // Records are read in the order of their characters; a run of records
-  // less than kReadCallBytes apart in the file is read at once, and all the
+  // less than kRecordsReadCallBytes apart in the file is read at once, and all the
   // records with one read when that copies less than the runs cost (a damaged table may list
   // them in any order or overlapping: each run is then read on its own).
   auto joins = [&](size_t k) {
     const uint64_t end = uint64_t{need[k - 1].offset} + need[k - 1].bytes;
-    return need[k].offset >= end && need[k].offset - end < kReadCallBytes;
+    return need[k].offset >= end && need[k].offset - end < kRecordsReadCallBytes;
   };
   uint64_t total = 0, runs = 0;
   for (size_t k = 0; k < need.size(); ++k) {
@@ -212,7 +212,7 @@ bool SegSection::Load(const DictFile& dict, const std::vector<uint32_t>& firsts)
                     : need[k].bytes;
     runs += !joined;
   }
-  const bool whole = records_bytes_ + kReadCallBytes <= total + runs * kReadCallBytes;
+  const bool whole = records_bytes_ + kRecordsReadCallBytes <= total + runs * kRecordsReadCallBytes;
   index_.clear();
   index_.reserve(need.size());
   if (whole) {

@@ -217,7 +217,7 @@ std::string SpacedRecordsSection(uint32_t chars) {
   return std::string("HLVK\0\0\1\0\0\0\0", 11) + b.Serialize();
 }
 
-TEST(SegSection, LoadReadsRecordsLessThan16KBApartWithOneReadAndAllWithOne) {
+TEST(SegSection, LoadReadsRecordsLessThan4KBApartWithOneReadAndAllWithOne) {
   constexpr uint32_t kChars = 3000;
   char path[] = "/tmp/seg_section_test.XXXXXX";
   const int fd = mkstemp(path);
@@ -230,9 +230,10 @@ TEST(SegSection, LoadReadsRecordsLessThan16KBApartWithOneReadAndAllWithOne) {
     bool whole;
   } kCases[] = {
       {kChars, 1, false},  // one record
-      {40, 1, false},      // about 3 KB apart: one run, up to the last record loaded
-      {200, 1, false},     // about 14 KB apart: still one run
-      {500, 6, false},     // about 36 KB apart: a read each
+      {40, 1, false},      // 2.8 KB apart: one run, up to the last record loaded
+      {57, 1, false},      // 4,032 bytes apart: still one run
+      {64, 47, false},     // 4,536 bytes apart: a read each
+      {200, 15, false},    // about 14 KB apart: a read each
       {1, 1, true},
   };
   for (const auto& c : kCases) {
