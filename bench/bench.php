@@ -94,6 +94,9 @@ function serve(array $o): never {
             $text = read_file($path);
             $last = $path;
         }
+        // The last answer is freed before the clock starts, as the peers'
+        // are: a call is timed, not the freeing of the one before.
+        unset($r);
         $t0 = hrtime(true);
         $r = $cut ? halvok_cut($text, $dict) : halvok_fenci($text, $dict);
         $s = (hrtime(true) - $t0) / 1e9;

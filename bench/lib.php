@@ -40,6 +40,8 @@ function time_rounds(array $fns, float $budget, int $slow = SLOW_CALLS): array {
         shuffle($order);
         foreach ($order as $name) {
             $fn = $fns[$name];
+            // The answer of the function before is freed outside the clock.
+            unset($own);
             $t0 = hrtime(true);
             $own = $fn();
             $s = (hrtime(true) - $t0) / 1e9;
