@@ -60,6 +60,12 @@ bool StampOfPath(const char* path, FileStamp* out);
 // KB): stretches of the file less than this apart are read with one read.
 constexpr uint64_t kReadCallBytes = 16u << 10;
 
+// The text scan's tables and word lists lie spread over megabytes of the
+// file, which a call made between other work finds out of the CPU caches:
+// there a read call costs about as much as copying 7 KB more (about 1 us a
+// call and 0.14 us a KB), so the scan joins stretches less than this apart.
+constexpr uint64_t kScanReadGapBytes = 8u << 10;
+
 // One dictionary file, open for the length of one call. Reads go through
 // pread (or a copy of the whole file taken in one read), never through a
 // mapping, so a file truncated or replaced on disk cannot fault the process:

@@ -238,7 +238,7 @@ class EntrySweep {
   uint64_t End(uint32_t r) const { return (*ranges_)[r].start + (*ranges_)[r].count * entry_size_; }
 
   // How many bytes a window read at range order[i]'s start should take: the
-  // ranges from it on, each starting less than kReadCallBytes past the end of
+  // ranges from it on, each starting less than kScanReadGapBytes past the end of
   // those before; the whole window when they reach past it. Asked for ascending i, the run's
   // end only moves forward, so all the answers of a class cost one pass.
   size_t Reach(const Vec<uint32_t>& order, size_t i, size_t end) {
@@ -249,7 +249,7 @@ class EntrySweep {
     }
     while (ahead_ + 1 < end) {
       const uint32_t next = order[ahead_ + 1];
-      if ((*ranges_)[next].start >= ahead_end_ + kReadCallBytes) break;
+      if ((*ranges_)[next].start >= ahead_end_ + kScanReadGapBytes) break;
       if (End(next) - start > kTablesReadMost) return kTablesReadMost;
       ahead_end_ = std::max(ahead_end_, End(next));
       ++ahead_;

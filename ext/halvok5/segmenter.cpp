@@ -98,14 +98,14 @@ Vec<bool> WordsLeftUndecided(const WordTable& words, const WordLists& lists,
 }
 
 // Lists prose reaches in jieba's dictionary take about 130 bytes each: a
-// read at a list takes in the lists that follow it less than kReadCallBytes
+// read at a list takes in the lists that follow it less than kScanReadGapBytes
 // apart, and kListBytes past the last of them.
 constexpr uint64_t kListBytes = 1024;
 constexpr uint64_t kListsReadMost = 64 << 10;
 
 // How many bytes a read at each list of by_offset (offset << 32 | number,
 // ascending, offsets distinct) should take, asked for k = 0, 1, 2, ... in
-// turn: the run of lists from k on, each less than kReadCallBytes past the one
+// turn: the run of lists from k on, each less than kScanReadGapBytes past the one
 // before, and kListBytes more; kListsReadMost when that is more. The run's end only
 // moves forward, so all the answers together cost one pass over the lists.
 class ListsReach {
@@ -116,7 +116,7 @@ class ListsReach {
     const uint64_t start = by_offset_[k] >> 32;
     while (last_ + 1 < by_offset_.size()) {
       const uint64_t here = by_offset_[last_] >> 32, next = by_offset_[last_ + 1] >> 32;
-      if (next - here >= kReadCallBytes) break;
+      if (next - here >= kScanReadGapBytes) break;
       if (next + kListBytes - start > kListsReadMost) return kListsReadMost;
       ++last_;
     }
