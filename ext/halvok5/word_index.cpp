@@ -52,6 +52,37 @@ class GramFilter {
   Vec<uint64_t> bits_;
 };
 
+// A set of 4-byte grams that may hold false positives: a bit per hash of a
+// gram, the hash the high bits of the gram times an odd key of the
+// process's (two distinct grams share a bit with odds of about 2 in the
+// bits), about kBitsPerGram bits a gram, so that a place of a text whose
+// gram is not held passes with odds of about 2 in kBitsPerGram.
+class GramBits {
+ public:
+  static constexpr size_t kBitsPerGram = 32;
+
+  explicit GramBits(size_t grams) : key_(ProcessHashKeys().table[7][3] | 1) {
+    while (shift_ > 45 && (uint64_t{1} << (64 - shift_)) < grams * kBitsPerGram) --shift_;
+    bits_.assign(((uint64_t{1} << (64 - shift_)) + 63) / 64, 0);
+  }
+  void Add(uint32_t gram) {
+    const uint64_t h = Hash(gram);
+    bits_[h >> 6] |= uint64_t{1} << (h & 63);
+  }
+  // 1 when gram may be held, 0 when it is not.
+  uint64_t Bit(uint32_t gram) const {
+    const uint64_t h = Hash(gram);
+    return bits_[h >> 6] >> (h & 63) & 1;
+  }
+
+ private:
+  uint64_t Hash(uint32_t gram) const { return (gram * key_) >> shift_; }
+
+  uint64_t key_;         // odd
+  unsigned shift_ = 52;  // 2^12 bits at least, 2^19 at most
+  Vec<uint64_t> bits_;
+};
+
 // First four bytes of words -> their region of the trie, in one array of
 // slots so that a lookup touches one cache line. Grams of words are never 0
 // (words hold no 0 byte), so 0 marks an empty slot. An anchor whose words are
@@ -121,16 +152,18 @@ class AnchoredTrie {
   // Holds the words ids (each of four bytes or more, distinct). REQUIRES:
   // their bytes past the first four, and their number, together times 3 are
   // below 2^32.
-  AnchoredTrie(const WordTable& words, const Vec<uint32_t>& ids);
+  AnchoredTrie(const WordTable& words, const Vec<uint32_t>& ids)
+      : AnchoredTrie(words, ids, GramsAtMost(words, ids)) {}
 
   // Marks in found every word that occurs in text[0..n).
   void Scan(const uint8_t* text, size_t n, Vec<bool>* found) {
     if (n < 4) return;
-    // The places that pass the lead bytes' filter, then those of them whose
-    // first five bytes pass the filter of the words' beginnings, are gathered
-    // a block at a time with no branch on the filters, which places pass or
-    // fail at random; only the places left look at the anchors, in text
-    // order. The last place, with no fifth byte, is always looked at.
+    // The places whose gram passes the filter of the anchors' grams, then
+    // those of them whose first five bytes pass the filter of the words'
+    // beginnings, are gathered a block at a time with no branch on the
+    // filters, which places pass or fail at random; only the places left
+    // look at the anchors, in text order. The last place, with no fifth
+    // byte, is always looked at.
     constexpr size_t kBlock = 1024;
     constexpr size_t kAhead = 8;  // anchors' lines are loaded this many places ahead
     uint32_t places[kBlock];      // from the block's start
@@ -139,9 +172,8 @@ class AnchoredTrie {
       const size_t to = std::min(from + kBlock, n - 4);
       size_t count = 0;
       for (size_t i = from; i < to; ++i) {
-        const uint32_t lead = uint32_t{text[i]} << 8 | text[i + 1];
         places[count] = static_cast<uint32_t>(i - from);
-        count += leads_[lead >> 6] >> (lead & 63) & 1;
+        count += grams_.Bit(Load32(text + i));
       }
       size_t kept = 0;
       for (size_t k = 0; k < count; ++k) {
@@ -192,7 +224,18 @@ class AnchoredTrie {
     }
   }
 
+  // grams: GramsAtMost(words, ids).
+  AnchoredTrie(const WordTable& words, const Vec<uint32_t>& ids, size_t grams);
   void Insert(const uint8_t* p, size_t n, uint32_t id);
+
+  // How many distinct first four bytes the words ids have at most: one for
+  // each word whose gram differs from the word's before it.
+  static size_t GramsAtMost(const WordTable& words, const Vec<uint32_t>& ids) {
+    size_t grams = 0;
+    for (size_t k = 0; k < ids.size(); ++k)
+      grams += k == 0 || std::memcmp(words.bytes(ids[k]), words.bytes(ids[k - 1]), 4) != 0;
+    return grams;
+  }
 
   // Walks the trie from text[i] if its anchor may find a word there (hash:
   // HashKey32 of the gram at i).
@@ -238,25 +281,15 @@ class AnchoredTrie {
   }
 
   const HashKeys& keys_ = ProcessHashKeys();
-  // Bit per first two bytes of the words: with the filter, most places of a
-  // text are passed over (half of GBK text's places start inside a character).
-  Vec<uint64_t> leads_ = Vec<uint64_t>(65536 / 64, 0);
+  // The anchors' grams: most places of a text are passed over at one test.
+  GramBits grams_;
   GramFilter filter_;
   AnchorTable anchors_;
   Vec<Node> nodes_;  // the anchors' regions, one after another
 };
 
-// How many distinct first four bytes the words ids have at most: one for each
-// word whose gram differs from the word's before it.
-size_t GramsAtMost(const WordTable& words, const Vec<uint32_t>& ids) {
-  size_t grams = 0;
-  for (size_t k = 0; k < ids.size(); ++k)
-    grams += k == 0 || std::memcmp(words.bytes(ids[k]), words.bytes(ids[k - 1]), 4) != 0;
-  return grams;
-}
-
-AnchoredTrie::AnchoredTrie(const WordTable& words, const Vec<uint32_t>& ids)
-    : filter_(ids.size()), anchors_(GramsAtMost(words, ids)) {
+AnchoredTrie::AnchoredTrie(const WordTable& words, const Vec<uint32_t>& ids, size_t grams)
+    : grams_(grams), filter_(ids.size()), anchors_(grams) {
   // A word makes no node for the bytes it shares with the word before it
   // when both have its gram (that word's path is in the trie then), and one
   // for each byte after: the most nodes each region's table can be asked
@@ -310,8 +343,7 @@ void AnchoredTrie::Insert(const uint8_t* p, size_t n, uint32_t id) {
   const uint32_t gram = Load32(p);
   const uint64_t hash = HashKey32(gram, keys_);
   filter_.Add(n == 4 ? GramFilter::Hash4(gram, keys_) : GramFilter::Hash5(gram, p[4], keys_));
-  const uint32_t lead = uint32_t{p[0]} << 8 | p[1];
-  leads_[lead >> 6] |= uint64_t{1} << (lead & 63);
+  grams_.Add(gram);
   AnchorTable::Slot& anchor = *anchors_.Find(gram, hash);
   uint32_t node = anchor.base;
   ++nodes_[node].live;
