@@ -282,13 +282,22 @@ class AnchoredTrie {
     uint8_t byte;     // the byte from the parent
   };
 
+  // Where the probe for the child of parent by byte b starts among the
+  // slots of anchor's region after its root: the top bits of the pair
+  // times an odd key of the process's (two distinct pairs start alike with
+  // odds of about 2 in the region's slots).
+  size_t FirstSlot(const AnchorTable::Slot& anchor, uint32_t parent, uint8_t b) const {
+    return static_cast<size_t>(((uint64_t{parent} << 8 | b) * child_key_) >> (63 - anchor.shift) >>
+                               1);
+  }
+
   // The child of parent (a node of anchor's region) by byte b: its index,
   // or kNone; with insert, a new node is made when there is none.
   template <bool insert>
   uint32_t Child(const AnchorTable::Slot& anchor, uint32_t parent, uint8_t b) {
     const size_t mask = (size_t{1} << anchor.shift) - 1;
     const size_t first = size_t{anchor.base} + 1;
-    for (size_t i = (HashKey32(parent, keys_) ^ keys_.table[4][b]) & mask;; i = (i + 1) & mask) {
+    for (size_t i = FirstSlot(anchor, parent, b);; i = (i + 1) & mask) {
       Node& c = nodes_[first + i];
       if (c.parent == parent && c.byte == b) return static_cast<uint32_t>(first + i);
       if (c.parent == kFree) {
@@ -356,6 +365,7 @@ class AnchoredTrie {
   }
 
   const HashKeys& keys_ = ProcessHashKeys();
+  const uint64_t child_key_ = keys_.table[4][0] | 1;
   // The anchors' grams: most places of a text are passed over at one test.
   GramBits grams_;
   GramFilter filter_;
