@@ -310,7 +310,9 @@ class AnchoredTrie {
 
   // grams: GramsAtMost(words, ids).
   AnchoredTrie(const WordTable& words, const Vec<uint32_t>& ids, size_t grams);
-  void Insert(const uint8_t* p, size_t n, uint32_t id);
+  // Adds the word p[0..n) (id) under slot, its gram's anchor, whose region
+  // is laid out and whose gram is among grams_ already.
+  void Insert(const uint8_t* p, size_t n, uint32_t id, AnchorTable::Slot* slot);
 
   // How many distinct first four bytes the words ids have at most: one for
   // each word whose gram differs from the word's before it.
@@ -382,6 +384,7 @@ AnchoredTrie::AnchoredTrie(const WordTable& words, const Vec<uint32_t>& ids, siz
   // follow in the order their grams first come, as the words are inserted.
   Vec<uint32_t> order;  // slots of the anchors, in that order
   order.reserve(anchors_.slots().size());
+  AnchorTable::Slot* anchor = nullptr;  // the anchor of the word before's gram
   for (size_t k = 0; k < ids.size(); ++k) {
     const uint8_t* w = reinterpret_cast<const uint8_t*>(words.bytes(ids[k]));
     const size_t len = words.length(ids[k]);
@@ -390,9 +393,10 @@ AnchoredTrie::AnchoredTrie(const WordTable& words, const Vec<uint32_t>& ids, siz
       const uint8_t* before = reinterpret_cast<const uint8_t*>(words.bytes(ids[k - 1]));
       const size_t most = std::min(len, words.length(ids[k - 1]));
       while (shared < most && w[shared] == before[shared]) ++shared;
+    } else {
+      const uint32_t gram = Load32(w);
+      anchor = anchors_.Insert(gram, HashKey32(gram, keys_));
     }
-    const uint32_t gram = Load32(w);
-    AnchorTable::Slot* anchor = anchors_.Insert(gram, HashKey32(gram, keys_));
     if (anchor->shift == 0) {
       anchor->shift = 1;
       order.push_back(static_cast<uint32_t>(anchor - anchors_.slots().data()));
@@ -412,24 +416,28 @@ AnchoredTrie::AnchoredTrie(const WordTable& words, const Vec<uint32_t>& ids, siz
   // A region is filled when the first word of its gram comes, in the order
   // the regions were laid out in, so that its lines are in the cache for the
   // words of the gram that follow it.
-  size_t next = 0;  // of order: the next region to fill
+  size_t next = 0;    // of order: the next region to fill
+  uint32_t gram = 0;  // the word before's (no word's is 0)
   for (uint32_t id : ids) {
     const uint8_t* w = reinterpret_cast<const uint8_t*>(words.bytes(id));
-    if (next < order.size() && anchors_.slots()[order[next]].gram == Load32(w)) {
-      const AnchorTable::Slot& s = anchors_.slots()[order[next++]];
-      std::fill_n(nodes_.begin() + s.base + 1, size_t{1} << s.shift, Node(kFree, 0));
-      nodes_[s.base] = Node(kRoot, 0);
+    if (Load32(w) != gram) {
+      gram = Load32(w);
+      grams_.Add(gram);
+      anchor = anchors_.Find(gram, HashKey32(gram, keys_));
+      if (next < order.size() && anchors_.slots()[order[next]].gram == gram) {
+        const AnchorTable::Slot& s = anchors_.slots()[order[next++]];
+        std::fill_n(nodes_.begin() + s.base + 1, size_t{1} << s.shift, Node(kFree, 0));
+        nodes_[s.base] = Node(kRoot, 0);
+      }
     }
-    Insert(w, words.length(id), id);
+    Insert(w, words.length(id), id, anchor);
   }
 }
 
-void AnchoredTrie::Insert(const uint8_t* p, size_t n, uint32_t id) {
+void AnchoredTrie::Insert(const uint8_t* p, size_t n, uint32_t id, AnchorTable::Slot* slot) {
   const uint32_t gram = Load32(p);
-  const uint64_t hash = HashKey32(gram, keys_);
   filter_.Add(n == 4 ? GramFilter::Hash4(gram, keys_) : GramFilter::Hash5(gram, p[4], keys_));
-  grams_.Add(gram);
-  AnchorTable::Slot& anchor = *anchors_.Find(gram, hash);
+  AnchorTable::Slot& anchor = *slot;
   uint32_t node = anchor.base;
   ++nodes_[node].live;
   if (n == 4)
