@@ -188,18 +188,22 @@ class AnchorTable {
   };
   static constexpr uint32_t kNoByte = 0x100;
 
-  explicit AnchorTable(size_t expected) {
+  explicit AnchorTable(size_t expected) : key_(ProcessHashKeys().table[7][4] | 1) {
     size_t c = 16;
-    while (c < expected + expected / 2) c *= 2;
+    while (c < expected + expected / 2) c *= 2, --shift_;
     slots_.assign(c, Slot{0, 0, 0, 0, 0, 0, {0, 0}});
   }
-  // The slot for gram (hash: its HashKey32), inserting an empty one if absent.
+  // Where a lookup of gram starts: the top bits of the gram times an odd key
+  // of the process's (two distinct grams start alike with odds of about 2 in
+  // the slots).
+  uint64_t Hash(uint32_t gram) const { return (gram * key_) >> shift_; }
+  // The slot for gram (hash: its Hash), inserting an empty one if absent.
   Slot* Insert(uint32_t gram, uint64_t hash) {
     Slot& s = slots_[Probe(gram, hash)];
     if (s.gram == 0) s.gram = gram;
     return &s;
   }
-  // The slot of gram (hash: its HashKey32), or nullptr.
+  // The slot of gram (hash: its Hash), or nullptr.
   Slot* Find(uint32_t gram, uint64_t hash) {
     Slot& s = slots_[Probe(gram, hash)];
     return s.gram == 0 ? nullptr : &s;
@@ -216,6 +220,8 @@ class AnchorTable {
     while (slots_[i].gram != gram && slots_[i].gram != 0) i = (i + 1) & mask;
     return i;
   }
+  uint64_t key_;         // odd
+  unsigned shift_ = 60;  // 64 - log2 of the slots
   Vec<Slot> slots_;
 };
 
@@ -246,7 +252,7 @@ class AnchoredTrie {
     constexpr size_t kBlock = 1024;
     constexpr size_t kAhead = 8;                 // anchors' lines are loaded this many places ahead
     uint32_t places[kBlock + GramBits::kSlack];  // from the block's start
-    uint64_t hashes[kBlock];                     // HashKey32 of the gram at each place kept
+    uint64_t hashes[kBlock];                     // the anchors' Hash of the gram at each place kept
     for (size_t from = 0; from + 5 <= n; from += kBlock) {
       const size_t to = std::min(from + kBlock, n - 4);
       const size_t count = grams_.Passing(text, from, to, n, places);
@@ -258,15 +264,14 @@ class AnchoredTrie {
         kept += filter_.Bit(GramFilter::Hash4(gram, keys_)) |
                 filter_.Bit(GramFilter::Hash5(gram, at[4], keys_));
       }
-      for (size_t k = 0; k < kept; ++k)
-        hashes[k] = HashKey32(Load32(text + from + places[k]), keys_);
+      for (size_t k = 0; k < kept; ++k) hashes[k] = anchors_.Hash(Load32(text + from + places[k]));
       for (size_t k = 0; k < kept && k < kAhead; ++k) anchors_.Prefetch(hashes[k]);
       for (size_t k = 0; k < kept; ++k) {
         if (k + kAhead < kept) anchors_.Prefetch(hashes[k + kAhead]);
         Visit(text, n, from + places[k], hashes[k], found);
       }
     }
-    Visit(text, n, n - 4, HashKey32(Load32(text + n - 4), keys_), found);
+    Visit(text, n, n - 4, anchors_.Hash(Load32(text + n - 4)), found);
   }
 
  private:
@@ -324,7 +329,7 @@ class AnchoredTrie {
   }
 
   // Walks the trie from text[i] if its anchor may find a word there (hash:
-  // HashKey32 of the gram at i).
+  // the anchors' Hash of the gram at i).
   void Visit(const uint8_t* text, size_t n, size_t i, uint64_t hash, Vec<bool>* found) {
     uint32_t path[kMaxWordBytes];
     const bool remember = n < (uint64_t{1} << 32);  // positions are kept in 32 bits
@@ -395,7 +400,7 @@ AnchoredTrie::AnchoredTrie(const WordTable& words, const Vec<uint32_t>& ids, siz
       while (shared < most && w[shared] == before[shared]) ++shared;
     } else {
       const uint32_t gram = Load32(w);
-      anchor = anchors_.Insert(gram, HashKey32(gram, keys_));
+      anchor = anchors_.Insert(gram, anchors_.Hash(gram));
     }
     if (anchor->shift == 0) {
       anchor->shift = 1;
@@ -423,7 +428,7 @@ AnchoredTrie::AnchoredTrie(const WordTable& words, const Vec<uint32_t>& ids, siz
     if (Load32(w) != gram) {
       gram = Load32(w);
       grams_.Add(gram);
-      anchor = anchors_.Find(gram, HashKey32(gram, keys_));
+      anchor = anchors_.Find(gram, anchors_.Hash(gram));
       if (next < order.size() && anchors_.slots()[order[next]].gram == gram) {
         const AnchorTable::Slot& s = anchors_.slots()[order[next++]];
         std::fill_n(nodes_.begin() + s.base + 1, size_t{1} << s.shift, Node(kFree, 0));
