@@ -8,6 +8,11 @@
 #include "prefetch.h"
 #include "seeded_hash.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define HALVOK5_GRAM_SCAN_AVX2 1
+#endif
+
 namespace halvok5 {
 namespace {
 
@@ -52,6 +57,111 @@ class GramFilter {
   Vec<uint64_t> bits_;
 };
 
+// The lanes of the bits set in an 8-bit mask, lowest first (the rest 0).
+struct MaskLanes {
+  uint8_t lanes[256][8];
+  constexpr MaskLanes() : lanes() {
+    for (unsigned m = 0; m < 256; ++m) {
+      unsigned k = 0;
+      for (unsigned b = 0; b < 8; ++b)
+        if (m >> b & 1) lanes[m][k++] = static_cast<uint8_t>(b);
+    }
+  }
+};
+constexpr MaskLanes kMaskLanes;
+
+// A set of 4-byte grams that may hold false positives: a bit per hash of a
+// gram, the hash the high bits of the low 32 of the gram times an odd key of
+// the process's (two distinct grams share a bit with odds of about 2 in the
+// bits), about kBitsPerGram bits a gram, so that a place of a text whose
+// gram is not held passes with odds of about 2 in kBitsPerGram.
+class GramBits {
+ public:
+  static constexpr size_t kBitsPerGram = 32;
+  // How many places past their number Passing may write.
+  static constexpr size_t kSlack = 8;
+
+  explicit GramBits(size_t grams)
+      : key_(static_cast<uint32_t>(ProcessHashKeys().table[7][3]) | 1), vector_(HasVectorScan()) {
+    while (shift_ > 13 && (uint64_t{1} << (32 - shift_)) < grams * kBitsPerGram) --shift_;
+    bits_.assign((size_t{1} << (32 - shift_)) / 32, 0);
+  }
+  void Add(uint32_t gram) {
+    const uint32_t h = Hash(gram);
+    bits_[h >> 5] |= uint32_t{1} << (h & 31);
+  }
+  // 1 when gram may be held, 0 when it is not.
+  uint32_t Bit(uint32_t gram) const {
+    const uint32_t h = Hash(gram);
+    return bits_[h >> 5] >> (h & 31) & 1;
+  }
+  // Puts in places[0..) each i - from, ascending, for i in [from, to) whose
+  // gram text[i..i+4) may be held, and returns their number. REQUIRES:
+  // to + 3 <= n; places holds to - from + kSlack.
+  size_t Passing(const uint8_t* text, size_t from, size_t to, size_t n, uint32_t* places) const {
+#ifdef HALVOK5_GRAM_SCAN_AVX2
+    if (vector_) return PassingAvx2(text, from, to, n, places);
+#endif
+    (void)n;
+    return PassingFrom(text, from, from, to, places, 0);
+  }
+
+ private:
+  uint32_t Hash(uint32_t gram) const { return (gram * key_) >> shift_; }
+
+  // As Passing for i in [at, to), the places already found counted in count.
+  size_t PassingFrom(const uint8_t* text, size_t from, size_t at, size_t to, uint32_t* places,
+                     size_t count) const {
+    for (size_t i = at; i < to; ++i) {
+      places[count] = static_cast<uint32_t>(i - from);
+      count += Bit(Load32(text + i));
+    }
+    return count;
+  }
+
+#ifdef HALVOK5_GRAM_SCAN_AVX2
+  static bool HasVectorScan() { return __builtin_cpu_supports("avx2"); }
+
+  // As Passing, eight places at a time while the 16 bytes from the first
+  // lie in the text: their grams from one load, their hashes and bits with
+  // no branch, the places that pass written through a table of lanes.
+  __attribute__((target("avx2,popcnt"))) size_t PassingAvx2(const uint8_t* text, size_t from,
+                                                            size_t to, size_t n,
+                                                            uint32_t* places) const {
+    const __m256i pick = _mm256_setr_epi8(0, 1, 2, 3, 1, 2, 3, 4, 2, 3, 4, 5, 3, 4, 5, 6, 4, 5, 6,
+                                          7, 5, 6, 7, 8, 6, 7, 8, 9, 7, 8, 9, 10);
+    const __m256i key = _mm256_set1_epi32(static_cast<int>(key_));
+    const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(shift_));
+    const __m256i low5 = _mm256_set1_epi32(31);
+    const int* bits = reinterpret_cast<const int*>(bits_.data());
+    size_t count = 0;
+    size_t i = from;
+    for (; i + 8 <= to && i + 16 <= n; i += 8) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+      const __m256i grams = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(bytes), pick);
+      const __m256i h = _mm256_srl_epi32(_mm256_mullo_epi32(grams, key), shift);
+      const __m256i words = _mm256_i32gather_epi32(bits, _mm256_srli_epi32(h, 5), 4);
+      // Each lane's bit moved to its top, 31 - (h & 31) = ~h & 31.
+      const __m256i tops = _mm256_sllv_epi32(words, _mm256_andnot_si256(h, low5));
+      const unsigned mask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(tops)));
+      const __m256i lanes = _mm256_cvtepu8_epi32(
+          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kMaskLanes.lanes[mask])));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(places + count),
+                          _mm256_add_epi32(lanes, _mm256_set1_epi32(static_cast<int>(i - from))));
+      count += static_cast<size_t>(__builtin_popcount(mask));
+    }
+    return PassingFrom(text, from, i, to, places, count);
+  }
+#else
+  static bool HasVectorScan() { return false; }
+#endif
+
+  uint32_t key_;         // odd
+  unsigned shift_ = 20;  // 2^12 bits at least, 2^19 at most
+  bool vector_;          // whether Passing takes eight places at a time
+  Vec<uint32_t> bits_;
+};
+
 // First four bytes of words -> their region of the trie, in one array of
 // slots so that a lookup touches one cache line. Grams of words are never 0
 // (words hold no 0 byte), so 0 marks an empty slot. An anchor whose words are
@@ -78,18 +188,22 @@ class AnchorTable {
   };
   static constexpr uint32_t kNoByte = 0x100;
 
-  explicit AnchorTable(size_t expected) {
+  explicit AnchorTable(size_t expected) : key_(ProcessHashKeys().table[7][4] | 1) {
     size_t c = 16;
-    while (c < expected + expected / 2) c *= 2;
+    while (c < expected + expected / 2) c *= 2, --shift_;
     slots_.assign(c, Slot{0, 0, 0, 0, 0, 0, {0, 0}});
   }
-  // The slot for gram (hash: its HashKey32), inserting an empty one if absent.
+  // Where a lookup of gram starts: the top bits of the gram times an odd key
+  // of the process's (two distinct grams start alike with odds of about 2 in
+  // the slots).
+  uint64_t Hash(uint32_t gram) const { return (gram * key_) >> shift_; }
+  // The slot for gram (hash: its Hash), inserting an empty one if absent.
   Slot* Insert(uint32_t gram, uint64_t hash) {
     Slot& s = slots_[Probe(gram, hash)];
     if (s.gram == 0) s.gram = gram;
     return &s;
   }
-  // The slot of gram (hash: its HashKey32), or nullptr.
+  // The slot of gram (hash: its Hash), or nullptr.
   Slot* Find(uint32_t gram, uint64_t hash) {
     Slot& s = slots_[Probe(gram, hash)];
     return s.gram == 0 ? nullptr : &s;
@@ -106,6 +220,8 @@ class AnchorTable {
     while (slots_[i].gram != gram && slots_[i].gram != 0) i = (i + 1) & mask;
     return i;
   }
+  uint64_t key_;         // odd
+  unsigned shift_ = 60;  // 64 - log2 of the slots
   Vec<Slot> slots_;
 };
 
@@ -121,28 +237,25 @@ class AnchoredTrie {
   // Holds the words ids (each of four bytes or more, distinct). REQUIRES:
   // their bytes past the first four, and their number, together times 3 are
   // below 2^32.
-  AnchoredTrie(const WordTable& words, const Vec<uint32_t>& ids);
+  AnchoredTrie(const WordTable& words, const Vec<uint32_t>& ids)
+      : AnchoredTrie(words, ids, GramsAtMost(words, ids)) {}
 
   // Marks in found every word that occurs in text[0..n).
   void Scan(const uint8_t* text, size_t n, Vec<bool>* found) {
     if (n < 4) return;
-    // The places that pass the lead bytes' filter, then those of them whose
-    // first five bytes pass the filter of the words' beginnings, are gathered
-    // a block at a time with no branch on the filters, which places pass or
-    // fail at random; only the places left look at the anchors, in text
-    // order. The last place, with no fifth byte, is always looked at.
+    // The places whose gram passes the filter of the anchors' grams, then
+    // those of them whose first five bytes pass the filter of the words'
+    // beginnings, are gathered a block at a time with no branch on the
+    // filters, which places pass or fail at random; only the places left
+    // look at the anchors, in text order. The last place, with no fifth
+    // byte, is always looked at.
     constexpr size_t kBlock = 1024;
-    constexpr size_t kAhead = 8;  // anchors' lines are loaded this many places ahead
-    uint32_t places[kBlock];      // from the block's start
-    uint64_t hashes[kBlock];      // HashKey32 of the gram at each place kept
+    constexpr size_t kAhead = 8;                 // anchors' lines are loaded this many places ahead
+    uint32_t places[kBlock + GramBits::kSlack];  // from the block's start
+    uint64_t hashes[kBlock];                     // the anchors' Hash of the gram at each place kept
     for (size_t from = 0; from + 5 <= n; from += kBlock) {
       const size_t to = std::min(from + kBlock, n - 4);
-      size_t count = 0;
-      for (size_t i = from; i < to; ++i) {
-        const uint32_t lead = uint32_t{text[i]} << 8 | text[i + 1];
-        places[count] = static_cast<uint32_t>(i - from);
-        count += leads_[lead >> 6] >> (lead & 63) & 1;
-      }
+      const size_t count = grams_.Passing(text, from, to, n, places);
       size_t kept = 0;
       for (size_t k = 0; k < count; ++k) {
         const uint8_t* at = text + from + places[k];
@@ -151,15 +264,14 @@ class AnchoredTrie {
         kept += filter_.Bit(GramFilter::Hash4(gram, keys_)) |
                 filter_.Bit(GramFilter::Hash5(gram, at[4], keys_));
       }
-      for (size_t k = 0; k < kept; ++k)
-        hashes[k] = HashKey32(Load32(text + from + places[k]), keys_);
+      for (size_t k = 0; k < kept; ++k) hashes[k] = anchors_.Hash(Load32(text + from + places[k]));
       for (size_t k = 0; k < kept && k < kAhead; ++k) anchors_.Prefetch(hashes[k]);
       for (size_t k = 0; k < kept; ++k) {
         if (k + kAhead < kept) anchors_.Prefetch(hashes[k + kAhead]);
         Visit(text, n, from + places[k], hashes[k], found);
       }
     }
-    Visit(text, n, n - 4, HashKey32(Load32(text + n - 4), keys_), found);
+    Visit(text, n, n - 4, anchors_.Hash(Load32(text + n - 4)), found);
   }
 
  private:
@@ -175,13 +287,22 @@ class AnchoredTrie {
     uint8_t byte;     // the byte from the parent
   };
 
+  // Where the probe for the child of parent by byte b starts among the
+  // slots of anchor's region after its root: the top bits of the pair
+  // times an odd key of the process's (two distinct pairs start alike with
+  // odds of about 2 in the region's slots).
+  size_t FirstSlot(const AnchorTable::Slot& anchor, uint32_t parent, uint8_t b) const {
+    return static_cast<size_t>(((uint64_t{parent} << 8 | b) * child_key_) >> (63 - anchor.shift) >>
+                               1);
+  }
+
   // The child of parent (a node of anchor's region) by byte b: its index,
   // or kNone; with insert, a new node is made when there is none.
   template <bool insert>
   uint32_t Child(const AnchorTable::Slot& anchor, uint32_t parent, uint8_t b) {
     const size_t mask = (size_t{1} << anchor.shift) - 1;
     const size_t first = size_t{anchor.base} + 1;
-    for (size_t i = (HashKey32(parent, keys_) ^ keys_.table[4][b]) & mask;; i = (i + 1) & mask) {
+    for (size_t i = FirstSlot(anchor, parent, b);; i = (i + 1) & mask) {
       Node& c = nodes_[first + i];
       if (c.parent == parent && c.byte == b) return static_cast<uint32_t>(first + i);
       if (c.parent == kFree) {
@@ -192,10 +313,23 @@ class AnchoredTrie {
     }
   }
 
-  void Insert(const uint8_t* p, size_t n, uint32_t id);
+  // grams: GramsAtMost(words, ids).
+  AnchoredTrie(const WordTable& words, const Vec<uint32_t>& ids, size_t grams);
+  // Adds the word p[0..n) (id) under slot, its gram's anchor, whose region
+  // is laid out and whose gram is among grams_ already.
+  void Insert(const uint8_t* p, size_t n, uint32_t id, AnchorTable::Slot* slot);
+
+  // How many distinct first four bytes the words ids have at most: one for
+  // each word whose gram differs from the word's before it.
+  static size_t GramsAtMost(const WordTable& words, const Vec<uint32_t>& ids) {
+    size_t grams = 0;
+    for (size_t k = 0; k < ids.size(); ++k)
+      grams += k == 0 || std::memcmp(words.bytes(ids[k]), words.bytes(ids[k - 1]), 4) != 0;
+    return grams;
+  }
 
   // Walks the trie from text[i] if its anchor may find a word there (hash:
-  // HashKey32 of the gram at i).
+  // the anchors' Hash of the gram at i).
   void Visit(const uint8_t* text, size_t n, size_t i, uint64_t hash, Vec<bool>* found) {
     uint32_t path[kMaxWordBytes];
     const bool remember = n < (uint64_t{1} << 32);  // positions are kept in 32 bits
@@ -238,25 +372,16 @@ class AnchoredTrie {
   }
 
   const HashKeys& keys_ = ProcessHashKeys();
-  // Bit per first two bytes of the words: with the filter, most places of a
-  // text are passed over (half of GBK text's places start inside a character).
-  Vec<uint64_t> leads_ = Vec<uint64_t>(65536 / 64, 0);
+  const uint64_t child_key_ = keys_.table[4][0] | 1;
+  // The anchors' grams: most places of a text are passed over at one test.
+  GramBits grams_;
   GramFilter filter_;
   AnchorTable anchors_;
   Vec<Node> nodes_;  // the anchors' regions, one after another
 };
 
-// How many distinct first four bytes the words ids have at most: one for each
-// word whose gram differs from the word's before it.
-size_t GramsAtMost(const WordTable& words, const Vec<uint32_t>& ids) {
-  size_t grams = 0;
-  for (size_t k = 0; k < ids.size(); ++k)
-    grams += k == 0 || std::memcmp(words.bytes(ids[k]), words.bytes(ids[k - 1]), 4) != 0;
-  return grams;
-}
-
-AnchoredTrie::AnchoredTrie(const WordTable& words, const Vec<uint32_t>& ids)
-    : filter_(ids.size()), anchors_(GramsAtMost(words, ids)) {
+AnchoredTrie::AnchoredTrie(const WordTable& words, const Vec<uint32_t>& ids, size_t grams)
+    : grams_(grams), filter_(ids.size()), anchors_(grams) {
   // A word makes no node for the bytes it shares with the word before it
   // when both have its gram (that word's path is in the trie then), and one
   // for each byte after: the most nodes each region's table can be asked
@@ -264,6 +389,7 @@ AnchoredTrie::AnchoredTrie(const WordTable& words, const Vec<uint32_t>& ids)
   // follow in the order their grams first come, as the words are inserted.
   Vec<uint32_t> order;  // slots of the anchors, in that order
   order.reserve(anchors_.slots().size());
+  AnchorTable::Slot* anchor = nullptr;  // the anchor of the word before's gram
   for (size_t k = 0; k < ids.size(); ++k) {
     const uint8_t* w = reinterpret_cast<const uint8_t*>(words.bytes(ids[k]));
     const size_t len = words.length(ids[k]);
@@ -272,9 +398,10 @@ AnchoredTrie::AnchoredTrie(const WordTable& words, const Vec<uint32_t>& ids)
       const uint8_t* before = reinterpret_cast<const uint8_t*>(words.bytes(ids[k - 1]));
       const size_t most = std::min(len, words.length(ids[k - 1]));
       while (shared < most && w[shared] == before[shared]) ++shared;
+    } else {
+      const uint32_t gram = Load32(w);
+      anchor = anchors_.Insert(gram, anchors_.Hash(gram));
     }
-    const uint32_t gram = Load32(w);
-    AnchorTable::Slot* anchor = anchors_.Insert(gram, HashKey32(gram, keys_));
     if (anchor->shift == 0) {
       anchor->shift = 1;
       order.push_back(static_cast<uint32_t>(anchor - anchors_.slots().data()));
@@ -294,25 +421,28 @@ AnchoredTrie::AnchoredTrie(const WordTable& words, const Vec<uint32_t>& ids)
   // A region is filled when the first word of its gram comes, in the order
   // the regions were laid out in, so that its lines are in the cache for the
   // words of the gram that follow it.
-  size_t next = 0;  // of order: the next region to fill
+  size_t next = 0;    // of order: the next region to fill
+  uint32_t gram = 0;  // the word before's (no word's is 0)
   for (uint32_t id : ids) {
     const uint8_t* w = reinterpret_cast<const uint8_t*>(words.bytes(id));
-    if (next < order.size() && anchors_.slots()[order[next]].gram == Load32(w)) {
-      const AnchorTable::Slot& s = anchors_.slots()[order[next++]];
-      std::fill_n(nodes_.begin() + s.base + 1, size_t{1} << s.shift, Node(kFree, 0));
-      nodes_[s.base] = Node(kRoot, 0);
+    if (Load32(w) != gram) {
+      gram = Load32(w);
+      grams_.Add(gram);
+      anchor = anchors_.Find(gram, anchors_.Hash(gram));
+      if (next < order.size() && anchors_.slots()[order[next]].gram == gram) {
+        const AnchorTable::Slot& s = anchors_.slots()[order[next++]];
+        std::fill_n(nodes_.begin() + s.base + 1, size_t{1} << s.shift, Node(kFree, 0));
+        nodes_[s.base] = Node(kRoot, 0);
+      }
     }
-    Insert(w, words.length(id), id);
+    Insert(w, words.length(id), id, anchor);
   }
 }
 
-void AnchoredTrie::Insert(const uint8_t* p, size_t n, uint32_t id) {
+void AnchoredTrie::Insert(const uint8_t* p, size_t n, uint32_t id, AnchorTable::Slot* slot) {
   const uint32_t gram = Load32(p);
-  const uint64_t hash = HashKey32(gram, keys_);
   filter_.Add(n == 4 ? GramFilter::Hash4(gram, keys_) : GramFilter::Hash5(gram, p[4], keys_));
-  const uint32_t lead = uint32_t{p[0]} << 8 | p[1];
-  leads_[lead >> 6] |= uint64_t{1} << (lead & 63);
-  AnchorTable::Slot& anchor = *anchors_.Find(gram, hash);
+  AnchorTable::Slot& anchor = *slot;
   uint32_t node = anchor.base;
   ++nodes_[node].live;
   if (n == 4)

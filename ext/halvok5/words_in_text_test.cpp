@@ -108,15 +108,18 @@ TEST(WordsInText, RepetitiveTextsAgreeWithASubstringSearch) {
   }
 }
 
-// A long text is looked at a block of places at a time: a word is found
-// wherever it starts, at either side of a block's edge and at the text's
-// last places, and a word that differs from the text only in its last byte
-// is not.
+// A long text is looked at a block of places at a time, and within a block
+// several places at once: a word is found wherever it starts, at either side
+// of a block's edge, at each place of a group, in the text's last places
+// (taken one at a time) and at its very end, and a word that differs from
+// the text only in its last byte is not.
 TEST(WordsInText, AWordIsFoundAtAnyPlaceOfALongText) {
   const std::string text = PseudoRandomLetters(9000, 26, 12345);
   const size_t n = text.size();
-  for (size_t at : {size_t{0}, size_t{1}, size_t{1019}, size_t{1020}, size_t{1023}, size_t{1024},
-                    size_t{1025}, size_t{4096}, n - 9, n - 6, n - 5, n - 4}) {
+  std::vector<size_t> places = {0, 1, 4096};
+  for (size_t at = 1016; at <= 1034; ++at) places.push_back(at);
+  for (size_t at = n - 24; at <= n - 4; ++at) places.push_back(at);
+  for (size_t at : places) {
     std::vector<std::string> words;
     for (size_t len : {4u, 5u, 6u, 9u}) {
       if (at + len > n) continue;
