@@ -25,9 +25,17 @@
 #include "seeded_hash.h"
 #include "found_list.h"
 #include "item_list.h"
+#include "prefetch.h"
 #include "text_walk.h"
 #include "word_index.h"
 #include "word_lists.h"
+
+// Puts the walk's step for each pair into the walk's loop.
+#if defined(__GNUC__) || defined(__clang__)
+#define HALVOK5_INLINE_STEP __attribute__((always_inline))
+#else
+#define HALVOK5_INLINE_STEP
+#endif
 
 namespace halvok5 {
 namespace {
@@ -58,7 +66,7 @@ class PairSet {
   }
 
  private:
-  void Grow() {
+  HALVOK5_NOINLINE void Grow() {
     Vec<uint32_t> old(slots_.size() * 2, 0);
     old.swap(slots_);
     const size_t mask = slots_.size() - 1;
@@ -201,7 +209,7 @@ std::string Segment(const char* input, size_t len, DictFile& dict, bool oneword,
   PairSet pair_index(std::min<size_t>(std::min(len / 4, 2048 + len / 16), 1 << 16));
   Vec<uint32_t> distinct;
   Vec<Single> singles;
-  auto add_pair = [&](size_t i) {
+  auto add_pair = [&](size_t i) HALVOK5_INLINE_STEP {
     uint32_t pair = PairAt(s + i);
     if (pair_index.Add(pair)) distinct.push_back(pair);
   };
