@@ -50,14 +50,19 @@ class PairSet {
     size_t c = 16;
     while (c * 3 < expected * 4) c *= 2;
     slots_.assign(c, 0);
+    mask_ = c - 1;
   }
   // Adds pair; whether it was new. REQUIRES: pair != 0.
   bool Add(uint32_t pair) {
-    if ((size_ + 1) * 4 > slots_.size() * 3) Grow();
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = HashKey32(pair, *keys_) & mask;; i = (i + 1) & mask) {
+    const uint64_t h = HashKey32(pair, *keys_);
+    for (size_t i = h & mask_;; i = (i + 1) & mask_) {
       if (slots_[i] == pair) return false;
       if (slots_[i] == 0) {
+        if ((size_ + 1) * 4 > (mask_ + 1) * 3) {
+          Grow();
+          for (i = h & mask_; slots_[i] != 0; i = (i + 1) & mask_) {
+          }
+        }
         slots_[i] = pair;
         ++size_;
         return true;
@@ -70,6 +75,7 @@ class PairSet {
     Vec<uint32_t> old(slots_.size() * 2, 0);
     old.swap(slots_);
     const size_t mask = slots_.size() - 1;
+    mask_ = mask;
     for (uint32_t key : old) {
       if (key == 0) continue;
       size_t i = HashKey32(key, *keys_) & mask;
@@ -80,6 +86,7 @@ class PairSet {
 
   const HashKeys* keys_;
   Vec<uint32_t> slots_;
+  size_t mask_ = 0;  // slots_.size() - 1
   size_t size_ = 0;
 };
 
