@@ -55,15 +55,12 @@ bool StampOf(int fd, FileStamp* out);
 // file, or the host gives no stamp (as StampOf).
 bool StampOfPath(const char* path, FileStamp* out);
 
-// A read call costs about as much as copying this many bytes more from the
-// page cache (pread of a cached file: about 0.55 us a call and 0.033 us a
-// KB): stretches of the file less than this apart are read with one read.
-constexpr uint64_t kReadCallBytes = 16u << 10;
-
-// The text scan's tables and word lists lie spread over megabytes of the
-// file, which a call made between other work finds out of the CPU caches:
-// there a read call costs about as much as copying 7 KB more (about 1 us a
-// call and 0.14 us a KB), so the scan joins stretches less than this apart.
+// A pread of a cached file costs, back to back, about as much as copying
+// 16 KB more (about 0.55 us a call and 0.033 us a KB); in a call made between
+// other work, which finds the file's pages out of the CPU caches, about as
+// much as copying 7 KB more (about 1 us a call and 0.14 us a KB). The text
+// scan's tables and word lists lie spread over megabytes of the file: the
+// scan joins stretches less than this apart into one read.
 constexpr uint64_t kScanReadGapBytes = 8u << 10;
 
 // One dictionary file, open for the length of one call. Reads go through

@@ -266,11 +266,10 @@ class SegSection {
   // when the table entry or the head of one of them breaks the layout.
   // May throw std::bad_alloc.
   bool Load(const DictFile& dict, const std::vector<uint32_t>& firsts);
-  // What a read call costs Load, as bytes copied: less than kReadCallBytes,
-  // since a short cut's records are read between a site's other work, with
-  // the CPU's caches cold, where each byte copied costs several times more
-  // (a 2 KB text's records: 134 reads of 0.74 MB in all, against 32 reads of
-  // 1.7 MB with kReadCallBytes, 14% less time there, the same warm).
+  // What a read call costs Load, as bytes copied, for a call with the CPU's
+  // caches cold (dictionary.h, beside kScanReadGapBytes): a 2 KB text's
+  // records take 134 reads of 0.74 MB in all, against 32 reads of 1.7 MB at
+  // the warm 16 KB, 14% less time cold, the same warm.
   static constexpr uint64_t kRecordsReadCallBytes = 4u << 10;
 
   // The loaded record of character cp; false when cp has none or it was not

@@ -30,13 +30,6 @@
 #include "word_index.h"
 #include "word_lists.h"
 
-// Puts the walk's step for each pair into the walk's loop.
-#if defined(__GNUC__) || defined(__clang__)
-#define HALVOK5_INLINE_STEP __attribute__((always_inline))
-#else
-#define HALVOK5_INLINE_STEP
-#endif
-
 namespace halvok5 {
 namespace {
 
@@ -216,7 +209,8 @@ std::string Segment(const char* input, size_t len, DictFile& dict, bool oneword,
   PairSet pair_index(std::min<size_t>(std::min(len / 4, 2048 + len / 16), 1 << 16));
   Vec<uint32_t> distinct;
   Vec<Single> singles;
-  auto add_pair = [&](size_t i) HALVOK5_INLINE_STEP {
+  // Inlined: a call for each pair cost 10% at 2 MB.
+  auto add_pair = [&](size_t i) HALVOK5_ALWAYS_INLINE {
     uint32_t pair = PairAt(s + i);
     if (pair_index.Add(pair)) distinct.push_back(pair);
   };
