@@ -37,15 +37,6 @@ const PEERS = [
 ];
 require __DIR__ . '/lib.php';
 
-// ICU's word boundaries of a UTF-8 text, counted; a fresh iterator per call.
-function icu_words(string $utf8): int {
-    $it = IntlBreakIterator::createWordInstance('zh_CN');
-    $it->setText($utf8);
-    $n = 0;
-    for ($p = $it->first(); $p !== IntlBreakIterator::DONE; $p = $it->next()) $n++;
-    return $n;
-}
-
 // ---- the core benchmark's JSON --------------------------------------------
 
 // name => ['seconds' => per call, or 'skipped' => message], from segment_bench.

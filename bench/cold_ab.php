@@ -10,18 +10,13 @@
 // the dictionary, in an order drawn afresh each round, as scripts/bench times
 // them; touch: 32 MB of other memory is read before each timed call; warm:
 // the calls back to back. Prints "HALVOK_US ICU_US RESULT_BYTES" (medians).
+require __DIR__ . '/lib.php';
 [, $path, $dict, $calls, $mode] = $argv + [4 => 'bench'];
-$gbk = file_get_contents($path);
+$gbk = read_file($path);
 $utf8 = mb_convert_encoding($gbk, 'UTF-8', 'GBK');
 $fns = [
     'halvok' => fn() => halvok_fenci($gbk, $dict),
-    'icu' => function () use ($utf8) {
-        $it = IntlBreakIterator::createWordInstance('zh_CN');
-        $it->setText($utf8);
-        $n = 0;
-        for ($p = $it->first(); $p !== IntlBreakIterator::DONE; $p = $it->next()) $n++;
-        return $n;
-    },
+    'icu' => fn() => icu_words($utf8),
 ];
 $bytes = strlen($fns['halvok']());
 $fns['icu']();
@@ -50,8 +45,4 @@ for ($c = 0; $c < (int)$calls; $c++) {
         $t[$name][] = (hrtime(true) - $t0) / 1e3;
     }
 }
-$median = function (array $v) {
-    sort($v);
-    return $v[intdiv(count($v), 2)];
-};
-printf("%.1f %.1f %d\n", $median($t['halvok']), $median($t['icu']), $bytes);
+printf("%.1f %.1f %d\n", median($t['halvok']), median($t['icu']), $bytes);

@@ -21,6 +21,15 @@ function read_file(string $path): string {
     return $s;
 }
 
+// ICU's word boundaries of a UTF-8 text, counted; a fresh iterator per call.
+function icu_words(string $utf8): int {
+    $it = IntlBreakIterator::createWordInstance('zh_CN');
+    $it->setText($utf8);
+    $n = 0;
+    for ($p = $it->first(); $p !== IntlBreakIterator::DONE; $p = $it->next()) $n++;
+    return $n;
+}
+
 // ---- timing ---------------------------------------------------------------
 
 // Median seconds per call of each of $fns, timed in rounds that call each
