@@ -34,7 +34,7 @@ thread_local CallBudget* current_budget = nullptr;
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
 constexpr size_t kHugePage = size_t{2} << 20;
 
-// The mappings KeptArrayAllocate made, so that a free knows its own.
+// The mappings HugeArrayAllocate made, so that a free knows its own.
 std::mutex& MappingsLock() {
   static std::mutex m;
   return m;
@@ -150,7 +150,7 @@ void ScratchFree(void* p, size_t) noexcept { ::operator delete(p); }
 #endif
 
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-void* KeptArrayAllocate(size_t n) {
+void* HugeArrayAllocate(size_t n) {
   if (n > static_cast<size_t>(-1) - 2 * kHugePage) return nullptr;
   const size_t bytes = MappedBytes(n);
   if (!CallBudget::Fits(bytes - n)) return nullptr;
@@ -176,7 +176,7 @@ void* KeptArrayAllocate(size_t n) {
   return p;
 }
 
-bool KeptArrayFree(void* p, size_t n) noexcept {
+bool HugeArrayFree(void* p, size_t n) noexcept {
   {
     std::lock_guard<std::mutex> hold(MappingsLock());
     if (Mappings().erase(reinterpret_cast<uintptr_t>(p)) == 0) return false;
@@ -186,8 +186,8 @@ bool KeptArrayFree(void* p, size_t n) noexcept {
   return true;
 }
 #else
-void* KeptArrayAllocate(size_t) { return nullptr; }
-bool KeptArrayFree(void*, size_t) noexcept { return false; }
+void* HugeArrayAllocate(size_t) { return nullptr; }
+bool HugeArrayFree(void*, size_t) noexcept { return false; }
 #endif
 
 CallBudget::CallBudget(size_t limit, BudgetUse use)

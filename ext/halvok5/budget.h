@@ -28,7 +28,7 @@ class MemoryLimitExceeded : public std::bad_alloc {
 
 // What a budget's memory is for: one call, or data kept between calls
 // (the dictionary cache's entries), whose large arrays go on pages of their
-// own (KeptArrayAllocate) so that later lookups in them miss the TLB less.
+// own (HugeArrayAllocate) so that later lookups in them miss the TLB less.
 enum class BudgetUse { kCall, kKept };
 
 // The budget of the calls made on this thread while it lives. Budgets nest:
@@ -64,18 +64,19 @@ class CallBudget {
   CallBudget* previous_;
 };
 
-// Arrays of kept data at least this large are mapped on their own, in whole
-// huge pages the system is asked to back them with.
+// Arrays of kept data at least this large, and a call's arrays that
+// FilledArrayAllocator makes, are mapped on their own, in whole huge pages
+// the system is asked to back them with.
 constexpr size_t kKeptArrayBytes = size_t{256} << 10;
 
-// For an array of n bytes (n >= kKeptArrayBytes) under a budget for kept
-// data: its own mapping, the budget charged for the whole mapping beyond the
-// n bytes the caller charged; nullptr (nothing charged) where that cannot be
-// had, and the array is allocated as any other.
-void* KeptArrayAllocate(size_t n);
-// Frees p (n bytes) and returns true when KeptArrayAllocate made it; false
+// For an array of n bytes (n >= kKeptArrayBytes): its own mapping, the
+// budget charged for the whole mapping beyond the n bytes the caller
+// charged; nullptr (nothing charged) where that cannot be had, and the
+// array is allocated as any other.
+void* HugeArrayAllocate(size_t n);
+// Frees p (n bytes) and returns true when HugeArrayAllocate made it; false
 // otherwise, without touching it.
-bool KeptArrayFree(void* p, size_t n) noexcept;
+bool HugeArrayFree(void* p, size_t n) noexcept;
 
 // Arrays from kScratchMinBytes to kScratchMaxBytes are blocks mapped on
 // their own, a power of two bytes each, and a thread keeps up to
@@ -143,7 +144,7 @@ struct BudgetAllocator {
     const size_t bytes = n * sizeof(T);
     CallBudget::Charge(bytes);
     if (bytes >= kKeptArrayBytes && CallBudget::ForKeptData()) {
-      if (void* p = KeptArrayAllocate(bytes)) return static_cast<T*>(p);
+      if (void* p = HugeArrayAllocate(bytes)) return static_cast<T*>(p);
     }
     if (void* p = CallArena::Take(bytes)) return static_cast<T*>(p);
     try {
@@ -158,7 +159,7 @@ struct BudgetAllocator {
     const size_t bytes = n * sizeof(T);
     CallBudget::Release(bytes);
     if (CallArena::Give(p, bytes)) return;
-    if (bytes >= kKeptArrayBytes && KeptArrayFree(p, bytes)) return;
+    if (bytes >= kKeptArrayBytes && HugeArrayFree(p, bytes)) return;
     if (IsScratchSize(bytes)) {
       ScratchFree(p, bytes);
       return;
@@ -178,6 +179,37 @@ struct BudgetAllocator {
 template <typename T>
 using Vec = std::vector<T, BudgetAllocator<T>>;
 using Bytes = std::basic_string<char, std::char_traits<char>, BudgetAllocator<char>>;
+
+// As BudgetAllocator, for an array that a call fills whole as soon as it is
+// made: over kScratchMaxBytes, where scratch blocks are kept, it is mapped
+// on its own in whole huge pages (HugeArrayAllocate). The C library would
+// mostly give it fresh small pages at each call, each faulted in and zeroed
+// (about 1.2 us a page on a virtual machine here, where a whole huge page
+// took about 25 us). Not for arrays filled only in part: every huge page
+// they touch is zeroed whole.
+template <typename T>
+struct FilledArrayAllocator : BudgetAllocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = FilledArrayAllocator<U>;
+  };
+  FilledArrayAllocator() = default;
+  template <typename U>
+  FilledArrayAllocator(const FilledArrayAllocator<U>&) {}
+  T* allocate(size_t n) {
+    if (n <= kScratchMaxBytes / sizeof(T) || n > static_cast<size_t>(-1) / sizeof(T) ||
+        CallBudget::ForKeptData() || !ScratchBlocksKept())
+      return BudgetAllocator<T>::allocate(n);
+    const size_t bytes = n * sizeof(T);
+    CallBudget::Charge(bytes);
+    if (void* p = HugeArrayAllocate(bytes)) return static_cast<T*>(p);
+    CallBudget::Release(bytes);
+    return BudgetAllocator<T>::allocate(n);
+  }
+};
+
+template <typename T>
+using FilledVec = std::vector<T, FilledArrayAllocator<T>>;
 
 }  // namespace halvok5
 

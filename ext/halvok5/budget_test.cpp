@@ -43,6 +43,29 @@ TEST(Budget, LargeArraysOfKeptDataAreMappedInWholeHugePagesAndCountedSo) {
   EXPECT_EQ(own.used(), 0u);
 }
 
+TEST(Budget, FilledArraysOverTheScratchSizesAreMappedInWholeHugePagesAndCountedSo) {
+  if (!ScratchBlocksKept()) GTEST_SKIP() << "scratch blocks are not kept in this build";
+  constexpr size_t kHuge = size_t{2} << 20;
+  const size_t n = kScratchMaxBytes + 1000;
+  CallBudget call;
+  {
+    FilledVec<uint8_t> big(n, 5);
+    FilledVec<uint8_t> top(kScratchMaxBytes, 1);  // the largest scratch block, as for any Vec
+    Vec<uint8_t> plain(n, 2);                     // not a filled array: as asked
+#if defined(__linux__)
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(big.data()) % kHuge, 0u);
+    EXPECT_EQ(call.used(), 2 * kHuge + kScratchMaxBytes + n);
+#endif
+    EXPECT_EQ(big[n - 1], 5);
+  }
+  EXPECT_EQ(call.used(), 0u);
+  // Where the whole pages do not fit the call's limit, the array is
+  // allocated as asked.
+  CallBudget tight(n + 100);
+  FilledVec<uint8_t> v(n, 3);
+  EXPECT_EQ(tight.used(), n);
+}
+
 TEST(Budget, AKeptArrayThatDoesNotFitInWholePagesIsAllocatedAsAnyOther) {
   const size_t n = kKeptArrayBytes;
   CallBudget budget(n + 100, BudgetUse::kKept);

@@ -377,7 +377,7 @@ class AnchoredTrie {
   GramBits grams_;
   GramFilter filter_;
   AnchorTable anchors_;
-  Vec<Node> nodes_;  // the anchors' regions, one after another
+  FilledVec<Node> nodes_;  // the anchors' regions, one after another
 };
 
 AnchoredTrie::AnchoredTrie(const WordTable& words, const Vec<uint32_t>& ids, size_t grams)
