@@ -346,8 +346,12 @@ class SegSection {
   // when its record does not lie within the records.
   SegStatus FindBucket(uint32_t cp, uint32_t* from, SegBucket* out) const;
   // The bytes of v (nullptr when it is empty: never dereferenced then).
-  static uint8_t* Raw(Vec<RawByte>* v) { return reinterpret_cast<uint8_t*>(v->data()); }
-  static const uint8_t* Raw(const Vec<RawByte>& v) {
+  template <typename Bytes>
+  static uint8_t* Raw(Bytes* v) {
+    return reinterpret_cast<uint8_t*>(v->data());
+  }
+  template <typename Bytes>
+  static const uint8_t* Raw(const Bytes& v) {
     return reinterpret_cast<const uint8_t*>(v.data());
   }
   const uint8_t* table() const { return reinterpret_cast<const uint8_t*>(table_.data()); }
@@ -359,8 +363,8 @@ class SegSection {
   uint64_t total_ = 0;
   uint32_t words_ = 0;
   uint32_t count_ = 0;
-  Vec<RawByte> table_;  // the character table as read
-  Vec<RawByte> bytes_;  // the records read
+  Vec<RawByte> table_;        // the character table as read
+  FilledVec<RawByte> bytes_;  // the records read, each run of them with one read
   struct Loaded {
     uint32_t first;
     size_t at;  // in bytes_
