@@ -346,12 +346,12 @@ class SegSection {
   // when its record does not lie within the records.
   SegStatus FindBucket(uint32_t cp, uint32_t* from, SegBucket* out) const;
   // The bytes of v (nullptr when it is empty: never dereferenced then).
-  template <typename Bytes>
-  static uint8_t* Raw(Bytes* v) {
+  template <typename Array>
+  static uint8_t* Raw(Array* v) {
     return reinterpret_cast<uint8_t*>(v->data());
   }
-  template <typename Bytes>
-  static const uint8_t* Raw(const Bytes& v) {
+  template <typename Array>
+  static const uint8_t* Raw(const Array& v) {
     return reinterpret_cast<const uint8_t*>(v.data());
   }
   const uint8_t* table() const { return reinterpret_cast<const uint8_t*>(table_.data()); }
