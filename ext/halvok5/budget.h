@@ -141,22 +141,7 @@ struct BudgetAllocator {
   template <typename U>
   BudgetAllocator(const BudgetAllocator<U>&) {}
 
-  T* allocate(size_t n) {
-    if (n > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_alloc();
-    const size_t bytes = n * sizeof(T);
-    CallBudget::Charge(bytes);
-    if (bytes >= kKeptArrayBytes && CallBudget::ForKeptData()) {
-      if (void* p = HugeArrayAllocate(bytes)) return static_cast<T*>(p);
-    }
-    if (void* p = CallArena::Take(bytes)) return static_cast<T*>(p);
-    try {
-      if (IsScratchSize(bytes)) return static_cast<T*>(ScratchAllocate(bytes));
-      return static_cast<T*>(::operator new(bytes));
-    } catch (...) {
-      CallBudget::Release(bytes);
-      throw;
-    }
-  }
+  T* allocate(size_t n) { return Allocate(n, false); }
   void deallocate(T* p, size_t n) noexcept {
     const size_t bytes = n * sizeof(T);
     CallBudget::Release(bytes);
@@ -175,6 +160,27 @@ struct BudgetAllocator {
   template <typename U>
   bool operator!=(const BudgetAllocator<U>&) const {
     return false;
+  }
+
+ protected:
+  // n elements, counted on this thread's budget. filled: the caller fills
+  // them whole as soon as they are made (FilledArrayAllocator).
+  static T* Allocate(size_t n, bool filled) {
+    if (n > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+    const size_t bytes = n * sizeof(T);
+    CallBudget::Charge(bytes);
+    if (bytes >= kKeptArrayBytes && (CallBudget::ForKeptData() ||
+                                     (filled && bytes > kScratchMaxBytes && ScratchBlocksKept()))) {
+      if (void* p = HugeArrayAllocate(bytes)) return static_cast<T*>(p);
+    }
+    if (void* p = CallArena::Take(bytes)) return static_cast<T*>(p);
+    try {
+      if (IsScratchSize(bytes)) return static_cast<T*>(ScratchAllocate(bytes));
+      return static_cast<T*>(::operator new(bytes));
+    } catch (...) {
+      CallBudget::Release(bytes);
+      throw;
+    }
   }
 };
 
@@ -198,16 +204,7 @@ struct FilledArrayAllocator : BudgetAllocator<T> {
   FilledArrayAllocator() = default;
   template <typename U>
   FilledArrayAllocator(const FilledArrayAllocator<U>&) {}
-  T* allocate(size_t n) {
-    if (n <= kScratchMaxBytes / sizeof(T) || n > static_cast<size_t>(-1) / sizeof(T) ||
-        CallBudget::ForKeptData() || !ScratchBlocksKept())
-      return BudgetAllocator<T>::allocate(n);
-    const size_t bytes = n * sizeof(T);
-    CallBudget::Charge(bytes);
-    if (void* p = HugeArrayAllocate(bytes)) return static_cast<T*>(p);
-    CallBudget::Release(bytes);
-    return BudgetAllocator<T>::allocate(n);
-  }
+  T* allocate(size_t n) { return BudgetAllocator<T>::Allocate(n, true); }
 };
 
 template <typename T>
