@@ -37,22 +37,24 @@ namespace {
 // slot), so that a long text's set stays half the size of a map with values
 // and mostly within a core's own cache. Slots are picked by the process's
 // keyed hash; 0 marks an empty slot (no pair is 0: its lead bytes are not).
+// When it fills, it grows to hold the distinct pairs the whole text would
+// have at the rate seen so far, so that a text of ever new pairs (random
+// ones) moves its keys once or twice, not once for each doubling.
 class PairSet {
  public:
-  explicit PairSet(size_t expected) : keys_(&ProcessHashKeys()) {
-    size_t c = 16;
-    while (c * 3 < expected * 4) c *= 2;
-    slots_.assign(c, 0);
-    mask_ = c - 1;
+  // expected: the distinct pairs to make room for; text: the text's bytes.
+  PairSet(size_t expected, size_t text) : keys_(&ProcessHashKeys()), text_(text) {
+    slots_.assign(SlotsFor(expected), 0);
+    mask_ = slots_.size() - 1;
   }
-  // Adds pair; whether it was new. REQUIRES: pair != 0.
-  bool Add(uint32_t pair) {
+  // Adds pair, found at text byte at; whether it was new. REQUIRES: pair != 0.
+  bool Add(uint32_t pair, size_t at) {
     const uint64_t h = HashKey32(pair, *keys_);
     for (size_t i = h & mask_;; i = (i + 1) & mask_) {
       if (slots_[i] == pair) return false;
       if (slots_[i] == 0) {
         if ((size_ + 1) * 4 > (mask_ + 1) * 3) {
-          Grow();
+          Grow(at);
           for (i = h & mask_; slots_[i] != 0; i = (i + 1) & mask_) {
           }
         }
@@ -64,8 +66,21 @@ class PairSet {
   }
 
  private:
-  HALVOK5_NOINLINE void Grow() {
-    Vec<uint32_t> old(slots_.size() * 2, 0);
+  // The slots for n keys: a power of two, at most 3/4 full.
+  static size_t SlotsFor(size_t n) {
+    size_t c = 16;
+    while (c * 3 < n * 4) c *= 2;
+    return c;
+  }
+
+  // Room for at least twice the keys, and for those the text would have in
+  // all if the rest of it brought new ones as the bytes before at did
+  // (a text has at most one pair for every two bytes).
+  HALVOK5_NOINLINE void Grow(size_t at) {
+    const size_t seen = at + 1, left = text_ > seen ? text_ - seen : 0;
+    const size_t projected =
+        size_ + 1 + std::min(left / 2, static_cast<size_t>(static_cast<double>(size_) * left / seen));
+    Vec<uint32_t> old(std::max(slots_.size() * 2, SlotsFor(projected)), 0);
     old.swap(slots_);
     const size_t mask = slots_.size() - 1;
     mask_ = mask;
@@ -78,6 +93,7 @@ class PairSet {
   }
 
   const HashKeys* keys_;
+  size_t text_;
   Vec<uint32_t> slots_;
   size_t mask_ = 0;  // slots_.size() - 1
   size_t size_ = 0;
@@ -206,20 +222,20 @@ std::string Segment(const char* input, size_t len, DictFile& dict, bool oneword,
     size_t pairs_before;
     size_t at;
   };
-  PairSet pair_index(std::min<size_t>(std::min(len / 4, 2048 + len / 16), 1 << 16));
+  PairSet pair_index(std::min<size_t>(std::min(len / 4, 2048 + len / 16), 1 << 16), len);
   Vec<uint32_t> distinct;
   Vec<Single> singles;
   // Inlined: a call for each pair cost 10% at 2 MB.
   auto add_pair = [&](size_t i) HALVOK5_ALWAYS_INLINE {
     uint32_t pair = PairAt(s + i);
-    if (pair_index.Add(pair)) distinct.push_back(pair);
+    if (pair_index.Add(pair, i)) distinct.push_back(pair);
   };
   if (oneword) {
     WalkText(s, len, add_pair, [&](size_t i) { singles.push_back(Single{distinct.size(), i}); });
   } else {
     WalkTextPairs(s, len, add_pair);
   }
-  pair_index = PairSet(0);
+  pair_index = PairSet(0, 0);
 
   if (mode == ReadMode::kWhole) {
     dict.LoadWhole();
