@@ -186,8 +186,8 @@ class EntrySweep {
  public:
   EntrySweep(const DictFile& dict, WindowedReader* reader) : dict_(dict), reader_(reader) {}
 
-  Vec<FoundEntry> Run(const Vec<Range>& ranges, const Vec<Query>& queries) {
-    Vec<FoundEntry> found(queries.size());
+  FilledVec<FoundEntry> Run(const Vec<Range>& ranges, const FilledVec<Query>& queries) {
+    FilledVec<FoundEntry> found(queries.size());
     if (queries.empty()) return found;
     found_ = &found;
     ranges_ = &ranges;
@@ -458,9 +458,9 @@ class EntrySweep {
   const DictFile& dict_;
   WindowedReader* reader_;
   static constexpr size_t entry_size_ = KeyFn::kSize;
-  Vec<FoundEntry>* found_ = nullptr;
+  FilledVec<FoundEntry>* found_ = nullptr;
   const Vec<Range>* ranges_ = nullptr;
-  const Vec<Query>* queries_ = nullptr;
+  const FilledVec<Query>* queries_ = nullptr;
   Vec<uint32_t> first_query_, next_query_;  // queries of each range
   // From this many queries in a class on, their heads are kept by key.
   static constexpr size_t kDirectHeads = 8192;
@@ -485,12 +485,12 @@ class EntrySweep {
 // short text touches little memory; one pass with a counter per character
 // once the values outnumber those counters. Pairs of one first character may
 // come in any order.
-void GroupByFirst(Vec<uint64_t>* v) {
+void GroupByFirst(FilledVec<uint64_t>* v) {
   if (v->size() < 64) {
     std::sort(v->begin(), v->end());
     return;
   }
-  Vec<uint64_t> other(v->size());
+  FilledVec<uint64_t> other(v->size());
   if (v->size() >= (1u << 14)) {
     Vec<uint32_t> start(65537, 0);
     for (uint64_t x : *v) ++start[(x >> 48) + 1];
@@ -510,14 +510,14 @@ void GroupByFirst(Vec<uint64_t>* v) {
 
 }  // namespace
 
-Vec<PairEntry> ResolvePairs(DictFile& dict, const Vec<uint32_t>& pairs) {
-  Vec<PairEntry> entries(pairs.size());
+FilledVec<PairEntry> ResolvePairs(DictFile& dict, const Vec<uint32_t>& pairs) {
+  FilledVec<PairEntry> entries(pairs.size());
   if (pairs.empty()) return entries;
   WindowedReader reader(dict, kTablesReadMost);
-  Vec<uint64_t> packed(pairs.size());  // pair << 32 | its number, to group by first character
+  FilledVec<uint64_t> packed(pairs.size());  // pair << 32 | its number, to group by first character
   for (uint32_t k = 0; k < pairs.size(); ++k) packed[k] = uint64_t{pairs[k]} << 32 | k;
   GroupByFirst(&packed);
-  Vec<uint32_t> sorted(pairs.size());
+  FilledVec<uint32_t> sorted(pairs.size());
   for (size_t k = 0; k < packed.size(); ++k) sorted[k] = static_cast<uint32_t>(packed[k] >> 32);
 
   // The first-level table: one range, one query per first character.
@@ -530,10 +530,10 @@ Vec<PairEntry> ResolvePairs(DictFile& dict, const Vec<uint32_t>& pairs) {
       1,
       Range{kFirstTableOffset, EntriesInFile(kFirstTableOffset, dict.getValue(kWordTotalOffset, 4),
                                              kFirstEntrySize, dict.size())});
-  Vec<Query> first_queries(firsts.size());
+  FilledVec<Query> first_queries(firsts.size());
   for (size_t f = 0; f < firsts.size(); ++f) first_queries[f] = Query{0, firsts[f]};
-  Vec<FoundEntry> tables = EntrySweep<FirstKey>(dict, &reader).Run(first_range, first_queries);
-  first_queries = Vec<Query>();
+  FilledVec<FoundEntry> tables = EntrySweep<FirstKey>(dict, &reader).Run(first_range, first_queries);
+  first_queries = FilledVec<Query>();
 
   // Second-level tables: one range per first character found, one query per pair.
   Vec<Range> ranges(firsts.size(), Range{0, 0});
@@ -542,13 +542,13 @@ Vec<PairEntry> ResolvePairs(DictFile& dict, const Vec<uint32_t>& pairs) {
     FirstEntry e = FirstEntry::DecodeFrom(tables[f].bytes);
     ranges[f] = Range{e.addr, EntriesInFile(e.addr, e.num, kSecondEntrySize, dict.size())};
   }
-  tables = Vec<FoundEntry>();
-  Vec<Query> queries(sorted.size());
+  tables = FilledVec<FoundEntry>();
+  FilledVec<Query> queries(sorted.size());
   for (size_t k = 0, f = 0; k < sorted.size(); ++k) {
     while (firsts[f] != static_cast<uint16_t>(sorted[k] >> 16)) ++f;
     queries[k] = Query{static_cast<uint32_t>(f), static_cast<uint16_t>(sorted[k])};
   }
-  Vec<FoundEntry> found = EntrySweep<SecondKey>(dict, &reader).Run(ranges, queries);
+  FilledVec<FoundEntry> found = EntrySweep<SecondKey>(dict, &reader).Run(ranges, queries);
 
   // Back to the callers' order.
   for (size_t k = 0; k < sorted.size(); ++k) {

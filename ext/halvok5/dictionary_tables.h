@@ -34,7 +34,7 @@ struct PairEntry {
 // values, both lead bytes >= 0x80, trail2 != 0) as the first matching
 // first-level and second-level entries give them. Entries that begin at or
 // past the end of the file are not read: they could only read as 0xFF.
-Vec<PairEntry> ResolvePairs(DictFile& dict, const Vec<uint32_t>& pairs);
+FilledVec<PairEntry> ResolvePairs(DictFile& dict, const Vec<uint32_t>& pairs);
 
 }  // namespace halvok5
 

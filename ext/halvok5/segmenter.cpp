@@ -80,7 +80,7 @@ class PairSet {
     const size_t seen = at + 1, left = text_ > seen ? text_ - seen : 0;
     const size_t projected =
         size_ + 1 + std::min(left / 2, static_cast<size_t>(static_cast<double>(size_) * left / seen));
-    Vec<uint32_t> old(std::max(slots_.size() * 2, SlotsFor(projected)), 0);
+    FilledVec<uint32_t> old(std::max(slots_.size() * 2, SlotsFor(projected)), 0);
     old.swap(slots_);
     const size_t mask = slots_.size() - 1;
     mask_ = mask;
@@ -94,7 +94,7 @@ class PairSet {
 
   const HashKeys* keys_;
   size_t text_;
-  Vec<uint32_t> slots_;
+  FilledVec<uint32_t> slots_;
   size_t mask_ = 0;  // slots_.size() - 1
   size_t size_ = 0;
 };
@@ -244,7 +244,7 @@ std::string Segment(const char* input, size_t len, DictFile& dict, bool oneword,
     uint64_t end = dict.ScanEnd();
     if (ShouldReadWhole(end, len)) dict.LoadHead(end);
   }
-  Vec<PairEntry> entries = ResolvePairs(dict, distinct);
+  FilledVec<PairEntry> entries = ResolvePairs(dict, distinct);
 
   // The lists, in the order of the text: a pair met again adds nothing, so
   // each distinct pair is taken at its first sight.
