@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <set>
 
@@ -74,7 +75,11 @@ bool ScratchBlocksKept() {
 
 namespace {
 
-// The blocks freed on this thread and kept for its next calls.
+// The blocks freed on this thread and kept for its next calls. When a block
+// freed does not fit, the blocks freed longest ago make room for it, so that
+// the pool comes to hold what the thread's latest calls use: a thread that
+// served short texts, then serves long ones, would otherwise keep the short
+// texts' blocks and fault in fresh pages for every long text.
 class ScratchPool {
  public:
   enum State : uint8_t { kNotYet, kAlive, kGone };
@@ -83,31 +88,53 @@ class ScratchPool {
   ~ScratchPool() {
     state_ = kGone;
     for (int c = 0; c < kScratchClasses; ++c)
-      for (int k = 0; k < count_[c]; ++k) munmap(blocks_[c][k], kScratchMinBytes << c);
+      for (int k = 0; k < count_[c]; ++k) munmap(blocks_[c][k].block, kScratchMinBytes << c);
   }
   static State state() { return state_; }
   size_t kept() const { return kept_; }
 
-  // A kept block of class c, or nullptr.
+  // The kept block of class c freed last, or nullptr.
   void* Take(int c) {
     if (count_[c] == 0) return nullptr;
     kept_ -= kScratchMinBytes << c;
-    return blocks_[c][--count_[c]];
+    return blocks_[c][--count_[c]].block;
   }
-  // Keeps p, a block of class c, unless the pool is full.
-  bool Keep(int c, void* p) {
+  // Keeps p, a block of class c, giving back to the system the blocks freed
+  // longest ago that it needs the room of. Each class's blocks are kept in
+  // the order they were freed, so the oldest of all is the oldest of some
+  // class: at most kScratchClasses looks per block given back.
+  void Keep(int c, void* p) {
     const size_t bytes = kScratchMinBytes << c;
-    if (count_[c] == kScratchPerClass || kept_ + bytes > kScratchKeptBytes) return false;
-    blocks_[c][count_[c]++] = p;
+    if (count_[c] == kScratchPerClass) DropOldest(c);
+    while (kept_ + bytes > kScratchKeptBytes) {
+      int oldest = -1;
+      for (int d = 0; d < kScratchClasses; ++d)
+        if (count_[d] > 0 && (oldest < 0 || blocks_[d][0].freed < blocks_[oldest][0].freed))
+          oldest = d;
+      DropOldest(oldest);
+    }
+    blocks_[c][count_[c]++] = Kept{p, ++clock_};
     kept_ += bytes;
-    return true;
   }
 
  private:
+  struct Kept {
+    void* block;
+    uint64_t freed;  // when, on the pool's clock
+  };
+
+  // Gives back the block of class c freed longest ago. REQUIRES: count_[c] > 0.
+  void DropOldest(int c) {
+    munmap(blocks_[c][0].block, kScratchMinBytes << c);
+    std::memmove(&blocks_[c][0], &blocks_[c][1], sizeof(Kept) * --count_[c]);
+    kept_ -= kScratchMinBytes << c;
+  }
+
   static thread_local State state_;
-  void* blocks_[kScratchClasses][kScratchPerClass];
+  Kept blocks_[kScratchClasses][kScratchPerClass];
   int count_[kScratchClasses] = {};
   size_t kept_ = 0;
+  uint64_t clock_ = 0;
 };
 
 thread_local ScratchPool::State ScratchPool::state_ = ScratchPool::kNotYet;
@@ -139,7 +166,10 @@ void ScratchFree(void* p, size_t n) noexcept {
   const int c = ScratchClass(n);
   // A thread whose pool is gone (at its end, or the process's) gives blocks
   // straight back.
-  if (ScratchPool::state() != ScratchPool::kGone && scratch_pool.Keep(c, p)) return;
+  if (ScratchPool::state() != ScratchPool::kGone) {
+    scratch_pool.Keep(c, p);
+    return;
+  }
   munmap(p, kScratchMinBytes << c);
 }
 #else

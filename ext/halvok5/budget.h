@@ -80,7 +80,7 @@ bool HugeArrayFree(void* p, size_t n) noexcept;
 
 // Arrays from kScratchMinBytes to kScratchMaxBytes are blocks mapped on
 // their own, a power of two bytes each, and a thread keeps up to
-// kScratchKeptBytes of the blocks freed on it for the calls it makes next:
+// kScratchKeptBytes of the blocks freed on it last for the calls it makes next:
 // a call then finds most of its working memory paged in already, where the
 // C library would give it back to the system at the call's end and fault
 // in and zero fresh pages at the next. A 2 MB text's call frees about 6.5 MB

@@ -105,6 +105,26 @@ TEST(Budget, ScratchBlocksFreedByACallServeTheNextOnesUpToTheKeptBytes) {
   EXPECT_EQ(kept_after_take, kScratchKeptBytes - kScratchMaxBytes);
 }
 
+TEST(Budget, ABlockFreedIntoAFullPoolTakesThePlaceOfTheBlocksFreedLongestAgo) {
+  if (!ScratchBlocksKept()) GTEST_SKIP() << "scratch blocks are not kept in this build";
+  constexpr size_t kMiB = size_t{1} << 20;
+  size_t kept_full = 0, kept_after_free = 0, kept_after_take = 0;
+  std::thread([&] {
+    {
+      std::vector<Vec<uint8_t>> small;  // the kept bytes, all in blocks of 1 MB
+      for (size_t k = 0; k < kScratchKeptBytes / kMiB; ++k) small.emplace_back(kMiB, 1);
+    }
+    kept_full = ScratchBytesKept();
+    { Vec<uint8_t> big(kScratchMaxBytes, 2); }  // a new block; freed, it is kept
+    kept_after_free = ScratchBytesKept();
+    Vec<uint8_t> again(kScratchMaxBytes, 3);  // so it serves the next one
+    kept_after_take = ScratchBytesKept();
+  }).join();
+  EXPECT_EQ(kept_full, kScratchKeptBytes);
+  EXPECT_EQ(kept_after_free, kScratchKeptBytes);
+  EXPECT_EQ(kept_after_take, kScratchKeptBytes - kScratchMaxBytes);
+}
+
 TEST(Budget, AScratchBlockFreedOnAnotherThreadIsKeptThere) {
   if (!ScratchBlocksKept()) GTEST_SKIP() << "scratch blocks are not kept in this build";
   auto v = std::make_unique<Vec<uint8_t>>(kScratchMinBytes, 5);
