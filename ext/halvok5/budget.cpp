@@ -52,7 +52,7 @@ size_t MappedBytes(size_t n) { return (n + kHugePage - 1) / kHugePage * kHugePag
 #if defined(__linux__) && !defined(HALVOK5_SANITIZED)
 namespace {
 
-constexpr int kScratchClasses = 6;  // kScratchMinBytes << 0 .. 5 == kScratchMaxBytes
+constexpr int kScratchClasses = 8;  // kScratchMinBytes << 0 .. 7 == kScratchMaxBytes
 constexpr int kScratchPerClass = 8;
 static_assert((kScratchMinBytes << (kScratchClasses - 1)) == kScratchMaxBytes, "classes");
 

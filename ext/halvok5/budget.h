@@ -84,12 +84,14 @@ bool HugeArrayFree(void* p, size_t n) noexcept;
 // a call then finds most of its working memory paged in already, where the
 // C library would give it back to the system at the call's end and fault
 // in and zero fresh pages at the next. A 2 MB text's call frees about 6.5 MB
-// of such blocks: with 8 MB kept, its next call faults in 300 pages where it
-// faulted 890 with 4 MB. Under a sanitizer or valgrind, and off Linux, they
-// are allocated as any other.
+// of such blocks and its 3.5 MB copy of the dictionary's tables and lists:
+// with 16 MB kept, in blocks of up to 8 MB, its next call faults in 42 pages
+// after a 2 MB halvok_cut where it faulted 896 with 8 MB in blocks of up to
+// 2 MB. Under a sanitizer or valgrind, and off Linux, they are allocated as
+// any other.
 constexpr size_t kScratchMinBytes = size_t{64} << 10;
-constexpr size_t kScratchMaxBytes = size_t{2} << 20;
-constexpr size_t kScratchKeptBytes = size_t{8} << 20;
+constexpr size_t kScratchMaxBytes = size_t{8} << 20;
+constexpr size_t kScratchKeptBytes = size_t{16} << 20;
 
 inline bool IsScratchSize(size_t n) { return n >= kScratchMinBytes && n <= kScratchMaxBytes; }
 // An array of n bytes (REQUIRES: IsScratchSize(n)), to be freed with

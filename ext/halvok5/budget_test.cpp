@@ -54,7 +54,7 @@ TEST(Budget, FilledArraysOverTheScratchSizesAreMappedInWholeHugePagesAndCountedS
     Vec<uint8_t> plain(n, 2);                     // not a filled array: as asked
 #if defined(__linux__)
     EXPECT_EQ(reinterpret_cast<uintptr_t>(big.data()) % kHuge, 0u);
-    EXPECT_EQ(call.used(), 2 * kHuge + kScratchMaxBytes + n);
+    EXPECT_EQ(call.used(), (n + kHuge - 1) / kHuge * kHuge + kScratchMaxBytes + n);
 #endif
     EXPECT_EQ(big[n - 1], 5);
   }
@@ -107,12 +107,12 @@ TEST(Budget, ScratchBlocksFreedByACallServeTheNextOnesUpToTheKeptBytes) {
 
 TEST(Budget, ABlockFreedIntoAFullPoolTakesThePlaceOfTheBlocksFreedLongestAgo) {
   if (!ScratchBlocksKept()) GTEST_SKIP() << "scratch blocks are not kept in this build";
-  constexpr size_t kMiB = size_t{1} << 20;
+  constexpr size_t kHalf = kScratchMaxBytes / 2;
   size_t kept_full = 0, kept_after_free = 0, kept_after_take = 0;
   std::thread([&] {
     {
-      std::vector<Vec<uint8_t>> small;  // the kept bytes, all in blocks of 1 MB
-      for (size_t k = 0; k < kScratchKeptBytes / kMiB; ++k) small.emplace_back(kMiB, 1);
+      std::vector<Vec<uint8_t>> small;  // the kept bytes, all in blocks of half the largest
+      for (size_t k = 0; k < kScratchKeptBytes / kHalf; ++k) small.emplace_back(kHalf, 1);
     }
     kept_full = ScratchBytesKept();
     { Vec<uint8_t> big(kScratchMaxBytes, 2); }  // a new block; freed, it is kept

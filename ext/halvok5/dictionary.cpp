@@ -138,6 +138,13 @@ bool StampOfPath(const char* path, FileStamp* out) {
 }
 #endif
 
+void DictFile::CopyFree::operator()(uint8_t* p) const {
+  if (IsScratchSize(bytes))
+    ScratchFree(p, bytes);
+  else
+    delete[] p;
+}
+
 DictFile::~DictFile() {
   Close();
   CallBudget::Release(charged_);
@@ -197,7 +204,12 @@ bool DictFile::LoadHead(uint64_t end) {
   if (end <= held_ && end < size_) return true;
   const uint64_t want = end + kPadding;
   CallBudget::Charge(want);
-  std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[want]);
+  std::unique_ptr<uint8_t[], CopyFree> buf(nullptr, CopyFree{static_cast<size_t>(want)});
+  try {
+    buf.reset(IsScratchSize(want) ? static_cast<uint8_t*>(ScratchAllocate(want))
+                                  : new (std::nothrow) uint8_t[want]);
+  } catch (const std::bad_alloc&) {
+  }
   if (!buf) {  // no room for a copy: reads stay on pread
     CallBudget::Release(want);
     return false;

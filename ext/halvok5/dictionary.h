@@ -177,10 +177,17 @@ class DictFile {
   FileStamp stamp_;
   bool loaded_ = false;
   uint64_t held_ = 0;
-  mutable uint64_t scan_end_ = 0;    // 0: not read yet
-  std::vector<uint8_t> bytes_;       // bytes given to OpenBytes
-  std::unique_ptr<uint8_t[]> copy_;  // the held bytes and padding, left uninitialised until read
-  size_t charged_ = 0;               // bytes of copy_ counted against a budget
+  mutable uint64_t scan_end_ = 0;  // 0: not read yet
+  std::vector<uint8_t> bytes_;     // bytes given to OpenBytes
+  // Frees a copy of bytes bytes: a scratch block (budget.h) where that is
+  // a scratch size, as LoadHead takes it.
+  struct CopyFree {
+    size_t bytes;
+    void operator()(uint8_t* p) const;
+  };
+  // The held bytes and padding, left uninitialised until read.
+  std::unique_ptr<uint8_t[], CopyFree> copy_{nullptr, CopyFree{0}};
+  size_t charged_ = 0;  // bytes of copy_ counted against a budget
   mutable uint64_t bytes_read_ = 0;
   mutable uint64_t read_calls_ = 0;
   const uint8_t* data_ = nullptr;

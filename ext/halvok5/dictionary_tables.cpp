@@ -532,7 +532,8 @@ FilledVec<PairEntry> ResolvePairs(DictFile& dict, const Vec<uint32_t>& pairs) {
                                              kFirstEntrySize, dict.size())});
   FilledVec<Query> first_queries(firsts.size());
   for (size_t f = 0; f < firsts.size(); ++f) first_queries[f] = Query{0, firsts[f]};
-  FilledVec<FoundEntry> tables = EntrySweep<FirstKey>(dict, &reader).Run(first_range, first_queries);
+  FilledVec<FoundEntry> tables =
+      EntrySweep<FirstKey>(dict, &reader).Run(first_range, first_queries);
   first_queries = FilledVec<Query>();
 
   // Second-level tables: one range per first character found, one query per pair.

@@ -435,7 +435,8 @@ TEST(DictionaryTables, PairsTakeTheFirstMatchingEntryWhateverTheTablesLength) {
         dict.OpenBytes(std::vector<uint8_t>(file.bytes.begin(), file.bytes.end()));
       else
         ASSERT_TRUE(dict.Open(path.c_str()));
-      const FilledVec<PairEntry> got = ResolvePairs(dict, Vec<uint32_t>(pairs.begin(), pairs.end()));
+      const FilledVec<PairEntry> got =
+          ResolvePairs(dict, Vec<uint32_t>(pairs.begin(), pairs.end()));
       ASSERT_EQ(got.size(), pairs.size());
       for (size_t k = 0; k < pairs.size(); ++k) {
         const PairEntry want = FirstMatch(firsts, tables, pairs[k]);
