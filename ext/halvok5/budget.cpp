@@ -46,6 +46,23 @@ std::set<uintptr_t>& Mappings() {
 }
 
 size_t MappedBytes(size_t n) { return (n + kHugePage - 1) / kHugePage * kHugePage; }
+
+// A mapping of bytes (a multiple of kHugePage) that starts on a huge page's
+// boundary and that the system is asked to back with huge pages, or nullptr.
+void* MapHugePages(size_t bytes) {
+  // Mapped one huge page over, then trimmed to start on a huge page's boundary.
+  void* raw =
+      mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t aligned = (start + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1);
+  if (aligned > start) munmap(raw, aligned - start);
+  if (start + kHugePage > aligned)
+    munmap(reinterpret_cast<void*>(aligned + bytes), start + kHugePage - aligned);
+  void* p = reinterpret_cast<void*>(aligned);
+  madvise(p, bytes, MADV_HUGEPAGE);  // a hint: without it the pages are small
+  return p;
+}
 #endif
 }  // namespace
 
@@ -152,8 +169,16 @@ void* ScratchAllocate(size_t n) {
   if (ScratchPool::state() != ScratchPool::kGone) {
     if (void* p = scratch_pool.Take(c)) return p;
   }
-  void* p = mmap(nullptr, kScratchMinBytes << c, PROT_READ | PROT_WRITE,
-                 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  const size_t bytes = kScratchMinBytes << c;
+#if defined(MADV_HUGEPAGE)
+  // Blocks of whole huge pages fault in a huge page at a time: about 25 us
+  // for 2 MB on a virtual machine here, where its 512 small pages took 600.
+  if (bytes >= kHugePage) {
+    if (void* p = MapHugePages(bytes)) return p;
+    throw std::bad_alloc();
+  }
+#endif
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();
   return p;
 }
@@ -184,20 +209,11 @@ void* HugeArrayAllocate(size_t n) {
   if (n > static_cast<size_t>(-1) - 2 * kHugePage) return nullptr;
   const size_t bytes = MappedBytes(n);
   if (!CallBudget::Fits(bytes - n)) return nullptr;
-  // Mapped one huge page over, then trimmed to start on a huge page's boundary.
-  void* raw =
-      mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (raw == MAP_FAILED) return nullptr;
-  const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
-  const uintptr_t aligned = (start + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1);
-  if (aligned > start) munmap(raw, aligned - start);
-  if (start + kHugePage > aligned)
-    munmap(reinterpret_cast<void*>(aligned + bytes), start + kHugePage - aligned);
-  void* p = reinterpret_cast<void*>(aligned);
-  madvise(p, bytes, MADV_HUGEPAGE);  // a hint: without it the pages are small
+  void* p = MapHugePages(bytes);
+  if (!p) return nullptr;
   try {
     std::lock_guard<std::mutex> hold(MappingsLock());
-    Mappings().insert(aligned);
+    Mappings().insert(reinterpret_cast<uintptr_t>(p));
   } catch (...) {
     munmap(p, bytes);
     return nullptr;

@@ -54,6 +54,8 @@ TEST(Budget, FilledArraysOverTheScratchSizesAreMappedInWholeHugePagesAndCountedS
     Vec<uint8_t> plain(n, 2);                     // not a filled array: as asked
 #if defined(__linux__)
     EXPECT_EQ(reinterpret_cast<uintptr_t>(big.data()) % kHuge, 0u);
+    // Scratch blocks of whole huge pages start on a huge page's boundary too.
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(top.data()) % kHuge, 0u);
     EXPECT_EQ(call.used(), (n + kHuge - 1) / kHuge * kHuge + kScratchMaxBytes + n);
 #endif
     EXPECT_EQ(big[n - 1], 5);
