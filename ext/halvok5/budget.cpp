@@ -163,9 +163,24 @@ size_t ScratchBytesKept() {
   return ScratchPool::state() == ScratchPool::kAlive ? scratch_pool.kept() : 0;
 }
 
-void* ScratchAllocate(size_t n) {
-  if (!ScratchBlocksKept()) return ::operator new(n);
-  const int c = ScratchClass(n);
+namespace {
+
+// The bytes of a block of class c that an array of n bytes in it may make
+// resident beyond its own: its last huge page's rest, where the class's
+// blocks are backed by huge pages.
+size_t HugeRest(int c, size_t n) {
+#if defined(MADV_HUGEPAGE)
+  if ((kScratchMinBytes << c) >= kHugePage) return MappedBytes(n) - n;
+#else
+  (void)c;
+  (void)n;
+#endif
+  return 0;
+}
+
+// A block of class c: a kept one, or a new mapping (on huge pages for filled
+// arrays, where the class's blocks are whole huge pages).
+void* TakeBlock(int c, bool filled) {
   if (ScratchPool::state() != ScratchPool::kGone) {
     if (void* p = scratch_pool.Take(c)) return p;
   }
@@ -173,7 +188,7 @@ void* ScratchAllocate(size_t n) {
 #if defined(MADV_HUGEPAGE)
   // Blocks of whole huge pages fault in a huge page at a time: about 25 us
   // for 2 MB on a virtual machine here, where its 512 small pages took 600.
-  if (bytes >= kHugePage) {
+  if (filled && bytes >= kHugePage) {
     if (void* p = MapHugePages(bytes)) return p;
     throw std::bad_alloc();
   }
@@ -183,25 +198,46 @@ void* ScratchAllocate(size_t n) {
   return p;
 }
 
-void ScratchFree(void* p, size_t n) noexcept {
-  if (!ScratchBlocksKept()) {
-    ::operator delete(p);
-    return;
-  }
-  const int c = ScratchClass(n);
-  // A thread whose pool is gone (at its end, or the process's) gives blocks
-  // straight back.
+// Keeps block p of class c, or gives it back to the system where this
+// thread's pool is gone (at its end, or the process's).
+void GiveBlock(int c, void* p) noexcept {
   if (ScratchPool::state() != ScratchPool::kGone) {
     scratch_pool.Keep(c, p);
     return;
   }
   munmap(p, kScratchMinBytes << c);
 }
+
+}  // namespace
+
+void* ScratchAllocate(size_t n, bool filled) {
+  if (!ScratchBlocksKept()) return ::operator new(n);
+  const int c = ScratchClass(n);
+  void* p = TakeBlock(c, filled);
+  // A huge page is resident whole once touched: its rest is counted too.
+  try {
+    if (filled) CallBudget::Charge(HugeRest(c, n));
+  } catch (...) {
+    GiveBlock(c, p);
+    throw;
+  }
+  return p;
+}
+
+void ScratchFree(void* p, size_t n, bool filled) noexcept {
+  if (!ScratchBlocksKept()) {
+    ::operator delete(p);
+    return;
+  }
+  const int c = ScratchClass(n);
+  if (filled) CallBudget::Release(HugeRest(c, n));
+  GiveBlock(c, p);
+}
 #else
 bool ScratchBlocksKept() { return false; }
 size_t ScratchBytesKept() { return 0; }
-void* ScratchAllocate(size_t n) { return ::operator new(n); }
-void ScratchFree(void* p, size_t) noexcept { ::operator delete(p); }
+void* ScratchAllocate(size_t n, bool) { return ::operator new(n); }
+void ScratchFree(void* p, size_t, bool) noexcept { ::operator delete(p); }
 #endif
 
 #if defined(__linux__) && defined(MADV_HUGEPAGE)

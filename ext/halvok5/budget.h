@@ -95,9 +95,14 @@ constexpr size_t kScratchKeptBytes = size_t{16} << 20;
 
 inline bool IsScratchSize(size_t n) { return n >= kScratchMinBytes && n <= kScratchMaxBytes; }
 // An array of n bytes (REQUIRES: IsScratchSize(n)), to be freed with
-// ScratchFree(p, n) on any thread. Throws std::bad_alloc when it cannot be had.
-void* ScratchAllocate(size_t n);
-void ScratchFree(void* p, size_t n) noexcept;
+// ScratchFree(p, n, filled) on any thread. filled: the caller fills it whole
+// as soon as it is made; a new block of 2 MB or more for it is then backed by
+// huge pages, and the rest of its last huge page is counted on the thread's
+// budget until the free. (An array filled in part would make whole huge pages
+// resident for the bytes it touches.) Throws std::bad_alloc when it cannot be
+// had, or MemoryLimitExceeded when that rest does not fit.
+void* ScratchAllocate(size_t n, bool filled = false);
+void ScratchFree(void* p, size_t n, bool filled = false) noexcept;
 // Whether freed scratch blocks are kept for reuse in this process.
 bool ScratchBlocksKept();
 // The bytes of the blocks this thread keeps.
@@ -144,17 +149,7 @@ struct BudgetAllocator {
   BudgetAllocator(const BudgetAllocator<U>&) {}
 
   T* allocate(size_t n) { return Allocate(n, false); }
-  void deallocate(T* p, size_t n) noexcept {
-    const size_t bytes = n * sizeof(T);
-    CallBudget::Release(bytes);
-    if (CallArena::Give(p, bytes)) return;
-    if (bytes >= kKeptArrayBytes && HugeArrayFree(p, bytes)) return;
-    if (IsScratchSize(bytes)) {
-      ScratchFree(p, bytes);
-      return;
-    }
-    ::operator delete(p);
-  }
+  void deallocate(T* p, size_t n) noexcept { Deallocate(p, n, false); }
   template <typename U>
   bool operator==(const BudgetAllocator<U>&) const {
     return true;
@@ -177,12 +172,24 @@ struct BudgetAllocator {
     }
     if (void* p = CallArena::Take(bytes)) return static_cast<T*>(p);
     try {
-      if (IsScratchSize(bytes)) return static_cast<T*>(ScratchAllocate(bytes));
+      if (IsScratchSize(bytes)) return static_cast<T*>(ScratchAllocate(bytes, filled));
       return static_cast<T*>(::operator new(bytes));
     } catch (...) {
       CallBudget::Release(bytes);
       throw;
     }
+  }
+  // Frees p, n elements that Allocate(n, filled) made.
+  static void Deallocate(T* p, size_t n, bool filled) noexcept {
+    const size_t bytes = n * sizeof(T);
+    CallBudget::Release(bytes);
+    if (CallArena::Give(p, bytes)) return;
+    if (bytes >= kKeptArrayBytes && HugeArrayFree(p, bytes)) return;
+    if (IsScratchSize(bytes)) {
+      ScratchFree(p, bytes, filled);
+      return;
+    }
+    ::operator delete(p);
   }
 };
 
@@ -207,6 +214,7 @@ struct FilledArrayAllocator : BudgetAllocator<T> {
   template <typename U>
   FilledArrayAllocator(const FilledArrayAllocator<U>&) {}
   T* allocate(size_t n) { return BudgetAllocator<T>::Allocate(n, true); }
+  void deallocate(T* p, size_t n) noexcept { BudgetAllocator<T>::Deallocate(p, n, true); }
 };
 
 template <typename T>

@@ -68,6 +68,30 @@ TEST(Budget, FilledArraysOverTheScratchSizesAreMappedInWholeHugePagesAndCountedS
   EXPECT_EQ(tight.used(), n);
 }
 
+TEST(Budget, FilledScratchArraysOnHugePagesAreCountedToTheEndOfTheirLastHugePage) {
+  if (!ScratchBlocksKept()) GTEST_SKIP() << "scratch blocks are not kept in this build";
+#if defined(__linux__)
+  constexpr size_t kHuge = size_t{2} << 20;
+  const size_t n = kHuge + 1000;  // in a block of two huge pages
+  {
+    CallBudget call;
+    {
+      FilledVec<uint8_t> v(n, 1);
+      EXPECT_EQ(call.used(), 2 * kHuge);
+      Vec<uint8_t> partly(n, 1);  // not a filled array: small pages, as asked
+      EXPECT_EQ(call.used(), 2 * kHuge + n);
+    }
+    EXPECT_EQ(call.used(), 0u);
+  }
+  // The rest counts against the limit as the array does.
+  CallBudget tight(n + 1000);
+  EXPECT_THROW(FilledVec<uint8_t>(n, 1), MemoryLimitExceeded);
+  EXPECT_EQ(tight.used(), 0u);
+  Vec<uint8_t> plain(n, 1);
+  EXPECT_EQ(tight.used(), n);
+#endif
+}
+
 TEST(Budget, AKeptArrayThatDoesNotFitInWholePagesIsAllocatedAsAnyOther) {
   const size_t n = kKeptArrayBytes;
   CallBudget budget(n + 100, BudgetUse::kKept);

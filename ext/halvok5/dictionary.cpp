@@ -140,7 +140,7 @@ bool StampOfPath(const char* path, FileStamp* out) {
 
 void DictFile::CopyFree::operator()(uint8_t* p) const {
   if (IsScratchSize(bytes))
-    ScratchFree(p, bytes);
+    ScratchFree(p, bytes, true);
   else
     delete[] p;
 }
@@ -206,7 +206,7 @@ bool DictFile::LoadHead(uint64_t end) {
   CallBudget::Charge(want);
   std::unique_ptr<uint8_t[], CopyFree> buf(nullptr, CopyFree{static_cast<size_t>(want)});
   try {
-    buf.reset(IsScratchSize(want) ? static_cast<uint8_t*>(ScratchAllocate(want))
+    buf.reset(IsScratchSize(want) ? static_cast<uint8_t*>(ScratchAllocate(want, true))
                                   : new (std::nothrow) uint8_t[want]);
   } catch (const std::bad_alloc&) {
   }
