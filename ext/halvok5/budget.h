@@ -199,11 +199,12 @@ using Bytes = std::basic_string<char, std::char_traits<char>, BudgetAllocator<ch
 
 // As BudgetAllocator, for an array that a call fills whole as soon as it is
 // made: over kScratchMaxBytes, where scratch blocks are kept, it is mapped
-// on its own in whole huge pages (HugeArrayAllocate). The C library would
-// mostly give it fresh small pages at each call, each faulted in and zeroed
-// (about 1.2 us a page on a virtual machine here, where a whole huge page
-// took about 25 us). Not for arrays filled only in part: every huge page
-// they touch is zeroed whole.
+// on its own in whole huge pages (HugeArrayAllocate), and a new scratch block
+// of 2 MB or more for it is backed by huge pages. The C library would mostly
+// give it fresh small pages at each call, each faulted in and zeroed (about
+// 1.2 us a page on a virtual machine here, where a whole huge page took about
+// 25 us). Not for arrays filled only in part: every huge page they touch is
+// zeroed whole, and stays resident.
 template <typename T>
 struct FilledArrayAllocator : BudgetAllocator<T> {
   template <typename U>
