@@ -602,6 +602,8 @@ std::string SegmentCached(const char* input, size_t len, const CachedDictionary&
   auto add_pair = [&](size_t i) {
     uint32_t fresh = static_cast<uint32_t>(firsts.size());
     if (pairs_seen.Insert(PairAt(s + i), fresh) != fresh) return;
+    // Grown to the pairs the whole text would have, not at each doubling.
+    if (pairs_seen.Full()) pairs_seen.Reserve(ProjectedPairs(fresh + 1, i, len));
     firsts.push_back(static_cast<uint32_t>(i));
     if (oneword) singles.push_back(static_cast<uint32_t>(i));
   };

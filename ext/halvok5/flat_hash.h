@@ -28,6 +28,8 @@ class BasicFlatMap {
   }
 
   size_t size() const { return size_; }
+  // Whether the next new key makes it grow.
+  bool Full() const { return (size_ + 1) * 4 > slots_.size() * 3; }
 
   // Makes room for this many keys without rehashing on the way.
   void Reserve(size_t expected) {
@@ -97,7 +99,7 @@ class BasicFlatMap {
   }
 
   void Rehash(size_t capacity) {
-    Vec<Slot> slots(capacity, Slot{0, 0});
+    FilledVec<Slot> slots(capacity, Slot{0, 0});
     size_t mask = capacity - 1;
     for (const Slot& s : slots_) {
       if (s.key == 0) continue;
@@ -109,7 +111,7 @@ class BasicFlatMap {
   }
 
   const HashKeys* keys_;
-  Vec<Slot> slots_;
+  FilledVec<Slot> slots_;
   size_t size_ = 0;
 };
 

@@ -77,11 +77,8 @@ class PairSet {
   // all if the rest of it brought new ones as the bytes before at did
   // (a text has at most one pair for every two bytes).
   HALVOK5_NOINLINE void Grow(size_t at) {
-    const size_t seen = at + 1, left = text_ > seen ? text_ - seen : 0;
-    const size_t projected =
-        size_ + 1 +
-        std::min(left / 2, static_cast<size_t>(static_cast<double>(size_) * left / seen));
-    FilledVec<uint32_t> old(std::max(slots_.size() * 2, SlotsFor(projected)), 0);
+    FilledVec<uint32_t> old(std::max(slots_.size() * 2, SlotsFor(ProjectedPairs(size_, at, text_))),
+                            0);
     old.swap(slots_);
     const size_t mask = slots_.size() - 1;
     mask_ = mask;
