@@ -603,7 +603,7 @@ std::string SegmentCached(const char* input, size_t len, const CachedDictionary&
     uint32_t fresh = static_cast<uint32_t>(firsts.size());
     if (pairs_seen.Insert(PairAt(s + i), fresh) != fresh) return;
     // Grown to the pairs the whole text would have, not at each doubling.
-    if (pairs_seen.Full()) pairs_seen.Reserve(ProjectedPairs(fresh + 1, i, len));
+    if (pairs_seen.Full()) pairs_seen.Reserve(ProjectedPairs(fresh, i, len));
     firsts.push_back(static_cast<uint32_t>(i));
     if (oneword) singles.push_back(static_cast<uint32_t>(i));
   };

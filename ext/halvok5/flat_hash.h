@@ -18,13 +18,21 @@
 
 namespace halvok5 {
 
+// The slots of an open-addressing table for n keys: a power of two, at
+// least 16, with the keys at most 3/4 of them.
+inline size_t HashSlotsFor(size_t n) {
+  size_t c = 16;
+  while (c * 3 < n * 4) c *= 2;
+  return c;
+}
+
 template <typename Key>
 class BasicFlatMap {
  public:
   static constexpr uint32_t kAbsent = 0xFFFFFFFFu;
 
   explicit BasicFlatMap(size_t expected = 16) : keys_(&ProcessHashKeys()) {
-    Rehash(Capacity(expected));
+    Rehash(HashSlotsFor(expected));
   }
 
   size_t size() const { return size_; }
@@ -33,7 +41,7 @@ class BasicFlatMap {
 
   // Makes room for this many keys without rehashing on the way.
   void Reserve(size_t expected) {
-    size_t c = Capacity(expected);
+    size_t c = HashSlotsFor(expected);
     if (c > slots_.size()) Rehash(c);
   }
 
@@ -90,12 +98,6 @@ class BasicFlatMap {
   size_t Home(Key key) const {
     if (sizeof(Key) <= 4) return static_cast<size_t>(HashKey32(static_cast<uint32_t>(key), *keys_));
     return static_cast<size_t>(HashKey64(static_cast<uint64_t>(key), *keys_));
-  }
-
-  static size_t Capacity(size_t expected) {
-    size_t c = 16;
-    while (c * 3 < expected * 4) c *= 2;
-    return c;
   }
 
   void Rehash(size_t capacity) {

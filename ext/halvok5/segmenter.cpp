@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "dictionary_tables.h"
+#include "flat_hash.h"
 #include "seeded_hash.h"
 #include "found_list.h"
 #include "item_list.h"
@@ -44,7 +45,7 @@ class PairSet {
  public:
   // expected: the distinct pairs to make room for; text: the text's bytes.
   PairSet(size_t expected, size_t text) : keys_(&ProcessHashKeys()), text_(text) {
-    slots_.assign(SlotsFor(expected), 0);
+    slots_.assign(HashSlotsFor(expected), 0);
     mask_ = slots_.size() - 1;
   }
   // Adds pair, found at text byte at; whether it was new. REQUIRES: pair != 0.
@@ -66,19 +67,12 @@ class PairSet {
   }
 
  private:
-  // The slots for n keys: a power of two, at most 3/4 full.
-  static size_t SlotsFor(size_t n) {
-    size_t c = 16;
-    while (c * 3 < n * 4) c *= 2;
-    return c;
-  }
-
   // Room for at least twice the keys, and for those the text would have in
   // all if the rest of it brought new ones as the bytes before at did
   // (a text has at most one pair for every two bytes).
   HALVOK5_NOINLINE void Grow(size_t at) {
-    FilledVec<uint32_t> old(std::max(slots_.size() * 2, SlotsFor(ProjectedPairs(size_, at, text_))),
-                            0);
+    FilledVec<uint32_t> old(
+        std::max(slots_.size() * 2, HashSlotsFor(ProjectedPairs(size_, at, text_))), 0);
     old.swap(slots_);
     const size_t mask = slots_.size() - 1;
     mask_ = mask;

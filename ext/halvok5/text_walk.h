@@ -25,9 +25,10 @@ namespace halvok5 {
 // The pair of characters at s, as the lookups key it: the 4 bytes big-endian.
 inline uint32_t PairAt(const uint8_t* s) { return DecodeBig32(s); }
 
-// How many distinct pairs a text of len bytes holds if the bytes after at
-// bring new ones at the rate that distinct new ones came in s[0..at]: at most
-// one more for every two bytes left. For sizing a set of them when it fills.
+// How many distinct pairs a text of len bytes holds, given distinct pairs
+// seen before the new one at byte at, if the bytes after at bring new ones at
+// the rate those came: at most one more for every two bytes left. For sizing
+// a set of them when it fills.
 inline size_t ProjectedPairs(size_t distinct, size_t at, size_t len) {
   const size_t seen = at + 1, left = len > seen ? len - seen : 0;
   const double rate = static_cast<double>(distinct) / static_cast<double>(seen);
