@@ -150,6 +150,23 @@ $pairText = function (int $bytes, bool $random, bool $utf8) use ($bin, $work, $c
     if (!is_file($u)) file_put_contents($u, mb_convert_encoding(read_file($path), 'UTF-8', 'GBK'));
     return $u;
 };
+// Random pairs for the first quarter, then the first pair again to the end:
+// the pair sets, sized when they fill by the rate of new pairs so far, are
+// made for a text of random pairs and get one pair more.
+$earlyPairsText = function (int $bytes, bool $utf8) use ($pairText, $work): string {
+    $path = "$work/pairs-early-$bytes.gbk";
+    if (!is_file($path)) {
+        $random = read_file($pairText($bytes, true, false));
+        $head = intdiv(intdiv(strlen($random), 4), 5) * 5;  // whole units: a pair and a space
+        $rest = strlen($random) - $head;
+        file_put_contents($path, substr($random, 0, $head)
+            . substr(str_repeat(substr($random, 0, 5), intdiv($rest, 5) + 1), 0, $rest));
+    }
+    if (!$utf8) return $path;
+    $u = substr($path, 0, -4) . '.utf8';
+    if (!is_file($u)) file_put_contents($u, mb_convert_encoding(read_file($path), 'UTF-8', 'GBK'));
+    return $u;
+};
 $bytesLabel = fn($b) => label($b);
 $pairSizes = [64 << 10, 128 << 10, 256 << 10, 512 << 10, 1 << 20, 2 << 20];
 
@@ -164,6 +181,11 @@ $classes = [
      'label' => $bytesLabel, 'call' => $fromUtf8,
      'make' => fn($b) => ['flood' => [$pairText($b, false, true), $jieba],
                           'control' => [$pairText($b, true, true), $jieba]]],
+    ['name' => 'pairs-early', 'what' => 'Random pairs for the text\'s first quarter, then one pair to'
+        . ' its end (the pair sets grow for a text of random pairs); control: random pairs', 'sizes' => $pairSizes,
+     'label' => $bytesLabel, 'call' => $fenci,
+     'make' => fn($b) => ['flood' => [$earlyPairsText($b, false), $jieba],
+                          'control' => [$pairText($b, true, false), $jieba]]],
     ['name' => 'word-hash', 'what' => 'One list of distinct 39-byte words sharing one old word hash'
         . ' (lattice reduction), text zhong guo; control: random 39-byte words; size: words',
      'sizes' => [2500, 5000, 10000, 20000, 40000, 80000, 160000], 'label' => fn($n) => "$n words", 'call' => $fenci,
