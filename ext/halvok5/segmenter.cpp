@@ -21,6 +21,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "dictionary_tables.h"
 #include "flat_hash.h"
 #include "seeded_hash.h"
@@ -36,37 +40,67 @@ namespace {
 
 // The distinct pairs of a text, as a set of their keys alone (4 bytes a
 // slot), so that a long text's set stays half the size of a map with values
-// and mostly within a core's own cache. Slots are picked by the process's
-// keyed hash; 0 marks an empty slot (no pair is 0: its lead bytes are not).
-// When it fills, it grows to hold the distinct pairs the whole text would
-// have at the rate seen so far, so that a text of ever new pairs (random
-// ones) moves its keys once or twice, not once for each doubling.
+// and mostly within a core's own cache. Slots come in buckets of four, which
+// one comparison tests together, so that a pair met again is mostly told at
+// its first bucket without a branch on each slot; a bucket is picked by the
+// process's keyed hash, and one with no room passes its pairs on to the next.
+// 0 marks an empty slot (no pair is 0: its lead bytes are not). When it
+// fills, it grows to hold the distinct pairs the whole text would have at
+// the rate seen so far, so that a text of ever new pairs (random ones) moves
+// its keys once or twice, not once for each doubling.
 class PairSet {
  public:
   // expected: the distinct pairs to make room for; text: the text's bytes.
   PairSet(size_t expected, size_t text) : keys_(&ProcessHashKeys()), text_(text) {
     slots_.assign(HashSlotsFor(expected), 0);
-    mask_ = slots_.size() - 1;
+    mask_ = slots_.size() / kBucket - 1;
   }
   // Adds pair, found at text byte at; whether it was new. REQUIRES: pair != 0.
   bool Add(uint32_t pair, size_t at) {
     const uint64_t h = HashKey32(pair, *keys_);
-    for (size_t i = h & mask_;; i = (i + 1) & mask_) {
-      if (slots_[i] == pair) return false;
-      if (slots_[i] == 0) {
-        if ((size_ + 1) * 4 > (mask_ + 1) * 3) {
-          Grow(at);
-          for (i = h & mask_; slots_[i] != 0; i = (i + 1) & mask_) {
-          }
-        }
-        slots_[i] = pair;
-        ++size_;
-        return true;
+    for (size_t b = h & mask_;; b = (b + 1) & mask_) {
+      uint32_t* bucket = &slots_[b * kBucket];
+      if (Matches(bucket, pair)) return false;
+      const unsigned empty = Matches(bucket, 0);
+      if (empty == 0) continue;
+      if ((size_ + 1) * 4 > slots_.size() * 3) {
+        Grow(at);
+        Put(pair, h);
+      } else {
+        bucket[LowestBit(empty)] = pair;
       }
+      ++size_;
+      return true;
     }
   }
 
  private:
+  static constexpr size_t kBucket = 4;
+
+  // Bit k set iff bucket[k] == key, for k < kBucket.
+  static unsigned Matches(const uint32_t* bucket, uint32_t key) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bucket));
+    const __m128i eq = _mm_cmpeq_epi32(v, _mm_set1_epi32(static_cast<int>(key)));
+    return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(eq)));
+#else
+    unsigned bits = 0;
+    for (size_t k = 0; k < kBucket; ++k) bits |= unsigned{bucket[k] == key} << k;
+    return bits;
+#endif
+  }
+
+  // Puts a key not in the set (hash: h) in the first slot free for it.
+  void Put(uint32_t key, uint64_t h) {
+    for (size_t b = h & mask_;; b = (b + 1) & mask_) {
+      uint32_t* bucket = &slots_[b * kBucket];
+      if (const unsigned empty = Matches(bucket, 0)) {
+        bucket[LowestBit(empty)] = key;
+        return;
+      }
+    }
+  }
+
   // Room for at least twice the keys, and for those the text would have in
   // all if the rest of it brought new ones as the bytes before at did
   // (a text has at most one pair for every two bytes).
@@ -74,20 +108,15 @@ class PairSet {
     FilledVec<uint32_t> old(
         std::max(slots_.size() * 2, HashSlotsFor(ProjectedPairs(size_, at, text_))), 0);
     old.swap(slots_);
-    const size_t mask = slots_.size() - 1;
-    mask_ = mask;
-    for (uint32_t key : old) {
-      if (key == 0) continue;
-      size_t i = HashKey32(key, *keys_) & mask;
-      while (slots_[i] != 0) i = (i + 1) & mask;
-      slots_[i] = key;
-    }
+    mask_ = slots_.size() / kBucket - 1;
+    for (uint32_t key : old)
+      if (key != 0) Put(key, HashKey32(key, *keys_));
   }
 
   const HashKeys* keys_;
   size_t text_;
-  FilledVec<uint32_t> slots_;
-  size_t mask_ = 0;  // slots_.size() - 1
+  FilledVec<uint32_t> slots_;  // buckets of kBucket slots; a power of two of them
+  size_t mask_ = 0;            // the buckets' number - 1
   size_t size_ = 0;
 };
 
