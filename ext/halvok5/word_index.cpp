@@ -8,11 +8,6 @@
 #include "prefetch.h"
 #include "seeded_hash.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define HALVOK5_GRAM_SCAN_AVX2 1
-#endif
-
 namespace halvok5 {
 namespace {
 
@@ -57,19 +52,6 @@ class GramFilter {
   Vec<uint64_t> bits_;
 };
 
-// The lanes of the bits set in an 8-bit mask, lowest first (the rest 0).
-struct MaskLanes {
-  uint8_t lanes[256][8];
-  constexpr MaskLanes() : lanes() {
-    for (unsigned m = 0; m < 256; ++m) {
-      unsigned k = 0;
-      for (unsigned b = 0; b < 8; ++b)
-        if (m >> b & 1) lanes[m][k++] = static_cast<uint8_t>(b);
-    }
-  }
-};
-constexpr MaskLanes kMaskLanes;
-
 // A set of 4-byte grams that may hold false positives: a bit per hash of a
 // gram, the hash the high bits of the low 32 of the gram times an odd key of
 // the process's (two distinct grams share a bit with odds of about 2 in the
@@ -78,11 +60,8 @@ constexpr MaskLanes kMaskLanes;
 class GramBits {
  public:
   static constexpr size_t kBitsPerGram = 32;
-  // How many places past their number Passing may write.
-  static constexpr size_t kSlack = 8;
 
-  explicit GramBits(size_t grams)
-      : key_(static_cast<uint32_t>(ProcessHashKeys().table[7][3]) | 1), vector_(HasVectorScan()) {
+  explicit GramBits(size_t grams) : key_(static_cast<uint32_t>(ProcessHashKeys().table[7][3]) | 1) {
     while (shift_ > 13 && (uint64_t{1} << (32 - shift_)) < grams * kBitsPerGram) --shift_;
     bits_.assign((size_t{1} << (32 - shift_)) / 32, 0);
   }
@@ -96,69 +75,23 @@ class GramBits {
     return bits_[h >> 5] >> (h & 31) & 1;
   }
   // Puts in places[0..) each i - from, ascending, for i in [from, to) whose
-  // gram text[i..i+4) may be held, and returns their number. REQUIRES:
-  // to + 3 <= n; places holds to - from + kSlack.
-  size_t Passing(const uint8_t* text, size_t from, size_t to, size_t n, uint32_t* places) const {
-#ifdef HALVOK5_GRAM_SCAN_AVX2
-    if (vector_) return PassingAvx2(text, from, to, n, places);
-#endif
-    (void)n;
-    return PassingFrom(text, from, from, to, places, 0);
-  }
-
- private:
-  uint32_t Hash(uint32_t gram) const { return (gram * key_) >> shift_; }
-
-  // As Passing for i in [at, to), the places already found counted in count.
-  size_t PassingFrom(const uint8_t* text, size_t from, size_t at, size_t to, uint32_t* places,
-                     size_t count) const {
-    for (size_t i = at; i < to; ++i) {
+  // gram text[i..i+4) may be held, and returns their number, with no branch
+  // on the bits, which places pass or fail at random. REQUIRES: text holds
+  // to + 3 bytes; places holds to - from.
+  size_t Passing(const uint8_t* text, size_t from, size_t to, uint32_t* places) const {
+    size_t count = 0;
+    for (size_t i = from; i < to; ++i) {
       places[count] = static_cast<uint32_t>(i - from);
       count += Bit(Load32(text + i));
     }
     return count;
   }
 
-#ifdef HALVOK5_GRAM_SCAN_AVX2
-  static bool HasVectorScan() { return __builtin_cpu_supports("avx2"); }
-
-  // As Passing, eight places at a time while the 16 bytes from the first
-  // lie in the text: their grams from one load, their hashes and bits with
-  // no branch, the places that pass written through a table of lanes.
-  __attribute__((target("avx2,popcnt"))) size_t PassingAvx2(const uint8_t* text, size_t from,
-                                                            size_t to, size_t n,
-                                                            uint32_t* places) const {
-    const __m256i pick = _mm256_setr_epi8(0, 1, 2, 3, 1, 2, 3, 4, 2, 3, 4, 5, 3, 4, 5, 6, 4, 5, 6,
-                                          7, 5, 6, 7, 8, 6, 7, 8, 9, 7, 8, 9, 10);
-    const __m256i key = _mm256_set1_epi32(static_cast<int>(key_));
-    const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(shift_));
-    const __m256i low5 = _mm256_set1_epi32(31);
-    const int* bits = reinterpret_cast<const int*>(bits_.data());
-    size_t count = 0;
-    size_t i = from;
-    for (; i + 8 <= to && i + 16 <= n; i += 8) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-      const __m256i grams = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(bytes), pick);
-      const __m256i h = _mm256_srl_epi32(_mm256_mullo_epi32(grams, key), shift);
-      const __m256i words = _mm256_i32gather_epi32(bits, _mm256_srli_epi32(h, 5), 4);
-      // Each lane's bit moved to its top, 31 - (h & 31) = ~h & 31.
-      const __m256i tops = _mm256_sllv_epi32(words, _mm256_andnot_si256(h, low5));
-      const unsigned mask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(tops)));
-      const __m256i lanes = _mm256_cvtepu8_epi32(
-          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kMaskLanes.lanes[mask])));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(places + count),
-                          _mm256_add_epi32(lanes, _mm256_set1_epi32(static_cast<int>(i - from))));
-      count += static_cast<size_t>(__builtin_popcount(mask));
-    }
-    return PassingFrom(text, from, i, to, places, count);
-  }
-#else
-  static bool HasVectorScan() { return false; }
-#endif
+ private:
+  uint32_t Hash(uint32_t gram) const { return (gram * key_) >> shift_; }
 
   uint32_t key_;         // odd
   unsigned shift_ = 20;  // 2^12 bits at least, 2^19 at most
-  bool vector_;          // whether Passing takes eight places at a time
   Vec<uint32_t> bits_;
 };
 
@@ -250,12 +183,12 @@ class AnchoredTrie {
     // look at the anchors, in text order. The last place, with no fifth
     // byte, is always looked at.
     constexpr size_t kBlock = 1024;
-    constexpr size_t kAhead = 8;                 // anchors' lines are loaded this many places ahead
-    uint32_t places[kBlock + GramBits::kSlack];  // from the block's start
-    uint64_t hashes[kBlock];                     // the anchors' Hash of the gram at each place kept
+    constexpr size_t kAhead = 8;  // anchors' lines are loaded this many places ahead
+    uint32_t places[kBlock];      // from the block's start
+    uint64_t hashes[kBlock];      // the anchors' Hash of the gram at each place kept
     for (size_t from = 0; from + 5 <= n; from += kBlock) {
       const size_t to = std::min(from + kBlock, n - 4);
-      const size_t count = grams_.Passing(text, from, to, n, places);
+      const size_t count = grams_.Passing(text, from, to, places);
       size_t kept = 0;
       for (size_t k = 0; k < count; ++k) {
         const uint8_t* at = text + from + places[k];
@@ -316,8 +249,12 @@ class AnchoredTrie {
   // grams: GramsAtMost(words, ids).
   AnchoredTrie(const WordTable& words, const Vec<uint32_t>& ids, size_t grams);
   // Adds the word p[0..n) (id) under slot, its gram's anchor, whose region
-  // is laid out and whose gram is among grams_ already.
-  void Insert(const uint8_t* p, size_t n, uint32_t id, AnchorTable::Slot* slot);
+  // is laid out and whose gram is among grams_ already. path[0..shared - 4]
+  // hold the nodes of its first shared bytes (path[0] the region's root),
+  // shared by the word added before it; on return path[0..n - 4] hold its
+  // own. REQUIRES: 4 <= shared <= n.
+  void Insert(const uint8_t* p, size_t n, size_t shared, uint32_t id, AnchorTable::Slot* slot,
+              uint32_t* path);
 
   // How many distinct first four bytes the words ids have at most: one for
   // each word whose gram differs from the word's before it.
@@ -421,10 +358,16 @@ AnchoredTrie::AnchoredTrie(const WordTable& words, const Vec<uint32_t>& ids, siz
   // A region is filled when the first word of its gram comes, in the order
   // the regions were laid out in, so that its lines are in the cache for the
   // words of the gram that follow it.
+  // The nodes of the word before's bytes past its gram, from the root.
+  uint32_t path[kMaxWordBytes - 3];
+  const uint8_t* before = nullptr;
+  size_t before_len = 0;
   size_t next = 0;    // of order: the next region to fill
   uint32_t gram = 0;  // the word before's (no word's is 0)
   for (uint32_t id : ids) {
     const uint8_t* w = reinterpret_cast<const uint8_t*>(words.bytes(id));
+    const size_t len = words.length(id);
+    size_t shared = 4;
     if (Load32(w) != gram) {
       gram = Load32(w);
       grams_.Add(gram);
@@ -434,24 +377,32 @@ AnchoredTrie::AnchoredTrie(const WordTable& words, const Vec<uint32_t>& ids, siz
         std::fill_n(nodes_.begin() + s.base + 1, size_t{1} << s.shift, Node(kFree, 0));
         nodes_[s.base] = Node(kRoot, 0);
       }
+      path[0] = anchor->base;
+    } else {
+      const size_t most = std::min(len, before_len);
+      while (shared < most && w[shared] == before[shared]) ++shared;
     }
-    Insert(w, words.length(id), id, anchor);
+    Insert(w, len, shared, id, anchor, path);
+    before = w;
+    before_len = len;
   }
 }
 
-void AnchoredTrie::Insert(const uint8_t* p, size_t n, uint32_t id, AnchorTable::Slot* slot) {
+void AnchoredTrie::Insert(const uint8_t* p, size_t n, size_t shared, uint32_t id,
+                          AnchorTable::Slot* slot, uint32_t* path) {
   const uint32_t gram = Load32(p);
   filter_.Add(n == 4 ? GramFilter::Hash4(gram, keys_) : GramFilter::Hash5(gram, p[4], keys_));
   AnchorTable::Slot& anchor = *slot;
-  uint32_t node = anchor.base;
-  ++nodes_[node].live;
   if (n == 4)
     anchor.own = 1;
   else
     anchor.next[p[4] >> 6 & 1] |= uint64_t{1} << (p[4] & 63);
-  for (size_t k = 4; k < n; ++k) {
+  for (size_t d = 0; d + 4 <= shared; ++d) ++nodes_[path[d]].live;
+  uint32_t node = path[shared - 4];
+  for (size_t k = shared; k < n; ++k) {
     node = Child<true>(anchor, node, p[k]);
     ++nodes_[node].live;
+    path[k - 3] = node;
   }
   nodes_[node].word = id;
 }
