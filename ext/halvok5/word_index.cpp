@@ -167,9 +167,12 @@ class AnchorTable {
 // are inserted into lines that stay in the cache.
 class AnchoredTrie {
  public:
+  // A node's count of the words below it has 24 bits.
+  static constexpr size_t kMostWords = size_t{1} << 24;
+
   // Holds the words ids (each of four bytes or more, distinct). REQUIRES:
   // their bytes past the first four, and their number, together times 3 are
-  // below 2^32.
+  // below 2^32; fewer than kMostWords words.
   AnchoredTrie(const WordTable& words, const Vec<uint32_t>& ids)
       : AnchoredTrie(words, ids, GramsAtMost(words, ids)) {}
 
@@ -211,13 +214,20 @@ class AnchoredTrie {
   static constexpr uint32_t kNoWord = 0xFFFFFFFFu;
   static constexpr uint32_t kFree = 0xFFFFFFFFu;  // parent of an empty slot
   static constexpr uint32_t kRoot = 0xFFFFFFFEu;  // parent of a region's root
+  // 12 bytes, so that more of a long text's trie stays in the cache.
   struct Node {
     Node() {}  // left uninitialised: each region is filled as its first word comes
-    Node(uint32_t p, uint8_t b) : parent(p), word(kNoWord), live(0), byte(b) {}
-    uint32_t parent;  // kFree: an empty slot; kRoot: a region's root
-    uint32_t word;    // the word ending here, or kNoWord
-    uint32_t live;    // words at or below it not found yet
-    uint8_t byte;     // the byte from the parent
+    Node(uint32_t p, uint8_t b) : parent(p), word(kNoWord), live_byte(b) {}
+    // Words at or below it not found yet (fewer than kMostWords).
+    uint32_t live() const { return live_byte >> 8; }
+    // The byte from the parent.
+    uint8_t byte() const { return static_cast<uint8_t>(live_byte); }
+    void AddLive() { live_byte += 1u << 8; }
+    void DropLive() { live_byte -= 1u << 8; }
+
+    uint32_t parent;     // kFree: an empty slot; kRoot: a region's root
+    uint32_t word;       // the word ending here, or kNoWord
+    uint32_t live_byte;  // live() << 8 | byte()
   };
 
   // Where the probe for the child of parent by byte b starts among the
@@ -237,7 +247,7 @@ class AnchoredTrie {
     const size_t first = size_t{anchor.base} + 1;
     for (size_t i = FirstSlot(anchor, parent, b);; i = (i + 1) & mask) {
       Node& c = nodes_[first + i];
-      if (c.parent == parent && c.byte == b) return static_cast<uint32_t>(first + i);
+      if (c.parent == parent && c.byte() == b) return static_cast<uint32_t>(first + i);
       if (c.parent == kFree) {
         if (!insert) return AnchorTable::kNone;
         c = Node(parent, b);
@@ -289,15 +299,15 @@ class AnchoredTrie {
       uint32_t id = nodes_[node].word;
       if (id != kNoWord && !(*found)[id]) {
         (*found)[id] = true;
-        for (size_t k = 0; k < depth; ++k) --nodes_[path[k]].live;
-        if (nodes_[root].live == 0) {
+        for (size_t k = 0; k < depth; ++k) nodes_[path[k]].DropLive();
+        if (nodes_[root].live() == 0) {
           anchor->base = AnchorTable::kNone;
           break;
         }
       }
       if (j >= n) break;
       uint32_t child = Child<false>(*anchor, node, text[j]);
-      if (child == AnchorTable::kNone || nodes_[child].live == 0) break;
+      if (child == AnchorTable::kNone || nodes_[child].live() == 0) break;
       node = child;
       path[depth++] = node;
     }
@@ -397,11 +407,11 @@ void AnchoredTrie::Insert(const uint8_t* p, size_t n, size_t shared, uint32_t id
     anchor.own = 1;
   else
     anchor.next[p[4] >> 6 & 1] |= uint64_t{1} << (p[4] & 63);
-  for (size_t d = 0; d + 4 <= shared; ++d) ++nodes_[path[d]].live;
+  for (size_t d = 0; d + 4 <= shared; ++d) nodes_[path[d]].AddLive();
   uint32_t node = path[shared - 4];
   for (size_t k = shared; k < n; ++k) {
     node = Child<true>(anchor, node, p[k]);
-    ++nodes_[node].live;
+    nodes_[node].AddLive();
     path[k - 3] = node;
   }
   nodes_[node].word = id;
@@ -543,7 +553,7 @@ HALVOK5_NOINLINE void TextMatcher::LookUp(uint32_t gram) {
 namespace {
 
 // A trie node past a word's first four bytes costs up to about this much (a
-// 16-byte slot in a region at least 3/8 full), a word up to about
+// 12-byte slot in a region at least 3/8 full), a word up to about
 // kBytesPerTrieWord more (its anchor's slot and region root, where it is the
 // only word of its gram); the text's windows about kBytesPerWindow each while
 // one length is hashed. The trie is taken while it fits the text's own
@@ -630,7 +640,7 @@ void LongWordsInText(const WordTable& words, const uint8_t* text, size_t n, cons
   for (uint32_t id : hard) edges += words.length(id) - 4;
   if (edges * kBytesPerTrieNode + hard.size() * kBytesPerTrieWord >
           n * kBytesPerWindow + kTrieAllowance ||
-      (edges + hard.size()) * 3 >= AnchorTable::kNone) {
+      (edges + hard.size()) * 3 >= AnchorTable::kNone || hard.size() >= AnchoredTrie::kMostWords) {
     WordsByWindows(words, hard, text, n, found);
     return;
   }
