@@ -365,13 +365,14 @@ AnchoredTrie::AnchoredTrie(const WordTable& words, const Vec<uint32_t>& ids, siz
     total += 1 + (size_t{1} << shift);
   }
   nodes_.resize(total);
-  // A region is filled when the first word of its gram comes, in the order
-  // the regions were laid out in, so that its lines are in the cache for the
-  // words of the gram that follow it.
-  // The nodes of the word before's bytes past its gram, from the root.
+  // The nodes of the word before's bytes past its gram, from the root: a
+  // word walks from there over the bytes it shares with that word.
   uint32_t path[kMaxWordBytes - 3];
   const uint8_t* before = nullptr;
   size_t before_len = 0;
+  // A region is filled when the first word of its gram comes, in the order
+  // the regions were laid out in, so that its lines are in the cache for the
+  // words of the gram that follow it.
   size_t next = 0;    // of order: the next region to fill
   uint32_t gram = 0;  // the word before's (no word's is 0)
   for (uint32_t id : ids) {
