@@ -395,7 +395,7 @@ class Lexicon {
       at = static_cast<uint32_t>(pairs_.size());
       pairs_.push_back({f > 0, Weight(f), false, false, b, e, 0, 0});
     }
-    if ((used_ + 1) * 4 > slots_.size() * 3) {
+    if (HashSlotsFull(used_, slots_.size())) {
       Grow();
       i = Home(key);
       while (slots_[i].key != 0) i = (i + 1) & (slots_.size() - 1);

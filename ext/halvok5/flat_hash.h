@@ -26,6 +26,10 @@ inline size_t HashSlotsFor(size_t n) {
   return c;
 }
 
+// Whether an open-addressing table of slots slots holding keys keys must grow
+// before it takes one more, so that the keys stay at most 3/4 of the slots.
+inline bool HashSlotsFull(size_t keys, size_t slots) { return (keys + 1) * 4 > slots * 3; }
+
 template <typename Key>
 class BasicFlatMap {
  public:
@@ -37,7 +41,7 @@ class BasicFlatMap {
 
   size_t size() const { return size_; }
   // Whether the next new key makes it grow.
-  bool Full() const { return (size_ + 1) * 4 > slots_.size() * 3; }
+  bool Full() const { return HashSlotsFull(size_, slots_.size()); }
 
   // Makes room for this many keys without rehashing on the way.
   void Reserve(size_t expected) {
@@ -57,7 +61,7 @@ class BasicFlatMap {
   // Inserts key -> value unless key is present; returns the value now stored.
   // REQUIRES: key != 0.
   uint32_t Insert(Key key, uint32_t value) {
-    if ((size_ + 1) * 4 > slots_.size() * 3) Rehash(slots_.size() * 2);  // at most 3/4 full
+    if (Full()) Rehash(slots_.size() * 2);
     size_t mask = slots_.size() - 1;
     for (size_t i = Home(key) & mask;; i = (i + 1) & mask) {
       if (slots_[i].key == key) return slots_[i].value;
@@ -71,7 +75,7 @@ class BasicFlatMap {
 
   // Sets the value of key, inserting it if absent. REQUIRES: key != 0.
   void Assign(Key key, uint32_t value) {
-    if ((size_ + 1) * 4 > slots_.size() * 3) Rehash(slots_.size() * 2);
+    if (Full()) Rehash(slots_.size() * 2);
     size_t mask = slots_.size() - 1;
     size_t i = Home(key) & mask;
     while (slots_[i].key != key && slots_[i].key != 0) i = (i + 1) & mask;

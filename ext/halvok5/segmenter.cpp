@@ -63,7 +63,7 @@ class PairSet {
       if (Matches(bucket, pair)) return false;
       const unsigned empty = Matches(bucket, 0);
       if (empty == 0) continue;
-      if ((size_ + 1) * 4 > slots_.size() * 3) {
+      if (HashSlotsFull(size_, slots_.size())) {
         Grow(at);
         Put(pair, h);
       } else {
