@@ -315,6 +315,64 @@ TEST(CachedCut, TheBitsOfSecondCharactersKeepEveryPairAndRuleOutOthers) {
   }
 }
 
+TEST(CachedCut, TheBitsOfThirdCharactersKeepEveryLongerWordAndRuleOutOthers) {
+  // The pair U+4E2D U+56FD with longer words whose characters after the
+  // pair are 1, 5 or 40 distinct characters (40 words are a group of more
+  // than kSegWalkedBytes: decoded), every other one with a fourth character.
+  // The text puts the pair before each of them, and before characters that
+  // continue no word, some whose bit is set by another and some whose bit is
+  // clear.
+  for (size_t thirds : {size_t{1}, size_t{5}, size_t{40}}) {
+    SCOPED_TRACE(testing::Message() << thirds << " characters after the pair");
+    const std::string pair = "\xE4\xB8\xAD\xE5\x9B\xBD";
+    std::vector<std::string> words = {pair, "\xE4\xB8\xAD\xE6\x96\x87"};
+    std::vector<uint32_t> after;
+    uint32_t bits = 0;
+    for (size_t k = 0; k < thirds; ++k) {
+      const uint32_t c3 = 0x5000 + 41 * static_cast<uint32_t>(k);
+      after.push_back(c3);
+      bits |= 1u << SegThirdBit(c3);
+      std::string w = pair;
+      AppendUtf8(c3, &w);
+      if (k % 2 == 1) AppendUtf8(0x7000 + static_cast<uint32_t>(k), &w);
+      words.push_back(w);
+    }
+    std::vector<Line> lines;
+    for (size_t k = 0; k < words.size(); ++k) lines.push_back({words[k].c_str(), 20 + k});
+    LiveFile file("thirds");
+    file.Write(SectionFile(lines));
+    DictCache cache(16u << 20, FarFuture);
+    std::string text;
+    for (size_t k = 2; k < words.size(); ++k) text += words[k] + " " + pair + " ";
+    size_t set_elsewhere = 0, clear = 0;
+    for (uint32_t c3 = 0x6100; c3 < 0x6500; ++c3) {
+      const bool set = (bits >> SegThirdBit(c3) & 1) != 0;
+      if ((set ? set_elsewhere : clear) >= 8) continue;
+      ++(set ? set_elsewhere : clear);
+      text += pair;
+      AppendUtf8(c3, &text);
+      text += " ";
+    }
+    EXPECT_GT(clear, 0u);
+    EXPECT_GT(set_elsewhere, 0u);
+    for (bool search : {false, true}) {
+      EXPECT_EQ(Answer(text, file.path(), false, search, &cache),
+                Answer(text, file.path(), false, search, nullptr));
+    }
+    const std::shared_ptr<const CachedSection> kept = KeptSection(cache, file.path());
+    ASSERT_NE(kept, nullptr);
+    ASSERT_TRUE(kept->section().has_routes());
+    SegRoutePair p;
+    ASSERT_TRUE(kept->section().RoutePair(0x4E2D, 0x56FD, &p));
+    EXPECT_TRUE(p.word);
+    EXPECT_EQ(p.thirds, bits);
+    for (uint32_t c3 : after) EXPECT_TRUE(p.MayContinue(c3)) << c3;
+    // A pair without longer words continues with nothing.
+    ASSERT_TRUE(kept->section().RoutePair(0x4E2D, 0x6587, &p));
+    EXPECT_EQ(p.thirds, 0u);
+  }
+}
+
 uint32_t Big(const std::string& f, size_t at) {
   return static_cast<uint32_t>(GetBig(reinterpret_cast<const uint8_t*>(f.data()) + at, 4));
 }

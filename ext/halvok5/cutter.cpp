@@ -468,24 +468,27 @@ class KeptLexicon {
     SegRoutePair p;
     section_.RoutePairAt(refs_[pos], &p);
     if (p.word) edge(2, p.weight);
-    if (avail == 2) return ch.weight;
-    if (p.count) {
-      WalkWords(p.words, p.firsts, p.count, at + 2, avail - 2, [&](uint32_t n, uint32_t j) {
-        edge(2 + n, section_.RouteWeight(p.words[j].freq));
+    if (avail == 2 || !p.MayContinue(at[2])) return ch.weight;
+    SegRouteWords w;
+    section_.RouteWordsAt(refs_[pos], &w);
+    if (w.count) {
+      WalkWords(w.words, w.firsts, w.count, at + 2, avail - 2, [&](uint32_t n, uint32_t j) {
+        edge(2 + n, section_.RouteWeight(w.words[j].freq));
       });
     } else {
       // The routes are built only where every group keeps to the layout.
       bool damaged = false;
-      WalkInPlace(p.rest, p.rest_end, at + 2, avail - 2, &damaged,
+      WalkInPlace(w.rest, w.rest_end, at + 2, avail - 2, &damaged,
                   [&](uint32_t n, uint64_t f) { edge(2 + n, section_.RouteWeight(f)); });
     }
     return ch.weight;
   }
 
   // The start of the search of the decoded words a few positions ahead:
-  // their pair's head has arrived by then.
-  void Ahead(const uint32_t* /*cp*/, size_t b, size_t k) const {
-    if (k >= kWordsAhead) section_.PrefetchPairWords(refs_[b + k - kWordsAhead]);
+  // their pair's head has arrived by then. cp is the block's start.
+  void Ahead(const uint32_t* cp, size_t b, size_t k) const {
+    if (k >= kWordsAhead)
+      section_.PrefetchPairWords(refs_[b + k - kWordsAhead], cp[k - kWordsAhead + 2]);
   }
 
   // Looks up the pairs of the text up to the end e of the next block, a
@@ -512,7 +515,7 @@ class KeptLexicon {
       for (size_t i = from; i < to; ++i) {
         if (refs_[i] == SegSection::kNoPairRef) continue;
         refs_[i] = section_.FindPairRef(cp[i], cp[i + 1], refs_[i]);
-        section_.PrefetchPairRef(refs_[i]);
+        section_.PrefetchPairRef(refs_[i], i + 2 < n && InBlock(cp[i + 2]) ? cp[i + 2] : 0);
       }
       done_ = to;
     }

@@ -249,26 +249,23 @@ bool SegSection::BucketOf(uint32_t cp, CharRecord* out) const {
   return true;
 }
 
-const SegSection::PairSlot* SegSection::FindPairSlot(uint32_t key) const {
-  for (size_t i = PairHome(key, pair_buckets_.size());; i = (i + 1) & (pair_buckets_.size() - 1)) {
-    for (const PairSlot& s : pair_buckets_[i].slot) {
-      if (s.key == key) return &s;
-      if (s.key == 0) return nullptr;
-    }
-  }
+uint32_t SegSection::FindPairSlot(uint32_t key) const {
+  return FindPairRef(key >> 16, key & 0xFFFF,
+                     static_cast<uint32_t>(PairHome(key, pair_buckets_.size(), *keys_)));
 }
 
 bool SegSection::FindPair(uint32_t c1, const CharRecord& rec, uint32_t c2, const uint8_t** begin,
                           const uint8_t** end, bool* damaged) const {
   if (pair_buckets_.empty()) return rec.FindPair(c2, begin, end, damaged);
-  const PairSlot* s = FindPairSlot(c1 << 16 | c2);
-  if (!s) return false;
-  if (s->from == kDamagedPair) {
+  const uint32_t ref = FindPairSlot(c1 << 16 | c2);
+  if (ref == kNoPairRef) return false;
+  const uint32_t from = BucketOfRef(ref).from[ref % kPairsPerBucket];
+  if (from == kDamagedPair) {
     *damaged = true;
     return false;
   }
-  *begin = Raw(groups_) + s->from;
-  *end = Raw(groups_) + s->to;
+  *begin = Raw(groups_) + from;
+  *end = Raw(groups_) + HeadAt(from).end;
   return true;
 }
 
@@ -279,16 +276,16 @@ bool SegSection::RoutePair(uint32_t c1, uint32_t c2, SegRoutePair* out) const {
   return true;
 }
 
-void SegSection::PrefetchPairWords(uint32_t ref) const {
-  if (ref == kNoPairRef) return;
-  const PairSlot& s = pair_buckets_[ref / kPairsPerBucket].slot[ref % kPairsPerBucket];
-  PairHead h;
-  std::memcpy(&h, Raw(groups_) + s.from - sizeof(PairHead), sizeof h);
-  if (h.words_end == h.words_begin) return;
+void SegSection::PrefetchPairWords(uint32_t ref, uint32_t c3) const {
+  if (ref == kNoPairRef || c3 == 0) return;
+  const PairBucket& b = BucketOfRef(ref);
+  const size_t j = ref % kPairsPerBucket;
+  if (!(SlotFlags(b, j) & kFlagDecoded) || !(b.thirds[j] >> SegThirdBit(c3) & 1)) return;
+  const PairHead h = HeadAt(b.from[j]);
   // A binary search starts in the middle, then a quarter in; a short list
   // takes a line or two.
   const size_t count = h.words_end - h.words_begin;
-  const uint16_t* firsts = FirstsOf(s.from, count);
+  const uint16_t* firsts = FirstsOf(b.from[j], count);
   if (count <= 32) {
     PrefetchLine(firsts);
     PrefetchLine(firsts + count - 1);
@@ -334,7 +331,13 @@ void SegSection::BuildLookups() {
   }
   // Each listed pair with what its search gives (the search misses a pair
   // listed out of order: then so does the table), record by record.
-  Vec<PairSlot> found;
+  // A pair's group as offsets in bytes_ (from == kDamagedPair: damaged).
+  struct FoundPair {
+    uint32_t key;
+    uint32_t from;
+    uint32_t to;
+  };
+  Vec<FoundPair> found;
   found.reserve(static_cast<size_t>(pairs));
   const uint8_t* base = Raw(bytes_);
   for (size_t slot = 0; slot < kSegCharSlots; ++slot) {
@@ -365,44 +368,47 @@ void SegSection::BuildLookups() {
   if (buckets * kPairsPerBucket >= kNoPairRef)
     throw MemoryLimitExceeded(buckets * sizeof(PairBucket));
   Vec<PairBucket> table(buckets, PairBucket{});
+  // While the table is built, a slot's from is the place of its pair in found.
   // Buckets are brought in a few inserts ahead: the table is far larger
   // than the CPU's caches.
   constexpr size_t kAhead = 16;
-  for (size_t j = 0; j < found.size(); ++j) {
-    if (j + kAhead < found.size()) PrefetchLine(&table[PairHome(found[j + kAhead].key, buckets)]);
-    const PairSlot& f = found[j];
-    PairSlot* free = nullptr;
-    for (size_t i = PairHome(f.key, buckets); !free; i = (i + 1) & (buckets - 1)) {
-      for (PairSlot& s : table[i].slot) {
-        if (s.key == f.key || s.key == 0) {
-          free = &s;
-          break;
-        }
+  for (size_t k = 0; k < found.size(); ++k) {
+    if (k + kAhead < found.size())
+      PrefetchLine(&table[PairHome(found[k + kAhead].key, buckets, *keys_)]);
+    const uint32_t key = found[k].key;
+    for (size_t i = PairHome(key, buckets, *keys_);; i = (i + 1) & (buckets - 1)) {
+      PairBucket& bucket = table[i];
+      size_t j = 0;
+      while (j < kPairsPerBucket && bucket.key[j] != key && bucket.key[j] != 0) ++j;
+      if (j == kPairsPerBucket) continue;
+      // A pair listed twice is found the same both times: the first stays.
+      if (bucket.key[j] == 0) {
+        bucket.key[j] = key;
+        bucket.from[j] = static_cast<uint32_t>(k);
       }
+      break;
     }
-    // A pair listed twice is found the same both times.
-    if (free->key == 0) *free = f;
   }
-  found = Vec<PairSlot>();
   // Each group is copied after its head; the slots then point at the copy.
   bool routes = true;
   uint64_t group_bytes = 0;
   Vec<GroupWord> group;  // one group's words
   for (const PairBucket& bucket : table) {
-    for (const PairSlot& s : bucket.slot) {
-      if (s.key == 0) continue;
-      if (s.from == kDamagedPair) {
+    for (size_t j = 0; j < kPairsPerBucket; ++j) {
+      if (bucket.key[j] == 0) continue;
+      const FoundPair& f = found[bucket.from[j]];
+      if (f.from == kDamagedPair) {
         routes = false;
         continue;
       }
       // The first characters of a group to be decoded take 2 bytes a word.
-      const size_t len = s.to - s.from;
+      const size_t len = f.to - f.from;
       size_t firsts = 0;
       if (len > kSegWalkedBytes) {
-        const uint8_t* rest = base + s.from;
-        uint64_t f = 0;
+        const uint8_t* rest = base + f.from;
+        uint64_t fr = 0;
         group.clear();
-        if (GetVarint(&rest, base + s.to, &f) && DecodeGroupWords(rest, base + s.to, &group))
+        if (GetVarint(&rest, base + f.to, &fr) && DecodeGroupWords(rest, base + f.to, &group))
           firsts = size_t{2} * group.size();
       }
       group_bytes += RoundUp8(firsts) + sizeof(PairHead) + RoundUp8(len);
@@ -414,10 +420,15 @@ void SegSection::BuildLookups() {
   uint8_t* out = Raw(&groups);
   size_t at = 0;
   for (PairBucket& bucket : table) {
-    for (PairSlot& s : bucket.slot) {
-      if (s.key == 0 || s.from == kDamagedPair) continue;
-      const size_t len = s.to - s.from;
-      const uint8_t* src = base + s.from;
+    for (size_t j = 0; j < kPairsPerBucket; ++j) {
+      if (bucket.key[j] == 0) continue;
+      const FoundPair& fp = found[bucket.from[j]];
+      if (fp.from == kDamagedPair) {
+        bucket.from[j] = kDamagedPair;
+        continue;
+      }
+      const size_t len = fp.to - fp.from;
+      const uint8_t* src = base + fp.from;
       const uint8_t* rest = src;
       const uint8_t* end = src + len;
       uint64_t f = 0;
@@ -436,7 +447,11 @@ void SegSection::BuildLookups() {
       const size_t firsts_bytes = decoded ? RoundUp8(size_t{2} * group.size()) : 0;
       const size_t from = at + firsts_bytes + sizeof(PairHead);
       if (len) std::memcpy(out + from, src, len);
-      PairHead h{SegWeight(f, log_total), f > 0, static_cast<uint32_t>(from + (rest - src)), 0, 0};
+      PairHead h{static_cast<uint32_t>(from + (rest - src)), static_cast<uint32_t>(from + len), 0,
+                 0};
+      uint32_t thirds = 0;
+      for (const GroupWord& w : group)
+        thirds |= 1u << SegThirdBit(uint32_t{w.units[0]} << 8 | w.units[1]);
       if (decoded) {
         h.words_begin = static_cast<uint32_t>(words.size());
         for (size_t k = 0; k < group.size(); ++k) {
@@ -448,11 +463,23 @@ void SegSection::BuildLookups() {
         h.words_end = static_cast<uint32_t>(words.size());
       }
       std::memcpy(out + from - sizeof(PairHead), &h, sizeof h);
-      s.from = static_cast<uint32_t>(from);
-      s.to = static_cast<uint32_t>(from + len);
+      // The lines after the head's that a walk in place reads.
+      const uintptr_t head_line = reinterpret_cast<uintptr_t>(out + from - sizeof(PairHead)) / 64;
+      const uintptr_t last_line =
+          reinterpret_cast<uintptr_t>(out + (decoded ? from : h.end) - 1) / 64;
+      const uint32_t lines = static_cast<uint32_t>(std::min<uintptr_t>(last_line - head_line, 2));
+      // A group that breaks the layout leaves the routes off: its words are
+      // then never walked from here, and every third character may continue.
+      bucket.thirds[j] = ascend ? thirds : ~0u;
+      bucket.weight[j] = SegWeight(f, log_total);
+      bucket.flags |=
+          ((f > 0 ? kFlagWord : 0) | (decoded ? kFlagDecoded : 0) | lines << kFlagLinesShift)
+          << (4 * j);
+      bucket.from[j] = static_cast<uint32_t>(from);
       at = from + RoundUp8(len);
     }
   }
+  found = Vec<FoundPair>();
   Vec<double> small(kSmallWeights);
   for (size_t f = 0; f < kSmallWeights; ++f) small[f] = SegWeight(f, log_total);
   by_char_.swap(by_char);
@@ -468,11 +495,13 @@ void SegSection::PrefetchPair(uint32_t c1, uint32_t c2, int step) const {
   if (pair_buckets_.empty()) return;
   const uint32_t key = c1 << 16 | c2;
   if (step == 0) {
-    PrefetchLine(&pair_buckets_[PairHome(key, pair_buckets_.size())]);
+    PrefetchLine(&pair_buckets_[PairHome(key, pair_buckets_.size(), *keys_)]);
     return;
   }
-  const PairSlot* s = FindPairSlot(key);
-  if (s && s->from != kDamagedPair) PrefetchLine(Raw(groups_) + s->from - sizeof(PairHead));
+  const uint32_t ref = FindPairSlot(key);
+  if (ref == kNoPairRef) return;
+  const uint32_t from = BucketOfRef(ref).from[ref % kPairsPerBucket];
+  if (from != kDamagedPair) PrefetchLine(Raw(groups_) + from - sizeof(PairHead));
 }
 
 bool SegSection::ReadList(const DictFile& dict, std::string* out) const {

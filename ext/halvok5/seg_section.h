@@ -182,15 +182,27 @@ struct SegRouteChar {
   }
 };
 
-// What a route needs of a pair: its weight as a word of its own (word: its
-// frequency is above 0) and its longer words, either the group's bytes after
-// the pair's frequency [rest, rest_end), walked in place, or (count > 0, for
-// groups of more than kSegWalkedBytes) decoded, words[0, count), with the
-// first character of each in firsts[0, count) (packed, for the search of
-// the first step).
+// The bit of SegRoutePair::thirds that the character c3 after a pair sets.
+inline uint32_t SegThirdBit(uint32_t c3) { return (c3 * 0x9E3779B1u) >> 27; }
+
+// What a route needs of a pair, all in its slot: its weight as a word of its
+// own (word: its frequency is above 0), and a bit (SegThirdBit) for the
+// character after the pair of each of its longer words, so that the words of
+// most pairs a text holds are known not to continue there without reading
+// them.
 struct SegRoutePair {
   double weight;
   bool word;
+  uint32_t thirds;
+  // False when no longer word of the pair continues with block character c3.
+  bool MayContinue(uint32_t c3) const { return (thirds >> SegThirdBit(c3) & 1) != 0; }
+};
+
+// A pair's longer words: either the group's bytes after the pair's frequency
+// [rest, rest_end), walked in place, or (count > 0, for groups of more than
+// kSegWalkedBytes) decoded, words[0, count), with the first character of
+// each in firsts[0, count) (packed, for the search of the first step).
+struct SegRouteWords {
   const uint8_t* rest;
   const uint8_t* rest_end;
   const GroupWord* words;
@@ -299,19 +311,22 @@ class SegSection {
   // The same in steps, so that a pass over many pairs takes each pair's hash
   // once and overlaps the misses of all: PairStart hashes the pair (where
   // its search starts), FindPairRef searches from there and gives the
-  // pair's slot (kNoPairRef: no word begins with it), RoutePairAt reads it.
-  // The Prefetch calls bring in what the next step reads (PrefetchPairRef
-  // by reading it, the others as hints); none changes an answer.
+  // pair's slot (kNoPairRef: no word begins with it), RoutePairAt reads it,
+  // and RouteWordsAt the longer words (REQUIRES: thirds != 0). The Prefetch
+  // calls bring in what the next step reads (PrefetchPairRef by reading it,
+  // the others as hints), for a text whose character after the pair is c3
+  // (0: none in the block); none changes an answer.
   // REQUIRES: has_routes(); a ref from FindPairRef of this section.
   static constexpr uint32_t kNoPairRef = 0xFFFFFFFFu;
   uint32_t PairStart(uint32_t c1, uint32_t c2) const;
   void PrefetchPairStart(uint32_t start) const;
   uint32_t FindPairRef(uint32_t c1, uint32_t c2, uint32_t start) const;
-  void PrefetchPairRef(uint32_t ref) const;
+  void PrefetchPairRef(uint32_t ref, uint32_t c3) const;
   // Brings in the start of the search of the decoded words of ref's pair
   // (nothing for a group walked in place), its head brought in before.
-  void PrefetchPairWords(uint32_t ref) const;
+  void PrefetchPairWords(uint32_t ref, uint32_t c3) const;
   void RoutePairAt(uint32_t ref, SegRoutePair* out) const;
+  void RouteWordsAt(uint32_t ref, SegRouteWords* out) const;
   // SegWeight(freq) for this section's total (small frequencies from a
   // table). REQUIRES: has_lookups().
   double RouteWeight(uint64_t freq) const {
@@ -374,40 +389,54 @@ class SegSection {
   Vec<Loaded> index_;  // ascending by first
 
   // BuildLookups: per block character (CharSlot), its SegRouteChar; per
-  // pair c1 << 16 | c2 (0: an empty slot), its group as offsets in groups_,
-  // from == kDamagedPair when the search marks it damaged. Pairs sit in
-  // buckets of a cache line each, probed bucket after bucket, so a lookup,
-  // found or not, reads one line unless its bucket is full. In groups_ each
-  // group is led by its PairHead, on the same line as the group's start.
+  // pair c1 << 16 | c2 (0: an empty slot), where its group starts in
+  // groups_ (kDamagedPair when the search marks it damaged) and what a route
+  // needs of it (SegRoutePair). Pairs sit in buckets of a cache line each,
+  // probed bucket after bucket, so a lookup, found or not, reads one line
+  // unless its bucket is full. In groups_ each group is led by its PairHead,
+  // on the same line as the group's start.
   static constexpr uint32_t kDamagedPair = 0xFFFFFFFFu;
-  static constexpr size_t kPairsPerBucket = 5;
+  static constexpr size_t kPairsPerBucket = 3;
   static constexpr size_t kSmallWeights = 1024;
-  struct PairSlot {
-    uint32_t key;
-    uint32_t from;
-    uint32_t to;
-  };
+  // Per slot j, bits 4j.. of PairBucket::flags: the pair is a word, its
+  // words are decoded, and how many lines after its head's line a walk of
+  // its group in place reads (0 to 2).
+  static constexpr uint32_t kFlagWord = 1, kFlagDecoded = 2;
+  static constexpr unsigned kFlagLinesShift = 2;
   struct PairBucket {
-    PairSlot slot[kPairsPerBucket];
-    uint32_t unused;
+    uint32_t key[kPairsPerBucket];
+    uint32_t from[kPairsPerBucket];
+    uint32_t thirds[kPairsPerBucket];
+    uint32_t flags;
+    double weight[kPairsPerBucket];
   };
-  // Before each group in groups_ (8-byte aligned): the pair's weight and
-  // whether it is a word, where its longer words start in groups_, and the
-  // range of its decoded words in route_words_ (empty: walked in place).
-  // Before the head of a group whose words are decoded: the first character
-  // of each of them (FirstsOf), so that a short list shares the head's lines.
+  static_assert(sizeof(PairBucket) == 64, "a bucket is a cache line");
+  uint32_t SlotFlags(const PairBucket& b, size_t j) const { return b.flags >> (4 * j) & 15; }
+  // Before each group in groups_ (8-byte aligned): where its longer words
+  // start and its bytes end in groups_, and the range of its decoded words
+  // in route_words_ (empty: walked in place). Before the head of a group
+  // whose words are decoded: the first character of each of them
+  // (FirstsOf), so that a short list shares the head's lines.
   struct PairHead {
-    double weight;
-    uint32_t word;
     uint32_t rest;
+    uint32_t end;
     uint32_t words_begin;
     uint32_t words_end;
   };
-  static size_t PairHome(uint32_t key, size_t buckets);
-  // The slot of key, or nullptr. REQUIRES: the lookups built.
-  const PairSlot* FindPairSlot(uint32_t key) const;
+  static size_t PairHome(uint32_t key, size_t buckets, const HashKeys& keys);
+  // The slot of key (as FindPairRef numbers them), or kNoPairRef.
+  // REQUIRES: the lookups built.
+  uint32_t FindPairSlot(uint32_t key) const;
+  const PairBucket& BucketOfRef(uint32_t ref) const { return pair_buckets_[ref / kPairsPerBucket]; }
+  PairHead HeadAt(uint32_t from) const {
+    PairHead h;
+    std::memcpy(&h, Raw(groups_) + from - sizeof(PairHead), sizeof h);
+    return h;
+  }
   Vec<SegRouteChar> by_char_;
   Vec<PairBucket> pair_buckets_;  // at most 3/4 of the slots used
+  // The process's hash keys, held here so that a lookup's hash needs no call.
+  const HashKeys* keys_ = &ProcessHashKeys();
   Vec<RawByte> groups_;
   // The first characters of the count decoded words of the group at from
   // in groups_.
@@ -425,12 +454,12 @@ inline const SegRouteChar& SegSection::RouteChar(uint32_t cp) const {
   return by_char_[SegCharSlot(cp)];
 }
 
-inline size_t SegSection::PairHome(uint32_t key, size_t buckets) {
-  return static_cast<size_t>(HashKey32(key)) & (buckets - 1);
+inline size_t SegSection::PairHome(uint32_t key, size_t buckets, const HashKeys& keys) {
+  return static_cast<size_t>(HashKey32(key, keys)) & (buckets - 1);
 }
 
 inline uint32_t SegSection::PairStart(uint32_t c1, uint32_t c2) const {
-  return static_cast<uint32_t>(PairHome(c1 << 16 | c2, pair_buckets_.size()));
+  return static_cast<uint32_t>(PairHome(c1 << 16 | c2, pair_buckets_.size(), *keys_));
 }
 
 inline void SegSection::PrefetchPairStart(uint32_t start) const {
@@ -440,51 +469,59 @@ inline void SegSection::PrefetchPairStart(uint32_t start) const {
 inline uint32_t SegSection::FindPairRef(uint32_t c1, uint32_t c2, uint32_t start) const {
   const uint32_t key = c1 << 16 | c2;
   for (size_t i = start;; i = (i + 1) & (pair_buckets_.size() - 1)) {
-    const PairSlot* slots = pair_buckets_[i].slot;
+    const PairBucket& b = pair_buckets_[i];
     for (size_t j = 0; j < kPairsPerBucket; ++j) {
-      if (slots[j].key == key) return static_cast<uint32_t>(i * kPairsPerBucket + j);
-      if (slots[j].key == 0) return kNoPairRef;
+      if (b.key[j] == key) return static_cast<uint32_t>(i * kPairsPerBucket + j);
+      if (b.key[j] == 0) return kNoPairRef;
     }
   }
 }
 
-inline void SegSection::PrefetchPairRef(uint32_t ref) const {
-  if (ref == kNoPairRef) return;
-  const PairSlot& s = pair_buckets_[ref / kPairsPerBucket].slot[ref % kPairsPerBucket];
+inline void SegSection::PrefetchPairRef(uint32_t ref, uint32_t c3) const {
+  if (ref == kNoPairRef || c3 == 0) return;
+  const PairBucket& b = BucketOfRef(ref);
+  const size_t j = ref % kPairsPerBucket;
+  // Only the groups whose longer words may continue with the text's next
+  // character are read: for most pairs of prose, none do.
+  if (!(b.thirds[j] >> SegThirdBit(c3) & 1)) return;
   // Every line the route reads there: the head, which sits anywhere in its
   // line, and a group walked in place (at most kSegWalkedBytes after the
   // pair's frequency), so at most three; a longer group's decoded words are
   // brought in by PrefetchPairWords.
-  const uint8_t* head = Raw(groups_) + s.from - sizeof(PairHead);
-  const bool decoded = s.to - s.from > kSegWalkedBytes + kSegMaxVarint;
-  const uint8_t* end = decoded ? head + sizeof(PairHead) : Raw(groups_) + s.to;
+  const uint32_t flags = SlotFlags(b, j);
+  const uint8_t* head = Raw(groups_) + b.from[j] - sizeof(PairHead);
   // A decoded group's first characters end at its head: the two lines
   // before it hold those of up to 64 words, where the search begins.
-  if (decoded && head - Raw(groups_) >= 128) {
+  if ((flags & kFlagDecoded) && head - Raw(groups_) >= 128) {
     TouchLine(head - 64);
     TouchLine(head - 128);
   }
   const uintptr_t first = reinterpret_cast<uintptr_t>(head) & ~uintptr_t{63};
-  const uintptr_t last = (reinterpret_cast<uintptr_t>(end) - 1) & ~uintptr_t{63};
+  const uint32_t lines = flags >> kFlagLinesShift;
   // Read rather than hinted: with hints here, a cold 2 KB cut's route still
   // waited for most heads (the hint is issued behind the slot's own miss).
   TouchLine(head);
-  if (last > first) TouchLine(reinterpret_cast<const void*>(first + 64));
-  if (last > first + 64) TouchLine(reinterpret_cast<const void*>(first + 128));
+  if (lines > 0) TouchLine(reinterpret_cast<const void*>(first + 64));
+  if (lines > 1) TouchLine(reinterpret_cast<const void*>(first + 128));
 }
 
 inline void SegSection::RoutePairAt(uint32_t ref, SegRoutePair* out) const {
-  const PairSlot& s = pair_buckets_[ref / kPairsPerBucket].slot[ref % kPairsPerBucket];
+  const PairBucket& b = BucketOfRef(ref);
+  const size_t j = ref % kPairsPerBucket;
+  out->weight = b.weight[j];
+  out->word = (SlotFlags(b, j) & kFlagWord) != 0;
+  out->thirds = b.thirds[j];
+}
+
+inline void SegSection::RouteWordsAt(uint32_t ref, SegRouteWords* out) const {
+  const uint32_t from = BucketOfRef(ref).from[ref % kPairsPerBucket];
   const uint8_t* base = Raw(groups_);
-  PairHead h;
-  std::memcpy(&h, base + s.from - sizeof(PairHead), sizeof h);
-  out->weight = h.weight;
-  out->word = h.word != 0;
+  const PairHead h = HeadAt(from);
   out->rest = base + h.rest;
-  out->rest_end = base + s.to;
+  out->rest_end = base + h.end;
   out->words = route_words_.data() + h.words_begin;
   out->count = h.words_end - h.words_begin;
-  out->firsts = FirstsOf(s.from, out->count);
+  out->firsts = FirstsOf(from, out->count);
 }
 
 inline void SegSection::PrefetchChar(uint32_t cp) const {
