@@ -252,6 +252,12 @@ TEST(CachedCut, RoutesFromTheKeptTablesOnlyWhereEveryGroupAscends) {
   }
 }
 
+// Whether both bits of second character c2 are set in bits.
+bool BothSet(const uint64_t (&bits)[2], uint32_t c2) {
+  const uint32_t a = SegSecondBit(c2, 0), b = SegSecondBit(c2, 1);
+  return (bits[a >> 6] >> (a & 63) & 1) && (bits[b >> 6] >> (b & 63) & 1);
+}
+
 TEST(CachedCut, TheBitsOfSecondCharactersKeepEveryPairAndRuleOutOthers) {
   // One character (U+4E2D) followed by 1, 3 or 40 second characters; some
   // of its pairs have longer words. The text puts it before every one of
@@ -266,7 +272,8 @@ TEST(CachedCut, TheBitsOfSecondCharactersKeepEveryPairAndRuleOutOthers) {
     for (size_t k = 0; k < pairs; ++k) {
       const uint32_t c2 = 0x4E00 + 37 * static_cast<uint32_t>(k);
       seconds.push_back(c2);
-      bits[SegSecondBit(c2) >> 6] |= uint64_t{1} << (SegSecondBit(c2) & 63);
+      for (int k = 0; k < 2; ++k)
+        bits[SegSecondBit(c2, k) >> 6] |= uint64_t{1} << (SegSecondBit(c2, k) & 63);
       std::string w = "\xE4\xB8\xAD";
       AppendUtf8(c2, &w);
       words.push_back(w);
@@ -284,8 +291,7 @@ TEST(CachedCut, TheBitsOfSecondCharactersKeepEveryPairAndRuleOutOthers) {
     for (const std::string& w : words) text += w + " ";
     size_t set_elsewhere = 0, clear = 0;
     for (uint32_t c2 = 0x7000; c2 < 0x7400; ++c2) {
-      const uint32_t b = SegSecondBit(c2);
-      const bool set = (bits[b >> 6] >> (b & 63) & 1) != 0;
+      const bool set = BothSet(bits, c2);
       if ((set ? set_elsewhere : clear) >= 8) continue;
       ++(set ? set_elsewhere : clear);
       text += "\xE4\xB8\xAD";
@@ -306,8 +312,7 @@ TEST(CachedCut, TheBitsOfSecondCharactersKeepEveryPairAndRuleOutOthers) {
       EXPECT_TRUE(kept->section().RoutePair(0x4E2D, c2, &p)) << c2;
     }
     for (uint32_t c2 = 0x7000; c2 < 0x7400; ++c2) {
-      const uint32_t b = SegSecondBit(c2);
-      EXPECT_EQ(ch.MayPair(c2), (bits[b >> 6] >> (b & 63) & 1) != 0) << c2;
+      EXPECT_EQ(ch.MayPair(c2), BothSet(bits, c2)) << c2;
       EXPECT_FALSE(kept->section().RoutePair(0x4E2D, c2, &p)) << c2;
     }
     // A character that begins no pair rules out every second character.

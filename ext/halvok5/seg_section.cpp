@@ -350,8 +350,10 @@ void SegSection::BuildLookups() {
       bool damaged = false;
       const bool listed_pair = l.view.FindPair(c2, &b, &e, &damaged);
       if (listed_pair || damaged) {
-        const uint32_t bit = SegSecondBit(c2);
-        by_char[slot].seconds[bit >> 6] |= uint64_t{1} << (bit & 63);
+        for (int k = 0; k < 2; ++k) {
+          const uint32_t bit = SegSecondBit(c2, k);
+          by_char[slot].seconds[bit >> 6] |= uint64_t{1} << (bit & 63);
+        }
       }
       if (listed_pair) {
         found.push_back(

@@ -162,12 +162,16 @@ bool DecodeGroup(const uint8_t* p, const uint8_t* end, uint64_t* pair_freq, Vec<
 // frequency.
 bool DecodeGroupWords(const uint8_t* p, const uint8_t* end, Vec<GroupWord>* out);
 
-// The bit of SegRouteChar::seconds that second character c2 sets.
-inline uint32_t SegSecondBit(uint32_t c2) { return (c2 * 0x9E3779B1u) >> 25; }
+// The two bits (k = 0, 1) of SegRouteChar::seconds that second character
+// c2 sets: for prose, two bits of 128 rule out about a third more of the
+// pairs that begin no word than one.
+inline uint32_t SegSecondBit(uint32_t c2, int k) {
+  return (c2 * (k == 0 ? 0x9E3779B1u : 0x85EBCA6Bu) + (k == 0 ? 0u : 0x7F4A7C15u)) >> 25;
+}
 
 // What a route needs of a block character: its weight, whether it has a
-// record (and so may begin pairs), whether it is a word of its own, and a
-// bit (SegSecondBit) for the second character of each of its pairs, so that
+// record (and so may begin pairs), whether it is a word of its own, and two
+// bits (SegSecondBit) for the second character of each of its pairs, so that
 // most pairs no word begins with are known without their lookup. Two to a
 // cache line.
 struct SegRouteChar {
@@ -177,8 +181,8 @@ struct SegRouteChar {
   uint64_t seconds[2];
   // False when no pair of this character has second character c2.
   bool MayPair(uint32_t c2) const {
-    const uint32_t b = SegSecondBit(c2);
-    return (seconds[b >> 6] >> (b & 63) & 1) != 0;
+    const uint32_t a = SegSecondBit(c2, 0), b = SegSecondBit(c2, 1);
+    return (seconds[a >> 6] >> (a & 63) & seconds[b >> 6] >> (b & 63) & 1) != 0;
   }
 };
 
