@@ -484,17 +484,15 @@ class KeptLexicon {
     return ch.weight;
   }
 
-  // The start of the search of the decoded words a few positions ahead:
-  // their pair's head has arrived by then. cp is the block's start.
-  void Ahead(const uint32_t* cp, size_t b, size_t k) const {
-    if (k >= kWordsAhead)
-      section_.PrefetchPairWords(refs_[b + k - kWordsAhead], cp[k - kWordsAhead + 2]);
-  }
+  // Nothing: Prepare has asked for every line the route reads. Reading a
+  // pair's head here, a few positions ahead of the route, to ask for its
+  // decoded words' lines made a cold 2 KB cut slower (about 0.92x without).
+  void Ahead(const uint32_t* /*cp*/, size_t /*b*/, size_t /*k*/) const {}
 
   // Looks up the pairs of the text up to the end e of the next block, a
   // stretch of kStretch characters at a time: the hashes and the lines of
-  // the characters and slots first, then the slots and their groups' lines
-  // (the search of a group's decoded words is brought in by Ahead).
+  // the characters and slots first, then the slots and the lines of the
+  // groups whose longer words may continue with the text's next character.
   void Prepare(const CharText& text, size_t /*b*/, size_t e) {
     const uint32_t* cp = text.cp.data();
     const size_t n = text.size();
@@ -523,7 +521,6 @@ class KeptLexicon {
 
  private:
   static constexpr size_t kStretch = 512;
-  static constexpr size_t kWordsAhead = 4;
 
   const SegSection& section_;
   // Per position of the text: its pair's slot, kNoPairRef for none; before

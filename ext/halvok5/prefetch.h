@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Bringing in a memory line that a read will want a little later, so that
-// the misses of many lookups overlap: a hint, or a read whose value is
-// dropped; and where a function's code goes: out of the hot path, or into it.
+// the misses of many lookups overlap; and where a function's code goes: out
+// of the hot path, or into it.
 #ifndef HALVOK5_PREFETCH_H_
 #define HALVOK5_PREFETCH_H_
 
@@ -24,20 +24,6 @@ inline void PrefetchLine(const void* p) {
   __builtin_prefetch(p);
 #else
   (void)p;
-#endif
-}
-
-// Loads a byte of p's line and drops it, so that the line arrives as a read
-// brings it, while later work goes on. For lines wanted soon after the
-// reads their addresses come from, where a hint was seen to bring them too
-// late.
-// REQUIRES: p points into memory the caller may read.
-inline void TouchLine(const void* p) {
-  const unsigned char v = *static_cast<const volatile unsigned char*>(p);
-#if defined(__GNUC__) || defined(__clang__)
-  __asm__ volatile("" ::"r"(v));
-#else
-  (void)v;
 #endif
 }
 

@@ -276,26 +276,6 @@ bool SegSection::RoutePair(uint32_t c1, uint32_t c2, SegRoutePair* out) const {
   return true;
 }
 
-void SegSection::PrefetchPairWords(uint32_t ref, uint32_t c3) const {
-  if (ref == kNoPairRef || c3 == 0) return;
-  const PairBucket& b = BucketOfRef(ref);
-  const size_t j = ref % kPairsPerBucket;
-  if (!(SlotFlags(b, j) & kFlagDecoded) || !(b.thirds[j] >> SegThirdBit(c3) & 1)) return;
-  const PairHead h = HeadAt(b.from[j]);
-  // A binary search starts in the middle, then a quarter in; a short list
-  // takes a line or two.
-  const size_t count = h.words_end - h.words_begin;
-  const uint16_t* firsts = FirstsOf(b.from[j], count);
-  if (count <= 32) {
-    PrefetchLine(firsts);
-    PrefetchLine(firsts + count - 1);
-    return;
-  }
-  PrefetchLine(firsts + count / 2);
-  PrefetchLine(firsts + count / 4);
-  PrefetchLine(firsts + count * 3 / 4);
-}
-
 namespace {
 
 // Whether a group's decoded longer words w[0, count) ascend strictly (a

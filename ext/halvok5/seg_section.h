@@ -317,18 +317,15 @@ class SegSection {
   // its search starts), FindPairRef searches from there and gives the
   // pair's slot (kNoPairRef: no word begins with it), RoutePairAt reads it,
   // and RouteWordsAt the longer words (REQUIRES: thirds != 0). The Prefetch
-  // calls bring in what the next step reads (PrefetchPairRef by reading it,
-  // the others as hints), for a text whose character after the pair is c3
-  // (0: none in the block); none changes an answer.
+  // calls bring in what the next step reads (as hints), PrefetchPairRef for
+  // a text whose character after the pair is c3 (0: none in the block);
+  // none changes an answer.
   // REQUIRES: has_routes(); a ref from FindPairRef of this section.
   static constexpr uint32_t kNoPairRef = 0xFFFFFFFFu;
   uint32_t PairStart(uint32_t c1, uint32_t c2) const;
   void PrefetchPairStart(uint32_t start) const;
   uint32_t FindPairRef(uint32_t c1, uint32_t c2, uint32_t start) const;
   void PrefetchPairRef(uint32_t ref, uint32_t c3) const;
-  // Brings in the start of the search of the decoded words of ref's pair
-  // (nothing for a group walked in place), its head brought in before.
-  void PrefetchPairWords(uint32_t ref, uint32_t c3) const;
   void RoutePairAt(uint32_t ref, SegRoutePair* out) const;
   void RouteWordsAt(uint32_t ref, SegRouteWords* out) const;
   // SegWeight(freq) for this section's total (small frequencies from a
@@ -490,23 +487,21 @@ inline void SegSection::PrefetchPairRef(uint32_t ref, uint32_t c3) const {
   if (!(b.thirds[j] >> SegThirdBit(c3) & 1)) return;
   // Every line the route reads there: the head, which sits anywhere in its
   // line, and a group walked in place (at most kSegWalkedBytes after the
-  // pair's frequency), so at most three; a longer group's decoded words are
-  // brought in by PrefetchPairWords.
+  // pair's frequency), so at most three; of a longer group, the start of
+  // its decoded words' search.
   const uint32_t flags = SlotFlags(b, j);
   const uint8_t* head = Raw(groups_) + b.from[j] - sizeof(PairHead);
   // A decoded group's first characters end at its head: the two lines
   // before it hold those of up to 64 words, where the search begins.
   if ((flags & kFlagDecoded) && head - Raw(groups_) >= 128) {
-    TouchLine(head - 64);
-    TouchLine(head - 128);
+    PrefetchLine(head - 64);
+    PrefetchLine(head - 128);
   }
   const uintptr_t first = reinterpret_cast<uintptr_t>(head) & ~uintptr_t{63};
   const uint32_t lines = flags >> kFlagLinesShift;
-  // Read rather than hinted: with hints here, a cold 2 KB cut's route still
-  // waited for most heads (the hint is issued behind the slot's own miss).
-  TouchLine(head);
-  if (lines > 0) TouchLine(reinterpret_cast<const void*>(first + 64));
-  if (lines > 1) TouchLine(reinterpret_cast<const void*>(first + 128));
+  PrefetchLine(head);
+  if (lines > 0) PrefetchLine(reinterpret_cast<const void*>(first + 64));
+  if (lines > 1) PrefetchLine(reinterpret_cast<const void*>(first + 128));
 }
 
 inline void SegSection::RoutePairAt(uint32_t ref, SegRoutePair* out) const {
