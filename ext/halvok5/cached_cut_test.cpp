@@ -252,6 +252,37 @@ TEST(CachedCut, RoutesFromTheKeptTablesOnlyWhereEveryGroupAscends) {
   }
 }
 
+// Writes words as the section of file, their frequencies first_freq on.
+void WriteWords(const std::vector<std::string>& words, uint64_t first_freq, LiveFile* file) {
+  std::vector<Line> lines;
+  for (size_t k = 0; k < words.size(); ++k) lines.push_back({words[k].c_str(), first_freq + k});
+  file->Write(SectionFile(lines));
+}
+
+// Appends before, c and after to *text for up to 8 characters c of [from, to)
+// that set(c) holds for and up to 8 that it does not; gives the two counts.
+template <typename Set>
+void AppendProbes(uint32_t from, uint32_t to, const std::string& before, const std::string& after,
+                  Set set, std::string* text, size_t* set_count, size_t* clear_count) {
+  *set_count = *clear_count = 0;
+  for (uint32_t c = from; c < to; ++c) {
+    size_t& count = set(c) ? *set_count : *clear_count;
+    if (count >= 8) continue;
+    ++count;
+    *text += before;
+    AppendUtf8(c, text);
+    *text += after;
+  }
+}
+
+// One UTF-8 text in both modes, with the cache as without it.
+void ExpectSameAnswer(const std::string& text, const char* path, DictCache& cache) {
+  for (bool search : {false, true}) {
+    EXPECT_EQ(Answer(text, path, false, search, &cache), Answer(text, path, false, search, nullptr))
+        << "search " << search;
+  }
+}
+
 // Whether both bits of second character c2 are set in bits.
 bool BothSet(const uint64_t (&bits)[2], uint32_t c2) {
   const uint32_t a = SegSecondBit(c2, 0), b = SegSecondBit(c2, 1);
@@ -272,8 +303,8 @@ TEST(CachedCut, TheBitsOfSecondCharactersKeepEveryPairAndRuleOutOthers) {
     for (size_t k = 0; k < pairs; ++k) {
       const uint32_t c2 = 0x4E00 + 37 * static_cast<uint32_t>(k);
       seconds.push_back(c2);
-      for (int k = 0; k < 2; ++k)
-        bits[SegSecondBit(c2, k) >> 6] |= uint64_t{1} << (SegSecondBit(c2, k) & 63);
+      for (int b = 0; b < 2; ++b)
+        bits[SegSecondBit(c2, b) >> 6] |= uint64_t{1} << (SegSecondBit(c2, b) & 63);
       std::string w = "\xE4\xB8\xAD";
       AppendUtf8(c2, &w);
       words.push_back(w);
@@ -282,26 +313,17 @@ TEST(CachedCut, TheBitsOfSecondCharactersKeepEveryPairAndRuleOutOthers) {
         words.push_back(w);
       }
     }
-    std::vector<Line> lines;
-    for (size_t k = 0; k < words.size(); ++k) lines.push_back({words[k].c_str(), 10 + k});
     LiveFile file("seconds");
-    file.Write(SectionFile(lines));
+    WriteWords(words, 10, &file);
     DictCache cache(16u << 20, FarFuture);
     std::string text;
     for (const std::string& w : words) text += w + " ";
     size_t set_elsewhere = 0, clear = 0;
-    for (uint32_t c2 = 0x7000; c2 < 0x7400; ++c2) {
-      const bool set = BothSet(bits, c2);
-      if ((set ? set_elsewhere : clear) >= 8) continue;
-      ++(set ? set_elsewhere : clear);
-      text += "\xE4\xB8\xAD";
-      AppendUtf8(c2, &text);
-    }
+    AppendProbes(
+        0x7000, 0x7400, "\xE4\xB8\xAD", "", [&](uint32_t c2) { return BothSet(bits, c2); }, &text,
+        &set_elsewhere, &clear);
     EXPECT_GT(clear, 0u);
-    for (bool search : {false, true}) {
-      EXPECT_EQ(Answer(text, file.path(), false, search, &cache),
-                Answer(text, file.path(), false, search, nullptr));
-    }
+    ExpectSameAnswer(text, file.path(), cache);
     const std::shared_ptr<const CachedSection> kept = KeptSection(cache, file.path());
     ASSERT_NE(kept, nullptr);
     ASSERT_TRUE(kept->section().has_routes());
@@ -342,28 +364,18 @@ TEST(CachedCut, TheBitsOfThirdCharactersKeepEveryLongerWordAndRuleOutOthers) {
       if (k % 2 == 1) AppendUtf8(0x7000 + static_cast<uint32_t>(k), &w);
       words.push_back(w);
     }
-    std::vector<Line> lines;
-    for (size_t k = 0; k < words.size(); ++k) lines.push_back({words[k].c_str(), 20 + k});
     LiveFile file("thirds");
-    file.Write(SectionFile(lines));
+    WriteWords(words, 20, &file);
     DictCache cache(16u << 20, FarFuture);
     std::string text;
     for (size_t k = 2; k < words.size(); ++k) text += words[k] + " " + pair + " ";
     size_t set_elsewhere = 0, clear = 0;
-    for (uint32_t c3 = 0x6100; c3 < 0x6500; ++c3) {
-      const bool set = (bits >> SegThirdBit(c3) & 1) != 0;
-      if ((set ? set_elsewhere : clear) >= 8) continue;
-      ++(set ? set_elsewhere : clear);
-      text += pair;
-      AppendUtf8(c3, &text);
-      text += " ";
-    }
+    AppendProbes(
+        0x6100, 0x6500, pair, " ", [&](uint32_t c3) { return (bits >> SegThirdBit(c3) & 1) != 0; },
+        &text, &set_elsewhere, &clear);
     EXPECT_GT(clear, 0u);
     EXPECT_GT(set_elsewhere, 0u);
-    for (bool search : {false, true}) {
-      EXPECT_EQ(Answer(text, file.path(), false, search, &cache),
-                Answer(text, file.path(), false, search, nullptr));
-    }
+    ExpectSameAnswer(text, file.path(), cache);
     const std::shared_ptr<const CachedSection> kept = KeptSection(cache, file.path());
     ASSERT_NE(kept, nullptr);
     ASSERT_TRUE(kept->section().has_routes());
