@@ -34,12 +34,6 @@ inline uint32_t LowestBit(uint64_t bits) {
 constexpr size_t kWarmAhead = 256;
 constexpr size_t kWarmedChars = 2048;
 
-// Texts of at most this many characters are cut from a kept section's routes
-// alone. A longer text meets most of its characters and pairs many times:
-// the call's own lexicon of those it met, small beside the kept tables,
-// answers them from closer caches.
-constexpr size_t kKeptRouteChars = size_t{1} << 17;
-
 // Texts of fewer characters list theirs by sorting them; from
 // kMarkedCharsFrom on, by a byte for each character below U+10000.
 constexpr size_t kSortedCharsBelow = 256;
@@ -54,7 +48,7 @@ inline int32_t UnitAt(const GroupWord& w, uint32_t d) {
 // The first j in [lo, hi) where below(j) is false (below holds for a
 // prefix of the range), searching forward in steps 1, 2, 4, ...
 template <typename Below>
-uint32_t Gallop(uint32_t lo, uint32_t hi, Below below) {
+HALVOK5_NOINLINE uint32_t Gallop(uint32_t lo, uint32_t hi, Below below) {
   uint32_t step = 1, a = lo;
   while (a < hi && below(a)) {
     lo = a + 1;
@@ -75,7 +69,7 @@ uint32_t Gallop(uint32_t lo, uint32_t hi, Below below) {
 // The first j in [lo, hi) where above(j) is true (above holds for a
 // suffix of the range), searching backward from hi.
 template <typename Above>
-uint32_t GallopBack(uint32_t lo, uint32_t hi, Above above) {
+HALVOK5_NOINLINE uint32_t GallopBack(uint32_t lo, uint32_t hi, Above above) {
   uint32_t step = 1, z = hi;
   while (z > lo && above(z - 1)) {
     hi = z - 1;
@@ -99,8 +93,9 @@ constexpr uint32_t kScanAtMost = 8;
 // Keeps, of the words [*lo, *hi) (sorted, sharing their first d characters
 // after the pair), those whose character d is c. A short range is scanned; a
 // longer one gallops from both ends, so a step that keeps most of the range
-// costs a few comparisons.
-inline void Narrow(const GroupWord* w, uint32_t d, int32_t c, uint32_t* lo, uint32_t* hi) {
+// costs a few comparisons. In the walk's loop, where every step of a word
+// calls it.
+HALVOK5_ALWAYS_INLINE inline void Narrow(const GroupWord* w, uint32_t d, int32_t c, uint32_t* lo, uint32_t* hi) {
   if (*hi - *lo <= kScanAtMost) {
     uint32_t a = *lo;
     while (a < *hi && UnitAt(w[a], d) < c) ++a;
@@ -110,9 +105,15 @@ inline void Narrow(const GroupWord* w, uint32_t d, int32_t c, uint32_t* lo, uint
     *hi = z;
     return;
   }
-  const uint32_t a = Gallop(*lo, *hi, [&](uint32_t j) { return UnitAt(w[j], d) < c; });
-  *hi = GallopBack(a, *hi, [&](uint32_t j) { return UnitAt(w[j], d) > c; });
+  // Most steps drop at most the word that ends there and keep the rest: the
+  // first two words and the last are tested before any search.
+  const auto below = [&](uint32_t j) { return UnitAt(w[j], d) < c; };
+  const auto above = [&](uint32_t j) { return UnitAt(w[j], d) > c; };
+  uint32_t a = *lo, z = *hi;
+  if (below(a) && ++a < z && below(a)) a = Gallop(a + 1, z, below);
+  if (a < z && above(z - 1)) z = GallopBack(a, z - 1, above);
   *lo = a;
+  *hi = z;
 }
 
 // Calls found(n, j) for each word w[j] of the decoded words [lo, hi) (sorted)
@@ -472,9 +473,8 @@ class KeptLexicon {
     SegRouteWords w;
     section_.RouteWordsAt(refs_[pos], &w);
     if (w.count) {
-      WalkWords(w.words, w.firsts, w.count, at + 2, avail - 2, [&](uint32_t n, uint32_t j) {
-        edge(2 + n, section_.RouteWeight(w.words[j].freq));
-      });
+      WalkWords(w.words, w.firsts, w.count, at + 2, avail - 2,
+                [&](uint32_t n, uint32_t j) { edge(2 + n, w.weights[j]); });
     } else {
       // The routes are built only where every group keeps to the layout.
       bool damaged = false;
@@ -671,7 +671,7 @@ Vec<Token> Cut(const CharText& text, const SegSection& section, bool search, boo
   // never touched.
   tokens.reserve(text.size());
   *damaged = false;
-  if (section.has_routes() && !search && text.size() <= kKeptRouteChars) {
+  if (section.has_routes() && !search) {
     KeptLexicon kept(section, text.size());
     CutBlocks(text, &kept, &tokens);
     return tokens;

@@ -25,11 +25,11 @@
 // characters, the first step a binary search of the packed first characters
 // of the pair's words, each further step a galloping search over them that
 // costs a few comparisons when it keeps most of its range, and the route takes at
-// most that many edges per position. A text of up to 2^17 characters cut
-// from a kept section with routes (SegSection::has_routes) keeps no lexicon
-// of its own: every position reads the kept tables (its pairs looked up a
-// stretch ahead, each hashed once), walks a group of at most
-// kSegWalkedBytes in place, or searches the group's kept decoded words.
+// most that many edges per position. A text cut (without search) from a
+// kept section with routes (SegSection::has_routes) keeps no lexicon of its
+// own: every position reads the kept tables (its pairs looked up a stretch
+// ahead, each hashed once), walks a group of at most kSegWalkedBytes in
+// place, or searches the group's kept decoded words with their weights.
 #ifndef HALVOK5_CUTTER_H_
 #define HALVOK5_CUTTER_H_
 

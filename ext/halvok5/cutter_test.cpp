@@ -109,6 +109,35 @@ TEST(Cutter, APairMetAgainFindsTheSameWordsOfEveryLength) {
   EXPECT_EQ(CutToString(lines, A + B + C + D + A + B + C, false), A + B + C + D + "/" + A + B + C);
 }
 
+// The Han character U+4E00 + k, in UTF-8.
+std::string Han(uint32_t k) {
+  const uint32_t c = 0x4E00 + k;
+  return {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 63)),
+          static_cast<char>(0x80 | (c & 63))};
+}
+
+TEST(Cutter, ALongGroupNarrowsToEachOfItsWordsWhereverItSits) {
+  // The pair AB with the word ABX, sixteen words ABXY (Y one of U+4E10 +
+  // 0..15) and twelve words ABXY5Z: every step after the first narrows a
+  // range longer than a scan's, to a word at its start, middle or end, or to
+  // none (a character below, between or above them).
+  const std::string A = Han(0), B = Han(1), X = Han(2);
+  std::vector<Line> lines = {{A + B, 1}, {A + B + X, 5}, {A, 1}, {B, 1}, {X, 1}};
+  for (uint32_t k = 0; k <= 48; ++k) lines.push_back({Han(0x10 + k), 1});
+  for (uint32_t i = 0; i < 16; ++i) lines.push_back({A + B + X + Han(0x10 + 2 * i), 1000});
+  const std::string Y5 = Han(0x10 + 2 * 5);
+  for (uint32_t j = 0; j < 12; ++j) lines.push_back({A + B + X + Y5 + Han(0x10 + 2 * j), 100000});
+  for (uint32_t k = 0; k <= 32; ++k) {
+    SCOPED_TRACE(k);
+    const std::string y = Han(0x10 + k);
+    const std::string want = k % 2 == 0 && k < 32 ? A + B + X + y : A + B + X + "/" + y;
+    EXPECT_EQ(CutToString(lines, A + B + X + y + " " + A + B + X + y, false), want + "/ /" + want);
+    const std::string want5 = k % 2 == 0 && k < 24 ? A + B + X + Y5 + y : A + B + X + Y5 + "/" + y;
+    EXPECT_EQ(CutToString(lines, A + B + X + Y5 + y + " " + A + B + X + Y5 + y, false),
+              want5 + "/ /" + want5);
+  }
+}
+
 TEST(Cutter, SearchModeAddsInnerWordsOfTwoThenThreeCharacters) {
   const std::string A = "\xE4\xB8\x80", B = "\xE4\xB8\x81", C = "\xE4\xB8\x82", D = "\xE4\xB8\x83";
   const std::vector<Line> lines = {

@@ -205,12 +205,14 @@ struct SegRoutePair {
 // A pair's longer words: either the group's bytes after the pair's frequency
 // [rest, rest_end), walked in place, or (count > 0, for groups of more than
 // kSegWalkedBytes) decoded, words[0, count), with the first character of
-// each in firsts[0, count) (packed, for the search of the first step).
+// each in firsts[0, count) (packed, for the search of the first step) and
+// its weight in weights[0, count).
 struct SegRouteWords {
   const uint8_t* rest;
   const uint8_t* rest_end;
   const GroupWord* words;
   const uint16_t* firsts;
+  const double* weights;
   uint32_t count;
 };
 // Groups of at most this many bytes of longer words are walked in place.
@@ -446,6 +448,7 @@ class SegSection {
                                              ((size_t{2} * count + 7) & ~size_t{7}));
   }
   Vec<GroupWord> route_words_;
+  Vec<double> route_weights_;  // the weight of each of route_words_
   Vec<double> small_weights_;  // SegWeight(f) for f < kSmallWeights
   double log_total_ = 0;
   bool routes_ = false;
@@ -519,6 +522,7 @@ inline void SegSection::RouteWordsAt(uint32_t ref, SegRouteWords* out) const {
   out->rest = base + h.rest;
   out->rest_end = base + h.end;
   out->words = route_words_.data() + h.words_begin;
+  out->weights = route_weights_.data() + h.words_begin;
   out->count = h.words_end - h.words_begin;
   out->firsts = FirstsOf(from, out->count);
 }
