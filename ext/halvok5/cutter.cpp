@@ -41,7 +41,8 @@ constexpr size_t kMarkedCharsFrom = size_t{1} << 14;
 
 // Unit d (the character d places after the pair) of word w, or -1 when the
 // word ends sooner (it sorts first).
-inline int32_t UnitAt(const GroupWord& w, uint32_t d) {
+template <typename Word>
+int32_t UnitAt(const Word& w, uint32_t d) {
   return d < w.n ? static_cast<int32_t>(w.units[2 * d] << 8 | w.units[2 * d + 1]) : -1;
 }
 
@@ -90,12 +91,16 @@ HALVOK5_NOINLINE uint32_t GallopBack(uint32_t lo, uint32_t hi, Above above) {
 // Ranges of at most this many words are narrowed by a scan.
 constexpr uint32_t kScanAtMost = 8;
 
+// Words are GroupWord (a call's own decoding) or RouteWord (a kept section's).
+//
 // Keeps, of the words [*lo, *hi) (sorted, sharing their first d characters
 // after the pair), those whose character d is c. A short range is scanned; a
 // longer one gallops from both ends, so a step that keeps most of the range
 // costs a few comparisons. In the walk's loop, where every step of a word
 // calls it.
-HALVOK5_ALWAYS_INLINE inline void Narrow(const GroupWord* w, uint32_t d, int32_t c, uint32_t* lo, uint32_t* hi) {
+template <typename Word>
+HALVOK5_ALWAYS_INLINE inline void Narrow(const Word* w, uint32_t d, int32_t c, uint32_t* lo,
+                                         uint32_t* hi) {
   if (*hi - *lo <= kScanAtMost) {
     uint32_t a = *lo;
     while (a < *hi && UnitAt(w[a], d) < c) ++a;
@@ -120,25 +125,25 @@ HALVOK5_ALWAYS_INLINE inline void Narrow(const GroupWord* w, uint32_t d, int32_t
 // of a pair whose n characters after the pair are text[0, n) (avail of them
 // at most) and whose frequency is above 0; words [lo, hi) share their first
 // from_d characters with the text.
-template <typename Found>
-void WalkDecoded(const GroupWord* w, uint32_t lo, uint32_t hi, const uint32_t* text, size_t avail,
+template <typename Word, typename Found>
+void WalkDecoded(const Word* w, uint32_t lo, uint32_t hi, const uint32_t* text, size_t avail,
                  Found found, uint32_t from_d = 0) {
   for (uint32_t d = from_d; lo < hi && d < avail; ++d) {
     Narrow(w, d, static_cast<int32_t>(text[d]), &lo, &hi);
     // The word that ends here sorts first of those left.
-    if (lo < hi && w[lo].n == d + 1 && w[lo].freq) found(d + 1, lo);
+    if (lo < hi && w[lo].n == d + 1 && IsWord(w[lo])) found(d + 1, lo);
   }
 }
 
 // The same for the decoded words w[0, count) of a pair, their first
 // characters packed in firsts[0, count): the first step is a search of those.
-template <typename Found>
-void WalkWords(const GroupWord* w, const uint16_t* firsts, uint32_t count, const uint32_t* text,
+template <typename Word, typename Found>
+void WalkWords(const Word* w, const uint16_t* firsts, uint32_t count, const uint32_t* text,
                size_t avail, Found found) {
   const uint16_t* lo = std::lower_bound(firsts, firsts + count, text[0]);
   const uint16_t* hi = std::upper_bound(lo, firsts + count, text[0]);
   const uint32_t a = static_cast<uint32_t>(lo - firsts);
-  if (lo < hi && w[a].n == 1 && w[a].freq) found(1, a);
+  if (lo < hi && w[a].n == 1 && IsWord(w[a])) found(1, a);
   WalkDecoded(w, a, static_cast<uint32_t>(hi - firsts), text, avail, found, 1);
 }
 
@@ -474,7 +479,7 @@ class KeptLexicon {
     section_.RouteWordsAt(refs_[pos], &w);
     if (w.count) {
       WalkWords(w.words, w.firsts, w.count, at + 2, avail - 2,
-                [&](uint32_t n, uint32_t j) { edge(2 + n, w.weights[j]); });
+                [&](uint32_t n, uint32_t j) { edge(2 + n, w.words[j].weight); });
     } else {
       // The routes are built only where every group keeps to the layout.
       bool damaged = false;

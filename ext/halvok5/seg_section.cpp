@@ -398,8 +398,7 @@ void SegSection::BuildLookups() {
   }
   if (group_bytes >= kDamagedPair) throw MemoryLimitExceeded(static_cast<size_t>(group_bytes));
   Vec<RawByte> groups(static_cast<size_t>(group_bytes));
-  Vec<GroupWord> words;  // the decoded words kept, and their weights
-  Vec<double> weights;
+  Vec<RouteWord> words;  // the decoded words kept
   uint8_t* out = Raw(&groups);
   size_t at = 0;
   for (PairBucket& bucket : table) {
@@ -438,11 +437,11 @@ void SegSection::BuildLookups() {
       if (decoded) {
         h.words_begin = static_cast<uint32_t>(words.size());
         for (size_t k = 0; k < group.size(); ++k) {
-          GroupWord w = group[k];
-          w.units = out + from + (w.units - src);
+          const GroupWord& g = group[k];
+          const RouteWord w{out + from + (g.units - src), g.n, g.freq > 0,
+                            SegWeight(g.freq, log_total)};
           new (out + at + 2 * k) uint16_t(static_cast<uint16_t>(w.units[0] << 8 | w.units[1]));
           words.push_back(w);
-          weights.push_back(SegWeight(w.freq, log_total));
         }
         h.words_end = static_cast<uint32_t>(words.size());
       }
@@ -470,7 +469,6 @@ void SegSection::BuildLookups() {
   pair_buckets_.swap(table);
   groups_.swap(groups);
   route_words_.swap(words);
-  route_weights_.swap(weights);
   small_weights_.swap(small);
   log_total_ = log_total;
   routes_ = routes;

@@ -154,6 +154,20 @@ struct GroupWord {
   uint64_t freq;
 };
 
+// A decoded longer word as a kept section holds it for the route: its
+// characters after the pair, whether it is a word (its frequency is above 0)
+// and its weight.
+struct RouteWord {
+  const uint8_t* units;  // n 16-bit characters, big-endian
+  uint32_t n;
+  bool word;
+  double weight;
+};
+
+// Whether a decoded word ends a word of its own (not a prefix alone).
+inline bool IsWord(const GroupWord& w) { return w.freq != 0; }
+inline bool IsWord(const RouteWord& w) { return w.word; }
+
 // Appends the longer words of a group's bytes [p, end) to *out, and gives
 // the pair's own frequency in *pair_freq. False (with what was read so far)
 // when the bytes break the layout. May throw std::bad_alloc.
@@ -205,14 +219,12 @@ struct SegRoutePair {
 // A pair's longer words: either the group's bytes after the pair's frequency
 // [rest, rest_end), walked in place, or (count > 0, for groups of more than
 // kSegWalkedBytes) decoded, words[0, count), with the first character of
-// each in firsts[0, count) (packed, for the search of the first step) and
-// its weight in weights[0, count).
+// each in firsts[0, count) (packed, for the search of the first step).
 struct SegRouteWords {
   const uint8_t* rest;
   const uint8_t* rest_end;
-  const GroupWord* words;
+  const RouteWord* words;
   const uint16_t* firsts;
-  const double* weights;
   uint32_t count;
 };
 // Groups of at most this many bytes of longer words are walked in place.
@@ -447,8 +459,7 @@ class SegSection {
     return reinterpret_cast<const uint16_t*>(Raw(groups_) + from - sizeof(PairHead) -
                                              ((size_t{2} * count + 7) & ~size_t{7}));
   }
-  Vec<GroupWord> route_words_;
-  Vec<double> route_weights_;  // the weight of each of route_words_
+  Vec<RouteWord> route_words_;
   Vec<double> small_weights_;  // SegWeight(f) for f < kSmallWeights
   double log_total_ = 0;
   bool routes_ = false;
@@ -522,7 +533,6 @@ inline void SegSection::RouteWordsAt(uint32_t ref, SegRouteWords* out) const {
   out->rest = base + h.rest;
   out->rest_end = base + h.end;
   out->words = route_words_.data() + h.words_begin;
-  out->weights = route_weights_.data() + h.words_begin;
   out->count = h.words_end - h.words_begin;
   out->firsts = FirstsOf(from, out->count);
 }
