@@ -91,13 +91,12 @@ HALVOK5_NOINLINE uint32_t GallopBack(uint32_t lo, uint32_t hi, Above above) {
 // Ranges of at most this many words are narrowed by a scan.
 constexpr uint32_t kScanAtMost = 8;
 
-// Words are GroupWord (a call's own decoding) or RouteWord (a kept section's).
-//
 // Keeps, of the words [*lo, *hi) (sorted, sharing their first d characters
 // after the pair), those whose character d is c. A short range is scanned; a
 // longer one gallops from both ends, so a step that keeps most of the range
-// costs a few comparisons. In the walk's loop, where every step of a word
-// calls it.
+// costs a few comparisons. Always inlined: the walk calls it at every step.
+// Here and in the walks below, a Word is a GroupWord (a call's own decoding)
+// or a RouteWord (a kept section's).
 template <typename Word>
 HALVOK5_ALWAYS_INLINE inline void Narrow(const Word* w, uint32_t d, int32_t c, uint32_t* lo,
                                          uint32_t* hi) {

@@ -118,9 +118,10 @@ std::string Han(uint32_t k) {
 
 TEST(Cutter, ALongGroupNarrowsToEachOfItsWordsWhereverItSits) {
   // The pair AB with the word ABX, sixteen words ABXY (Y one of U+4E10 +
-  // 0..15) and twelve words ABXY5Z: every step after the first narrows a
-  // range longer than a scan's, to a word at its start, middle or end, or to
-  // none (a character below, between or above them).
+  // 0, 2, ..., 30) and twelve words ABXY5Z (Y5 = U+4E1A, Z one of U+4E10 +
+  // 0, 2, ..., 22): every step after the first narrows a range longer than a
+  // scan's, to a word at its start, middle or end, or to none (a character
+  // below, between or above them: the odd ones and those past the last).
   const std::string A = Han(0), B = Han(1), X = Han(2);
   std::vector<Line> lines = {{A + B, 1}, {A + B + X, 5}, {A, 1}, {B, 1}, {X, 1}};
   for (uint32_t k = 0; k <= 48; ++k) lines.push_back({Han(0x10 + k), 1});
