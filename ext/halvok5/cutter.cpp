@@ -461,8 +461,7 @@ class Lexicon {
 // position costs a bounded walk or a galloping search.
 class KeptLexicon {
  public:
-  // For the text of chars characters. May throw std::bad_alloc.
-  KeptLexicon(const SegSection& section, size_t chars) : section_(section) { refs_.resize(chars); }
+  explicit KeptLexicon(const SegSection& section) : section_(section) {}
 
   // As Lexicon::Words. REQUIRES: Prepare covered pos.
   template <typename Edge>
@@ -500,6 +499,9 @@ class KeptLexicon {
   void Prepare(const CharText& text, size_t /*b*/, size_t e) {
     const uint32_t* cp = text.cp.data();
     const size_t n = text.size();
+    // A slot for every position, from the first block on: a text without
+    // blocks (all punctuation, say) takes none. May throw std::bad_alloc.
+    if (refs_.empty()) refs_.resize(n);
     while (done_ < e) {
       const size_t from = done_, to = std::min(n, from + kStretch);
       for (size_t i = from; i < to; ++i) section_.PrefetchChar(cp[i]);
@@ -676,7 +678,7 @@ Vec<Token> Cut(const CharText& text, const SegSection& section, bool search, boo
   tokens.reserve(text.size());
   *damaged = false;
   if (section.has_routes() && !search) {
-    KeptLexicon kept(section, text.size());
+    KeptLexicon kept(section);
     CutBlocks(text, &kept, &tokens);
     return tokens;
   }
