@@ -41,8 +41,7 @@ constexpr size_t kMarkedCharsFrom = size_t{1} << 14;
 
 // Unit d (the character d places after the pair) of word w, or -1 when the
 // word ends sooner (it sorts first).
-template <typename Word>
-int32_t UnitAt(const Word& w, uint32_t d) {
+inline int32_t UnitAt(const RouteWord& w, uint32_t d) {
   return d < w.n ? static_cast<int32_t>(w.units[2 * d] << 8 | w.units[2 * d + 1]) : -1;
 }
 
@@ -95,10 +94,7 @@ constexpr uint32_t kScanAtMost = 8;
 // after the pair), those whose character d is c. A short range is scanned; a
 // longer one gallops from both ends, so a step that keeps most of the range
 // costs a few comparisons. Always inlined: the walk calls it at every step.
-// Here and in the walks below, a Word is a GroupWord (a call's own decoding)
-// or a RouteWord (a kept section's).
-template <typename Word>
-HALVOK5_ALWAYS_INLINE inline void Narrow(const Word* w, uint32_t d, int32_t c, uint32_t* lo,
+HALVOK5_ALWAYS_INLINE inline void Narrow(const RouteWord* w, uint32_t d, int32_t c, uint32_t* lo,
                                          uint32_t* hi) {
   if (*hi - *lo <= kScanAtMost) {
     uint32_t a = *lo;
@@ -124,25 +120,25 @@ HALVOK5_ALWAYS_INLINE inline void Narrow(const Word* w, uint32_t d, int32_t c, u
 // of a pair whose n characters after the pair are text[0, n) (avail of them
 // at most) and whose frequency is above 0; words [lo, hi) share their first
 // from_d characters with the text.
-template <typename Word, typename Found>
-void WalkDecoded(const Word* w, uint32_t lo, uint32_t hi, const uint32_t* text, size_t avail,
+template <typename Found>
+void WalkDecoded(const RouteWord* w, uint32_t lo, uint32_t hi, const uint32_t* text, size_t avail,
                  Found found, uint32_t from_d = 0) {
   for (uint32_t d = from_d; lo < hi && d < avail; ++d) {
     Narrow(w, d, static_cast<int32_t>(text[d]), &lo, &hi);
     // The word that ends here sorts first of those left.
-    if (lo < hi && w[lo].n == d + 1 && IsWord(w[lo])) found(d + 1, lo);
+    if (lo < hi && w[lo].n == d + 1 && w[lo].word) found(d + 1, lo);
   }
 }
 
 // The same for the decoded words w[0, count) of a pair, their first
 // characters packed in firsts[0, count): the first step is a search of those.
-template <typename Word, typename Found>
-void WalkWords(const Word* w, const uint16_t* firsts, uint32_t count, const uint32_t* text,
+template <typename Found>
+void WalkWords(const RouteWord* w, const uint16_t* firsts, uint32_t count, const uint32_t* text,
                size_t avail, Found found) {
   const uint16_t* lo = std::lower_bound(firsts, firsts + count, text[0]);
   const uint16_t* hi = std::upper_bound(lo, firsts + count, text[0]);
   const uint32_t a = static_cast<uint32_t>(lo - firsts);
-  if (lo < hi && w[a].n == 1 && IsWord(w[a])) found(1, a);
+  if (lo < hi && w[a].n == 1 && w[a].word) found(1, a);
   WalkDecoded(w, a, static_cast<uint32_t>(hi - firsts), text, avail, found, 1);
 }
 
@@ -256,16 +252,18 @@ class Lexicon {
     return slots_[i].pair == kNoPair ? nullptr : &pairs_[slots_[i].pair];
   }
 
-  // Decodes the longer words of p (once), their first characters packed
-  // beside them for the search of a walk's first step, and their weights.
+  // Decodes the longer words of p (once), with their weights, and their
+  // first characters packed beside them for the search of a walk's first
+  // step.
   void Decode(Pair* p) {
+    decoded_.clear();
+    if (!DecodeGroupWords(p->rest, p->rest_end, &decoded_)) *damaged_ = true;
     p->begin = static_cast<uint32_t>(words_.size());
-    if (!DecodeGroupWords(p->rest, p->rest_end, &words_)) *damaged_ = true;
-    p->end = static_cast<uint32_t>(words_.size());
-    for (uint32_t k = p->begin; k < p->end; ++k) {
-      firsts_.push_back(static_cast<uint16_t>(words_[k].units[0] << 8 | words_[k].units[1]));
-      weights_.push_back(Weight(words_[k].freq));
+    for (const GroupWord& g : decoded_) {
+      words_.push_back({g.units, g.n, g.freq > 0, Weight(g.freq)});
+      firsts_.push_back(static_cast<uint16_t>(g.units[0] << 8 | g.units[1]));
     }
+    p->end = static_cast<uint32_t>(words_.size());
     p->decoded = true;
   }
 
@@ -288,9 +286,9 @@ class Lexicon {
                   [&](uint32_t n, uint64_t f) { edge(2 + n, Weight(f)); });
     } else {
       if (!p->decoded) Decode(p);
-      const double* weights = weights_.data() + p->begin;
-      WalkWords(words_.data() + p->begin, firsts_.data() + p->begin, p->end - p->begin, at + 2,
-                avail - 2, [&](uint32_t n, uint32_t j) { edge(2 + n, weights[j]); });
+      const RouteWord* words = words_.data() + p->begin;
+      WalkWords(words, firsts_.data() + p->begin, p->end - p->begin, at + 2, avail - 2,
+                [&](uint32_t n, uint32_t j) { edge(2 + n, words[j].weight); });
     }
     return ch.weight;
   }
@@ -330,7 +328,7 @@ class Lexicon {
     if (!p->decoded) Decode(p);
     uint32_t lo = p->begin, hi = p->end;
     Narrow(words_.data(), 0, static_cast<int32_t>(at[2]), &lo, &hi);
-    return lo < hi && words_[lo].n == 1 && words_[lo].freq > 0;
+    return lo < hi && words_[lo].n == 1 && words_[lo].word;
   }
 
  private:
@@ -446,9 +444,9 @@ class Lexicon {
   Vec<Slot> slots_;  // open addressing, at most 3/4 full
   size_t used_ = 0;
   Vec<Pair> pairs_;
-  Vec<GroupWord> words_;
+  Vec<RouteWord> words_;
   Vec<uint16_t> firsts_;    // the first character of each of words_
-  Vec<double> weights_;     // the weight of each of words_
+  Vec<GroupWord> decoded_;  // one group's words, as Decode reads them
   Vec<double> small_logs_;  // log(f) for f < kSmallFreqs, -1 until needed
 };
 

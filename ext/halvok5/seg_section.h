@@ -154,19 +154,15 @@ struct GroupWord {
   uint64_t freq;
 };
 
-// A decoded longer word as a kept section holds it for the route: its
-// characters after the pair, whether it is a word (its frequency is above 0)
-// and its weight.
+// A decoded longer word as a route walks it (a kept section's, or a call's
+// own): its characters after the pair, whether it is a word (its frequency
+// is above 0) and its weight.
 struct RouteWord {
   const uint8_t* units;  // n 16-bit characters, big-endian
   uint32_t n;
   bool word;
   double weight;
 };
-
-// Whether a decoded word ends a word of its own (not a prefix alone).
-inline bool IsWord(const GroupWord& w) { return w.freq != 0; }
-inline bool IsWord(const RouteWord& w) { return w.word; }
 
 // Appends the longer words of a group's bytes [p, end) to *out, and gives
 // the pair's own frequency in *pair_freq. False (with what was read so far)
