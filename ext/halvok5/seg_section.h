@@ -196,8 +196,13 @@ struct SegRouteChar {
   }
 };
 
-// The bit of SegRoutePair::thirds that the character c3 after a pair sets.
+// The bit of SegRoutePair::thirds that the character c3 after a pair sets,
+// and whether thirds has it: false when no longer word of the pair
+// continues with block character c3.
 inline uint32_t SegThirdBit(uint32_t c3) { return (c3 * 0x9E3779B1u) >> 27; }
+inline bool SegThirdsMayHold(uint32_t thirds, uint32_t c3) {
+  return (thirds >> SegThirdBit(c3) & 1) != 0;
+}
 
 // What a route needs of a pair, all in its slot: its weight as a word of its
 // own (word: its frequency is above 0), and a bit (SegThirdBit) for the
@@ -208,8 +213,7 @@ struct SegRoutePair {
   double weight;
   bool word;
   uint32_t thirds;
-  // False when no longer word of the pair continues with block character c3.
-  bool MayContinue(uint32_t c3) const { return (thirds >> SegThirdBit(c3) & 1) != 0; }
+  bool MayContinue(uint32_t c3) const { return SegThirdsMayHold(thirds, c3); }
 };
 
 // A pair's longer words: either the group's bytes after the pair's frequency
@@ -494,7 +498,7 @@ inline void SegSection::PrefetchPairRef(uint32_t ref, uint32_t c3) const {
   const size_t j = ref % kPairsPerBucket;
   // Only the groups whose longer words may continue with the text's next
   // character are read: for most pairs of prose, none do.
-  if (!(b.thirds[j] >> SegThirdBit(c3) & 1)) return;
+  if (!SegThirdsMayHold(b.thirds[j], c3)) return;
   // Every line the route reads there: the head, which sits anywhere in its
   // line, and a group walked in place (at most kSegWalkedBytes after the
   // pair's frequency), so at most three; of a longer group, the start of
