@@ -48,7 +48,7 @@ std::vector<Token> Reference(const CharText& t, const std::map<std::string, uint
   std::vector<Token> out;
   const double log_total = std::log(static_cast<double>(total));
   auto chars = [&](size_t b, size_t e) {
-    return std::string(t.utf8.substr(t.at[b], t.at[e] - t.at[b]));
+    return std::string(t.utf8.substr(t.Utf8At(b), t.Utf8At(e) - t.Utf8At(b)));
   };
   const size_t n = t.size();
   for (size_t i = 0; i < n;) {

@@ -147,8 +147,9 @@ void StartUtf8Decoding(std::string_view text, CharText* out) {
   out->cp.clear();
   out->at.clear();
   out->src.clear();
+  out->src_size = 0;
   out->cp.reserve(text.size());
-  out->at.reserve(text.size() + 1);
+  out->at.reserve(text.size());
 }
 
 }  // namespace
@@ -177,7 +178,7 @@ void DecodeUtf8(std::string_view text, CharText* out) {
       i += n;
     }
   }
-  at.push_back(static_cast<uint32_t>(size));
+  out->src_size = static_cast<uint32_t>(size);
 }
 
 size_t DecodeCheckedUtf8(std::string_view text, CharText* out) {
@@ -202,11 +203,16 @@ size_t DecodeCheckedUtf8(std::string_view text, CharText* out) {
       continue;
     }
     const size_t n = Utf8Length(text, i);
-    if (n == 0) return i;
+    if (n == 0) {
+      at.pop_back();
+      out->utf8 = text.substr(0, i);
+      out->src_size = static_cast<uint32_t>(i);
+      return i;
+    }
     cp.push_back(CodePoint(u + i, n));
     i += n;
   }
-  at.push_back(static_cast<uint32_t>(size));
+  out->src_size = static_cast<uint32_t>(size);
   return std::string_view::npos;
 }
 
@@ -224,8 +230,7 @@ void DecodeGbk(std::string_view text, CharText* out) {
     AppendUtf8(cp, &out->utf8_copy);
     i += n;
   }
-  out->at.push_back(static_cast<uint32_t>(out->utf8_copy.size()));
-  out->src.push_back(static_cast<uint32_t>(text.size()));
+  out->src_size = static_cast<uint32_t>(text.size());
   out->utf8 = out->utf8_copy;
 }
 

@@ -38,18 +38,28 @@ size_t Utf8CharAt(std::string_view s, size_t i, uint32_t* cp);
 void AppendUtf8(uint32_t cp, std::string* out);
 
 // A text as a sequence of characters. For character i: its code point cp[i],
-// its UTF-8 bytes utf8[at[i], at[i + 1]) and its bytes in the caller's text
-// [Src(i), Src(i + 1)). at holds one more entry than cp; src is empty when
-// the caller's text is the UTF-8 (the offsets are then at's). Offsets are
-// 32-bit: see kMaxDecodedUtf8Bytes and kMaxDecodedGbkBytes.
+// its UTF-8 bytes utf8[Utf8At(i), Utf8At(i + 1)) and its bytes in the
+// caller's text [Src(i), Src(i + 1)). at and src hold one entry a character
+// (src is empty when the caller's text is the UTF-8, whose offsets are at's),
+// so that a text of 2^k characters takes arrays of 2^k entries; the ends are
+// the texts' sizes. Offsets are 32-bit: see kMaxDecodedUtf8Bytes and
+// kMaxDecodedGbkBytes.
 struct CharText {
   std::string_view utf8;
   std::string utf8_copy;  // holds utf8 when the caller's text is not UTF-8
   Vec<uint32_t> cp;
   Vec<uint32_t> at;
   Vec<uint32_t> src;
+  uint32_t src_size = 0;  // of the characters' bytes in the caller's text
   size_t size() const { return cp.size(); }
-  uint32_t Src(size_t i) const { return src.empty() ? at[i] : src[i]; }
+  // REQUIRES: i <= size().
+  uint32_t Utf8At(size_t i) const {
+    return i < at.size() ? at[i] : static_cast<uint32_t>(utf8.size());
+  }
+  uint32_t Src(size_t i) const {
+    if (i >= cp.size()) return src_size;
+    return src.empty() ? at[i] : src[i];
+  }
 };
 
 // The longest texts DecodeUtf8 and DecodeGbk take: every offset of the

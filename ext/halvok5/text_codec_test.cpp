@@ -114,14 +114,22 @@ TEST(Utf8, CheckAndDecodingAgreeWithStepping) {
         ASSERT_EQ(FindInvalidUtf8(s), bad);
         CharText checked;
         ASSERT_EQ(DecodeCheckedUtf8(s, &checked), bad);
-        if (bad != std::string::npos) continue;
+        if (bad != std::string::npos) {
+          // What it holds is the characters before the fault, ending there.
+          ASSERT_EQ(std::vector<uint32_t>(checked.cp.begin(), checked.cp.end()), cps);
+          ASSERT_EQ(checked.Src(checked.size()), bad);
+          continue;
+        }
         CharText t;
         DecodeUtf8(s, &t);
         starts.push_back(static_cast<uint32_t>(s.size()));
+        std::vector<uint32_t> at, checked_at;
+        for (size_t i = 0; i <= t.size(); ++i) at.push_back(t.Utf8At(i));
+        for (size_t i = 0; i <= checked.size(); ++i) checked_at.push_back(checked.Src(i));
         ASSERT_EQ(std::vector<uint32_t>(t.cp.begin(), t.cp.end()), cps);
-        ASSERT_EQ(std::vector<uint32_t>(t.at.begin(), t.at.end()), starts);
+        ASSERT_EQ(at, starts);
         ASSERT_EQ(checked.cp, t.cp);
-        ASSERT_EQ(checked.at, t.at);
+        ASSERT_EQ(checked_at, starts);
       }
     }
   }
