@@ -87,11 +87,15 @@ bool HugeArrayFree(void* p, size_t n) noexcept;
 // of such blocks and its 3.5 MB copy of the dictionary's tables and lists:
 // with 16 MB kept, in blocks of up to 8 MB, its next call faults in 42 pages
 // after a 2 MB halvok_cut where it faulted 896 with 8 MB in blocks of up to
-// 2 MB. Under a sanitizer or valgrind, and off Linux, they are allocated as
+// 2 MB. 32 MB hold the blocks of two calls of about 1 MB each that take
+// different sizes, as texts of one kind and another served in turn do: a
+// 1 MB cut of a punctuation byte (8 MB of tokens) between cuts of 1 MB of
+// prose faulted in 2,500 pages a call of its own with 16 MB, and none with
+// 32 MB. Under a sanitizer or valgrind, and off Linux, they are allocated as
 // any other.
 constexpr size_t kScratchMinBytes = size_t{64} << 10;
 constexpr size_t kScratchMaxBytes = size_t{8} << 20;
-constexpr size_t kScratchKeptBytes = size_t{16} << 20;
+constexpr size_t kScratchKeptBytes = size_t{32} << 20;
 
 inline bool IsScratchSize(size_t n) { return n >= kScratchMinBytes && n <= kScratchMaxBytes; }
 // An array of n bytes (REQUIRES: IsScratchSize(n)), to be freed with
