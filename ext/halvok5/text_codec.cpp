@@ -221,6 +221,12 @@ void DecodeGbk(std::string_view text, CharText* out) {
   out->cp.clear();
   out->at.clear();
   out->src.clear();
+  // Room for a character a byte and three UTF-8 bytes for each two: grown
+  // as they go, the arrays took fresh pages at every call of a long text.
+  out->cp.reserve(text.size());
+  out->at.reserve(text.size());
+  out->src.reserve(text.size());
+  out->utf8_copy.reserve(text.size() + text.size() / 2);
   for (size_t i = 0; i < text.size();) {
     size_t n;
     const uint32_t cp = GbkCharAt(text, i, &n);

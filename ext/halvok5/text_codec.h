@@ -50,7 +50,7 @@ struct CharText {
   Vec<uint32_t> cp;
   Vec<uint32_t> at;
   Vec<uint32_t> src;
-  uint32_t src_size = 0;  // of the characters' bytes in the caller's text
+  uint32_t src_size = 0;  // bytes of the caller's text the characters take
   size_t size() const { return cp.size(); }
   // REQUIRES: i <= size().
   uint32_t Utf8At(size_t i) const {
