@@ -159,7 +159,7 @@ size_t CharacterStarts(std::string_view text) {
 
 // Makes *out the empty start of text's decoding, with room for its
 // characters, filled as they go, not zeroed first. Room for a character a
-// byte left a 2 MB text of Chinese three times the room it used, past the
+// byte gave a 2 MB text of Chinese more than twice the room it used, past the
 // largest kept scratch block, in fresh pages at every call.
 void StartUtf8Decoding(std::string_view text, CharText* out) {
   out->utf8 = text;
