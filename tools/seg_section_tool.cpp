@@ -80,9 +80,7 @@ bool SegSectionBuilder::Add(std::string_view utf8, uint64_t freq, std::string_vi
     return false;
   const size_t n = Utf8CharAt(utf8, 0, &first);
   if (utf8.size() - n > kSegMaxTailBytes) return false;
-  size_t chars = 0;
-  for (char c : utf8) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  if (chars > kSegMaxWordChars) return false;
+  if (Utf8CharCount(utf8) > kSegMaxWordChars) return false;
   Entry& e = words_[std::string(utf8)];
   e.freq = freq;
   e.tag.assign(tag.data(), tag.size());
@@ -180,10 +178,8 @@ bool ParseList(std::string_view list, uint32_t count,
       return false;
     }
     const std::string_view tag = list.substr(at + 1 + b + 7, t);
-    size_t chars = 0;
-    for (char c : word) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     if (FindInvalidUtf8(word) != std::string_view::npos ||
-        word.find('\0') != std::string_view::npos || chars > kSegMaxWordChars) {
+        word.find('\0') != std::string_view::npos || Utf8CharCount(word) > kSegMaxWordChars) {
       *why = where + " is not a word of at most 32 UTF-8 characters";
       return false;
     }

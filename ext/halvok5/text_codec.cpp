@@ -119,6 +119,22 @@ size_t FindInvalidUtf8(std::string_view s) {
   return std::string_view::npos;
 }
 
+// Eight bytes at a time.
+size_t Utf8CharCount(std::string_view text) {
+  const unsigned char* u = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t size = text.size();
+  size_t continuations = 0, i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, u + i, 8);
+    // Bit 7 of each byte that has bit 7 set and bit 6 clear, then its sum.
+    const uint64_t marks = (w & ~(w << 1) & 0x8080808080808080u) >> 7;
+    continuations += (marks * 0x0101010101010101u) >> 56;
+  }
+  for (; i < size; ++i) continuations += (u[i] & 0xC0) == 0x80;
+  return size - continuations;
+}
+
 void AppendUtf8(uint32_t cp, std::string* out) {
   if (cp < 0x80) {
     out->push_back(static_cast<char>(cp));
@@ -139,24 +155,6 @@ void AppendUtf8(uint32_t cp, std::string* out) {
 
 namespace {
 
-// The bytes of text that are not continuation bytes (10xxxxxx), eight at a
-// time: the characters of well-formed UTF-8, and at least those that the
-// checked decoding of any text gives.
-size_t CharacterStarts(std::string_view text) {
-  const unsigned char* u = reinterpret_cast<const unsigned char*>(text.data());
-  const size_t size = text.size();
-  size_t continuations = 0, i = 0;
-  for (; i + 8 <= size; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, u + i, 8);
-    // Bit 7 of each byte that has bit 7 set and bit 6 clear, then its sum.
-    const uint64_t marks = (w & ~(w << 1) & 0x8080808080808080u) >> 7;
-    continuations += (marks * 0x0101010101010101u) >> 56;
-  }
-  for (; i < size; ++i) continuations += (u[i] & 0xC0) == 0x80;
-  return size - continuations;
-}
-
 // Makes *out the empty start of text's decoding, with room for its
 // characters, filled as they go, not zeroed first. Room for a character a
 // byte gave a 2 MB text of Chinese more than twice the room it used, past the
@@ -167,7 +165,7 @@ void StartUtf8Decoding(std::string_view text, CharText* out) {
   out->at.clear();
   out->src.clear();
   out->src_size = 0;
-  const size_t chars = CharacterStarts(text);
+  const size_t chars = Utf8CharCount(text);
   out->cp.reserve(chars);
   out->at.reserve(chars);
 }

@@ -34,6 +34,11 @@ size_t FindInvalidUtf8(std::string_view s);
 // 0 when none starts there. REQUIRES: i < s.size().
 size_t Utf8CharAt(std::string_view s, size_t i, uint32_t* cp);
 
+// The bytes of s that are not continuation bytes (10xxxxxx): the characters
+// of well-formed UTF-8, and at least those that decoding any prefix of s
+// up to its first fault gives.
+size_t Utf8CharCount(std::string_view s);
+
 // Appends the UTF-8 form of cp (REQUIRES: cp <= 0x10FFFF, no surrogate).
 void AppendUtf8(uint32_t cp, std::string* out);
 

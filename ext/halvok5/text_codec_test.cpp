@@ -81,7 +81,7 @@ TEST(Utf8, InvalidBytesAreFoundWhereTheyStart) {
 // Every string of up to three bytes from the edges of UTF-8's ranges, after
 // ASCII runs that put it on each side of an eight-byte word: the check, and
 // the decoding that checks, stop where stepping by Utf8CharAt does, and a
-// well-formed text decodes to the characters that stepping gives.
+// well-formed text decodes to (and counts) the characters that stepping gives.
 TEST(Utf8, CheckAndDecodingAgreeWithStepping) {
   const uint8_t edges[] = {0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2,
                            0xDF, 0xE0, 0xE1, 0xE4, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF4, 0xF5};
@@ -118,8 +118,10 @@ TEST(Utf8, CheckAndDecodingAgreeWithStepping) {
           // What it holds is the characters before the fault, ending there.
           ASSERT_EQ(std::vector<uint32_t>(checked.cp.begin(), checked.cp.end()), cps);
           ASSERT_EQ(checked.Src(checked.size()), bad);
+          ASSERT_GE(Utf8CharCount(s), cps.size());
           continue;
         }
+        ASSERT_EQ(Utf8CharCount(s), cps.size());
         CharText t;
         DecodeUtf8(s, &t);
         starts.push_back(static_cast<uint32_t>(s.size()));
